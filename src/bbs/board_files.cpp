@@ -1,0 +1,108 @@
+#include "bbs/board_files.h"
+
+#include <string>
+#include <vector>
+
+#include "bbs/message_files.h"
+#include "platform/console.h"
+#include "platform/process.h"
+#include "run/configuration.h"
+#include "run/screen_layout.h"
+#include "text/normalize.h"
+
+namespace postsift {
+
+BoardScanState boardState;
+
+using platform::consoleWrite;
+using platform::ioCheck;
+
+void resetBoardState() {
+  BoardScanState& b = boardState;
+  b.dataDirectory.clear();
+  b.messageDirectory.clear();
+  b.boardLayout = layout::kClassicBoard;
+  b.baseIndex = 0;
+  b.baseRecord = {};
+  b.baseDisplayName.clear();
+  b.skipBase = false;
+  b.messageIndex = 0;
+  b.header = {};
+  b.textLine.clear();
+  b.textBytesCounted = 0;
+}
+
+void loadSystemRecord() {
+  BoardScanState& b = boardState;
+  const std::string path = scanSettings.bbsDirectory.str() + "renegade.dat";
+  moveCursor(1, kStatusRow);
+  selectColor(valueColor);
+  consoleWrite("Reading ");
+  consoleWrite(upcaseText(scanSettings.bbsDirectory).view());
+  consoleWrite("RENEGADE.DAT...");
+  platform::consoleNoteShown(kStatusRow, platform::consoleRow());
+  platform::waitMilliseconds(1000);
+
+  const layout::BoardLayout& board = b.boardLayout;
+  ioCheck(b.systemFile.open(path, board.systemRecordSize));
+  std::vector<std::uint8_t> record(board.systemRecordSize);
+  ioCheck(b.systemFile.read(record.data()));
+  SystemRecord system = decodeSystemRecord(record, board);
+  b.dataDirectory = system.dataDirectory;
+  b.messageDirectory = system.messageDirectory;
+  ioCheck(b.systemFile.close());
+}
+
+bool isSkippedBase(std::string_view fileName) {
+  if (scanSettings.skipCount == 0) return false;
+  const ShortString<80> upper = upcaseText(fileName);
+  bool skipped = false;
+  for (int i = 0; i < scanSettings.skipCount; ++i) {
+    if (scanSettings.skipBaseNames[i] == upper.view()) skipped = true;
+  }
+  return skipped;
+}
+
+void scanMessageBases() {
+  BoardScanState& b = boardState;
+  const layout::BoardLayout& board = b.boardLayout;
+  ioCheck(b.baseListFile.open(b.dataDirectory.str() + "mbases.dat", board.baseRecordSize));
+  std::uint64_t baseCount = 0;
+  ioCheck(b.baseListFile.size(baseCount));
+
+  std::vector<std::uint8_t> record(board.baseRecordSize);
+  // Indices are wide enough for any file: every record is visited.
+  for (std::uint64_t index = 0; index < baseCount; ++index) {
+    b.baseIndex = static_cast<std::uint32_t>(index);
+    b.skipBase = false;
+    ioCheck(b.baseListFile.seek(b.baseIndex));
+    ioCheck(b.baseListFile.read(record.data()));
+    b.baseRecord = decodeBaseRecord(record, board);
+    b.skipBase = isSkippedBase(b.baseRecord.fileName.view());
+
+    moveCursor(1, kStatusRow);
+    b.baseDisplayName = stripColorCodes(b.baseRecord.name);
+    selectColor(labelColor);
+    consoleWrite(b.skipBase ? "Skipping " : "Searching ");
+    selectColor(numberColor);
+    consoleWrite("#");
+    platform::consoleWriteNumber(static_cast<long long>(index) + 1);
+    consoleWrite(" ");
+    consoleWrite(b.baseDisplayName.view());
+    if (b.skipBase) {
+      consoleWrite(std::string(45, ' '));
+      platform::consoleNoteShown(kStatusRow, platform::consoleRow());
+      platform::waitMilliseconds(1000);
+    } else {
+      selectColor(labelColor);
+      consoleWrite(" for UNWANTED Messages...");
+      consoleWrite(std::string(28, ' '));
+      platform::consoleNoteShown(kStatusRow, platform::consoleRow());
+      scanBase();
+    }
+    b.skipBase = false;
+  }
+  ioCheck(b.baseListFile.close());
+}
+
+}  // namespace postsift

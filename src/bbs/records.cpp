@@ -1,0 +1,47 @@
+#include "bbs/records.h"
+
+#include <algorithm>
+
+namespace postsift {
+
+std::string_view decodeString(Bytes record, std::size_t offset) {
+  if (offset >= record.size()) return {};
+  std::size_t length = std::min<std::size_t>(record[offset], record.size() - offset - 1);
+  return {reinterpret_cast<const char*>(record.data() + offset + 1), length};
+}
+
+std::uint16_t decodeWord(Bytes record, std::size_t offset) {
+  return static_cast<std::uint16_t>(record[offset] | (record[offset + 1] << 8));
+}
+
+std::uint32_t decodeLong(Bytes record, std::size_t offset) {
+  return static_cast<std::uint32_t>(record[offset]) |
+         (static_cast<std::uint32_t>(record[offset + 1]) << 8) |
+         (static_cast<std::uint32_t>(record[offset + 2]) << 16) |
+         (static_cast<std::uint32_t>(record[offset + 3]) << 24);
+}
+
+SystemRecord decodeSystemRecord(Bytes record, const layout::BoardLayout& board) {
+  return SystemRecord{decodeString(record, board.dataDirectoryOffset),
+                      decodeString(record, board.messageDirectoryOffset)};
+}
+
+MessageBaseRecord decodeBaseRecord(Bytes record, const layout::BoardLayout& board) {
+  return MessageBaseRecord{decodeString(record, board.baseNameOffset),
+                           decodeString(record, board.baseFileNameOffset)};
+}
+
+void decodeHeader(MessageHeader& header) {
+  namespace h = layout::header;
+  Bytes record(header.raw);
+  for (std::size_t i = 0; i < h::kNameCount; ++i) {
+    header.fromNames[i] = decodeString(record, h::kFromNamesOffset + i * h::kNameSlotSize);
+    header.toNames[i] = decodeString(record, h::kToNamesOffset + i * h::kNameSlotSize);
+  }
+  header.textPointer = decodeLong(record, h::kTextPointerOffset);
+  header.textSize = decodeWord(record, h::kTextSizeOffset);
+  header.status = record[h::kStatusOffset];
+  header.subject = decodeString(record, h::kSubjectOffset);
+}
+
+}  // namespace postsift

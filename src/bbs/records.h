@@ -1,0 +1,49 @@
+// Decoding of the board's records: pure functions of their bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "bbs/layout.h"
+#include "text/short_string.h"
+
+namespace postsift {
+
+using Bytes = std::span<const std::uint8_t>;
+
+// The string stored at `offset` of `record`; a length byte that points past the end of the
+// record is cut at the record's end.
+std::string_view decodeString(Bytes record, std::size_t offset);
+std::uint16_t decodeWord(Bytes record, std::size_t offset);
+std::uint32_t decodeLong(Bytes record, std::size_t offset);
+
+struct SystemRecord {
+  ShortString<80> dataDirectory;
+  ShortString<80> messageDirectory;
+};
+SystemRecord decodeSystemRecord(Bytes record, const layout::BoardLayout& board);
+
+struct MessageBaseRecord {
+  ShortString<255> name;  // 40 in its slot; a longer length byte reads on, within the record
+  ShortString<255> fileName;
+};
+MessageBaseRecord decodeBaseRecord(Bytes record, const layout::BoardLayout& board);
+
+struct MessageHeader {
+  std::array<std::uint8_t, layout::header::kSize> raw{};  // the record as last read
+
+  std::array<ShortString<36>, 3> fromNames;
+  std::array<ShortString<36>, 3> toNames;
+  std::uint32_t textPointer = 0;
+  std::uint16_t textSize = 0;
+  std::uint8_t status = 0;
+  ShortString<65> subject;
+
+  bool deleted() const { return (status & layout::header::kDeletedBit) != 0; }
+};
+// Fills the decoded fields of `header` from its raw bytes.
+void decodeHeader(MessageHeader& header);
+
+}  // namespace postsift

@@ -1,0 +1,14 @@
+// The words for run-time error numbers and for exit codes, as shown and logged.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace postsift {
+
+// A category prefix by range, then the message of the exact code, or the code in decimal.
+std::string errorDescription(std::int16_t code);
+// The reason text of codes 0 to 9, or the code in decimal.
+std::string exitReason(std::int16_t code);
+
+}  // namespace postsift

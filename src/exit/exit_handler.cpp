@@ -1,0 +1,93 @@
+#include "exit/exit_handler.h"
+
+#include <string>
+#include <vector>
+
+#include "exit/error_texts.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+namespace postsift {
+
+namespace {
+
+platform::ExitProcedure previousExitProcedure = nullptr;
+platform::TextFile errorLog;
+
+const std::string logSeparator(58, '-');
+
+// Repeats `attempt` at once, with no wait, until it opens the log or has been tried 15 times.
+template <typename Attempt>
+void tryToOpen(Attempt attempt) {
+  for (int counter = 1; counter <= maxOpenAttempts; ++counter) {
+    if (attempt() == platform::dosError::kNone) return;
+  }
+}
+
+}  // namespace
+
+std::string hexWord(std::uint16_t value) {
+  static constexpr char hexDigits[] = "0123456789ABCDEF";
+  std::string digits(4, '0');
+  for (int i = 3; i >= 0; --i, value = static_cast<std::uint16_t>(value >> 4)) {
+    digits[static_cast<std::size_t>(i)] = hexDigits[value & 0xF];
+  }
+  return digits;
+}
+
+void installExitHandler() {
+  previousExitProcedure = platform::exitProcedure;
+  platform::exitProcedure = &ExitHandler;
+}
+
+void ExitHandler() {
+  writeErrorLog();
+  platform::exitProcedure = previousExitProcedure;
+}
+
+void openErrorLog() {
+  if (platform::fileExists(kErrorLogName)) {
+    tryToOpen([] { return errorLog.openAppend(kErrorLogName); });
+  }
+  if (!platform::fileExists(kErrorLogName)) {
+    tryToOpen([] { return errorLog.create(kErrorLogName); });
+  }
+}
+
+void writeErrorLog() {
+  const platform::Date date = platform::currentDate();
+  const bool runTimeError = platform::errorAddress.pending();
+  const std::int16_t code = platform::exitCode;
+  if (!runTimeError && code == 0) return;
+
+  std::vector<std::string> lines;
+  lines.push_back("Date : " + std::to_string(date.month) + "/" + std::to_string(date.day) + "/" +
+                  std::to_string(date.year));
+  if (runTimeError) {
+    lines.push_back("Run-Time ERROR " + std::to_string(code) + " Has Occurred");
+    lines.push_back(errorDescription(code));
+    lines.push_back("Address of error:");
+    lines.push_back("  Segment: " + hexWord(platform::errorAddress.segment));
+    lines.push_back("  Offset:  " + hexWord(platform::errorAddress.offset));
+  } else {
+    lines.push_back("Program Termination");
+    lines.push_back(exitReason(code));
+  }
+
+  openErrorLog();
+  for (const std::string& line : lines) {
+    platform::consoleWrite(line);
+    platform::consoleNoteShown(platform::consoleRow(), platform::consoleRow());
+    platform::consoleNewLine();
+  }
+  lines.push_back(logSeparator);
+  for (const std::string& line : lines) platform::ioCheck(errorLog.writeLine(line));
+  platform::ioCheck(errorLog.flush());
+  platform::ioCheck(errorLog.close());
+
+  if (!runTimeError) platform::waitMilliseconds(1000);
+  platform::errorAddress = {};
+}
+
+}  // namespace postsift

@@ -1,0 +1,6 @@
+#include "platform/host.h"
+#include "run/run_driver.h"
+
+int main(int argc, char** argv) {
+  return postsift::platform::hostMain(argc, argv, postsift::runProgram);
+}

@@ -1,0 +1,35 @@
+// The message matcher: listed users as sender or addressee, listed words in the subject or a
+// text line.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "text/short_string.h"
+
+namespace postsift {
+
+struct MatchState {
+  std::array<ShortString<36>, 3> upperToNames;
+  std::array<ShortString<36>, 3> upperFromNames;
+  std::uint8_t toMatched = 0;
+  std::uint8_t fromMatched = 0;
+  std::uint8_t textMatched = 0;
+  std::uint8_t subjectMatched = 0;
+  std::uint8_t matchPosition = 0;  // 1-based, in the upper-cased subject or line
+  std::uint16_t matchedUser = 0;   // 1 to 3
+  std::uint16_t matchedWord = 0;   // 1 to 3
+
+  void clearFlags() { toMatched = fromMatched = textMatched = subjectMatched = 0; }
+};
+
+extern MatchState matchState;
+
+// Upper-cased copies of the current header's three addressee and three sender names.
+void prepareNameVariants();
+// The user test of the current message; reports at most once.
+void matchUsers();
+// The word test of the current text line and the subject; true when it made a report.
+bool matchWordsInLine();
+
+}  // namespace postsift

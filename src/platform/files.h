@@ -1,0 +1,123 @@
+// Record, byte and text files with the DOS file layer's behaviour. Every operation returns
+// the DOS error number of its outcome (0 for success); the caller decides whether a failure
+// ends the run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace postsift::platform {
+
+using IoStatus = int;
+
+namespace dosError {
+inline constexpr IoStatus kNone = 0;
+inline constexpr IoStatus kFileNotFound = 2;
+inline constexpr IoStatus kPathNotFound = 3;
+inline constexpr IoStatus kTooManyOpenFiles = 4;
+inline constexpr IoStatus kAccessDenied = 5;
+inline constexpr IoStatus kBadHandle = 6;
+inline constexpr IoStatus kReadPastEnd = 100;
+inline constexpr IoStatus kWriteError = 101;
+inline constexpr IoStatus kNotOpen = 103;
+inline constexpr IoStatus kNotOpenForInput = 104;
+inline constexpr IoStatus kNotOpenForOutput = 105;
+inline constexpr IoStatus kBadNumericFormat = 106;
+}  // namespace dosError
+
+// The access-and-sharing code for opening record and byte files, in the layout of the DOS
+// open call: bits 0-2 the access (0 read, 1 write, 2 read and write), bits 4-6 sharing.
+// Process-wide, like the DOS run-time's; 2 when the process starts.
+extern std::uint8_t fileOpenMode;
+
+// Paths are used up to their first 79 characters.
+inline constexpr std::size_t kMaxPathLength = 79;
+
+// A file of fixed-size records; a byte file is one with records of 1 byte.
+class DataFile {
+ public:
+  DataFile() = default;
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+  ~DataFile();
+
+  // Opens an existing file in the current `fileOpenMode`; nothing is locked.
+  IoStatus open(std::string_view path, std::size_t recordSize);
+  IoStatus close();
+  bool isOpen() const { return handle_ >= 0; }
+
+  // Positions are taken as unsigned 32-bit record numbers, as DOS takes them.
+  IoStatus seek(std::uint32_t record);
+  // Reads or writes exactly `records` records at the position and advances it;
+  // fewer bytes than asked is error 100.
+  IoStatus read(void* buffer, std::size_t records = 1);
+  IoStatus write(const void* buffer, std::size_t records = 1);
+  // Whole records in the file.
+  IoStatus size(std::uint64_t& records);
+  // Byte-addressed access that leaves the record position alone.
+  IoStatus readAt(std::uint64_t byteOffset, void* buffer, std::size_t bytes);
+  IoStatus writeAt(std::uint64_t byteOffset, const void* buffer, std::size_t bytes);
+
+ private:
+  std::intptr_t handle_ = -1;
+  std::size_t recordSize_ = 1;
+  std::uint64_t position_ = 0;  // in records
+};
+
+// A text file: lines end at CR (an LF after it belongs to the line end; a lone LF ends a
+// line too), Ctrl-Z ends the text, reading past the end gives empty lines.
+class TextFile {
+ public:
+  TextFile() = default;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  ~TextFile();
+
+  IoStatus openRead(std::string_view path);
+  // Opens an existing file for writing at its end; a Ctrl-Z among its last 128 bytes cuts the
+  // file at the first such byte first.
+  IoStatus openAppend(std::string_view path);
+  // Creates a new empty file (or empties an existing one).
+  IoStatus create(std::string_view path);
+  IoStatus close();
+  bool isOpen() const { return handle_ >= 0; }
+
+  // Reads one line, keeping at most `capacity` characters and skipping the rest of the line.
+  IoStatus readLine(std::string& line, std::size_t capacity);
+  // Writes `text` followed by CR LF.
+  IoStatus writeLine(std::string_view text);
+  IoStatus flush();
+
+ private:
+  enum class Mode { kClosed, kInput, kOutput };
+  IoStatus fill();
+  std::function<void()> forgetter();
+  int nextByte();
+
+  std::intptr_t handle_ = -1;
+  Mode mode_ = Mode::kClosed;
+  std::string buffer_;
+  std::size_t bufferPos_ = 0;
+  bool atEnd_ = false;
+};
+
+// True when a directory entry of any kind (file, directory, link, device) has this name.
+bool fileExists(std::string_view name);
+
+// Test seam: the `operation`-th file operation of a run (1-based, counted from the start of
+// the run; 0 for none) fails with `cause` instead of touching the disk.
+struct FileFault {
+  long operation = 0;
+  IoStatus cause = dosError::kNone;
+};
+void injectFileFault(FileFault fault);
+long fileOperationCount();
+
+// Closes every file the run left open, as the end of a process does; returns how many were.
+int closeLeftOpenFiles();
+int openFileCount();
+
+}  // namespace postsift::platform

@@ -1,0 +1,364 @@
+// The file layer on a POSIX host. DOS error numbers are taken from the real cause.
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace postsift::platform {
+
+std::uint8_t fileOpenMode = 2;
+
+namespace {
+
+// Every open handle with the way to tell its owner that the handle is gone, so that a run's
+// files can be closed at its end the way a process end closes them.
+std::map<int, std::function<void()>> openHandles;
+FileFault plannedFault;
+long operationCount = 0;
+
+// Every file operation passes here first; the test seam fails the planned one.
+IoStatus beginOperation() {
+  ++operationCount;
+  if (plannedFault.operation != 0 && operationCount == plannedFault.operation) {
+    return plannedFault.cause;
+  }
+  return dosError::kNone;
+}
+
+std::string hostPath(std::string_view path) {
+  return std::string(path.substr(0, kMaxPathLength));
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+IoStatus openFailure(int error, const std::string& path) {
+  switch (error) {
+    case ENOENT: {
+      std::size_t slash = path.find_last_of('/');
+      if (slash == std::string::npos) return dosError::kFileNotFound;
+      std::string directory = slash == 0 ? "/" : path.substr(0, slash);
+      return isDirectory(directory) ? dosError::kFileNotFound : dosError::kPathNotFound;
+    }
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return dosError::kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return dosError::kTooManyOpenFiles;
+    default:
+      return dosError::kAccessDenied;
+  }
+}
+
+// Opens a regular file (or device); a directory is access denied, as DOS has it.
+IoStatus openHandle(const std::string& path, int flags, std::intptr_t& handle,
+                    std::function<void()> forget) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) return openFailure(errno, path);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return dosError::kAccessDenied;
+  }
+  openHandles[fd] = std::move(forget);
+  handle = fd;
+  return dosError::kNone;
+}
+
+IoStatus closeHandle(std::intptr_t& handle) {
+  int fd = static_cast<int>(handle);
+  openHandles.erase(fd);
+  handle = -1;
+  if (::close(fd) != 0 && errno != EINTR)
+    return errno == EBADF ? dosError::kBadHandle : dosError::kWriteError;
+  return dosError::kNone;
+}
+
+// Reads exactly `bytes` at `offset`; fewer is error 100.
+IoStatus readFully(int fd, std::uint64_t offset, void* buffer, std::size_t bytes) {
+  auto* out = static_cast<char*>(buffer);
+  while (bytes > 0) {
+    ssize_t got = ::pread(fd, out, bytes, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return dosError::kReadPastEnd;
+    out += got;
+    offset += static_cast<std::uint64_t>(got);
+    bytes -= static_cast<std::size_t>(got);
+  }
+  return dosError::kNone;
+}
+
+IoStatus writeFully(int fd, std::uint64_t offset, const void* buffer, std::size_t bytes) {
+  const auto* in = static_cast<const char*>(buffer);
+  while (bytes > 0) {
+    ssize_t put = ::pwrite(fd, in, bytes, static_cast<off_t>(offset));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return dosError::kWriteError;
+    in += put;
+    offset += static_cast<std::uint64_t>(put);
+    bytes -= static_cast<std::size_t>(put);
+  }
+  return dosError::kNone;
+}
+
+int accessFlags(std::uint8_t mode) {
+  switch (mode & 7) {
+    case 0:
+      return O_RDONLY;
+    case 1:
+      return O_WRONLY;
+    default:
+      return O_RDWR;
+  }
+}
+
+}  // namespace
+
+void injectFileFault(FileFault fault) {
+  plannedFault = fault;
+  operationCount = 0;
+}
+long fileOperationCount() {
+  return operationCount;
+}
+
+int openFileCount() {
+  return static_cast<int>(openHandles.size());
+}
+
+int closeLeftOpenFiles() {
+  int count = static_cast<int>(openHandles.size());
+  auto handles = std::move(openHandles);
+  openHandles.clear();
+  for (auto& [fd, forget] : handles) {
+    ::close(fd);
+    forget();
+  }
+  return count;
+}
+
+bool fileExists(std::string_view name) {
+  struct stat info {};
+  return ::lstat(hostPath(name).c_str(), &info) == 0;
+}
+
+// ---- DataFile ----
+
+DataFile::~DataFile() {
+  if (isOpen()) closeHandle(handle_);
+}
+
+IoStatus DataFile::open(std::string_view path, std::size_t recordSize) {
+  if (IoStatus fault = beginOperation()) return fault;
+  if (isOpen()) closeHandle(handle_);
+  recordSize_ = recordSize == 0 ? 1 : recordSize;
+  position_ = 0;
+  return openHandle(hostPath(path), accessFlags(fileOpenMode), handle_, [this] { handle_ = -1; });
+}
+
+IoStatus DataFile::close() {
+  if (IoStatus fault = beginOperation()) return fault;
+  if (!isOpen()) return dosError::kNotOpen;
+  return closeHandle(handle_);
+}
+
+IoStatus DataFile::seek(std::uint32_t record) {
+  if (IoStatus fault = beginOperation()) return fault;
+  if (!isOpen()) return dosError::kNotOpen;
+  position_ = record;
+  return dosError::kNone;
+}
+
+IoStatus DataFile::read(void* buffer, std::size_t records) {
+  if (IoStatus fault = beginOperation()) return fault;
+  if (!isOpen()) return dosError::kNotOpen;
+  IoStatus status =
+      readFully(static_cast<int>(handle_), position_ * recordSize_, buffer, records * recordSize_);
+  if (status == dosError::kNone) position_ += records;
+  return status;
+}
+
+IoStatus DataFile::write(const void* buffer, std::size_t records) {
+  if (IoStatus fault = beginOperation()) return fault;
+  if (!isOpen()) return dosError::kNotOpen;
+  IoStatus status =
+      writeFully(static_cast<int>(handle_), position_ * recordSize_, buffer, records * recordSize_);
+  if (status == dosError::kNone) position_ += records;
+  return status;
+}
+
+IoStatus DataFile::size(std::uint64_t& records) {
+  if (IoStatus fault = beginOperation()) return fault;
+  if (!isOpen()) return dosError::kNotOpen;
+  struct stat info {};
+  if (::fstat(static_cast<int>(handle_), &info) != 0) return dosError::kAccessDenied;
+  records = static_cast<std::uint64_t>(info.st_size) / recordSize_;
+  return dosError::kNone;
+}
+
+IoStatus DataFile::readAt(std::uint64_t byteOffset, void* buffer, std::size_t bytes) {
+  if (IoStatus fault = beginOperation()) return fault;
+  if (!isOpen()) return dosError::kNotOpen;
+  return readFully(static_cast<int>(handle_), byteOffset, buffer, bytes);
+}
+
+IoStatus DataFile::writeAt(std::uint64_t byteOffset, const void* buffer, std::size_t bytes) {
+  if (IoStatus fault = beginOperation()) return fault;
+  if (!isOpen()) return dosError::kNotOpen;
+  return writeFully(static_cast<int>(handle_), byteOffset, buffer, bytes);
+}
+
+// ---- TextFile ----
+
+TextFile::~TextFile() {
+  if (isOpen()) closeHandle(handle_);
+}
+
+std::function<void()> TextFile::forgetter() {
+  return [this] {
+    handle_ = -1;
+    mode_ = Mode::kClosed;
+  };
+}
+
+IoStatus TextFile::openRead(std::string_view path) {
+  if (IoStatus fault = beginOperation()) return fault;
+  if (isOpen()) closeHandle(handle_);
+  buffer_.clear();
+  bufferPos_ = 0;
+  atEnd_ = false;
+  IoStatus status = openHandle(hostPath(path), O_RDONLY, handle_, forgetter());
+  mode_ = status == dosError::kNone ? Mode::kInput : Mode::kClosed;
+  return status;
+}
+
+IoStatus TextFile::openAppend(std::string_view path) {
+  if (IoStatus fault = beginOperation()) return fault;
+  if (isOpen()) closeHandle(handle_);
+  mode_ = Mode::kClosed;
+  IoStatus status = openHandle(hostPath(path), O_RDWR, handle_, forgetter());
+  if (status != dosError::kNone) return status;
+  int fd = static_cast<int>(handle_);
+  off_t end = ::lseek(fd, 0, SEEK_END);
+  if (end > 0) {
+    // A Ctrl-Z among the last 128 bytes ends the old text: the new text starts in its place.
+    off_t from = end > 128 ? end - 128 : 0;
+    std::string tail(static_cast<std::size_t>(end - from), '\0');
+    if (readFully(fd, static_cast<std::uint64_t>(from), tail.data(), tail.size()) !=
+        dosError::kNone) {
+      closeHandle(handle_);
+      return dosError::kReadPastEnd;
+    }
+    std::size_t mark = tail.find('\x1A');
+    if (mark != std::string::npos) {
+      off_t cut = from + static_cast<off_t>(mark);
+      if (::ftruncate(fd, cut) != 0) {
+        closeHandle(handle_);
+        return dosError::kAccessDenied;
+      }
+      end = cut;
+    }
+  }
+  if (end < 0 || ::lseek(fd, end, SEEK_SET) < 0) {
+    closeHandle(handle_);
+    return dosError::kAccessDenied;
+  }
+  mode_ = Mode::kOutput;
+  return dosError::kNone;
+}
+
+IoStatus TextFile::create(std::string_view path) {
+  if (IoStatus fault = beginOperation()) return fault;
+  if (isOpen()) closeHandle(handle_);
+  IoStatus status = openHandle(hostPath(path), O_WRONLY | O_CREAT | O_TRUNC, handle_, forgetter());
+  mode_ = status == dosError::kNone ? Mode::kOutput : Mode::kClosed;
+  return status;
+}
+
+IoStatus TextFile::close() {
+  if (IoStatus fault = beginOperation()) return fault;
+  if (!isOpen()) return dosError::kNotOpen;
+  mode_ = Mode::kClosed;
+  return closeHandle(handle_);
+}
+
+IoStatus TextFile::fill() {
+  char chunk[4096];
+  for (;;) {
+    ssize_t got = ::read(static_cast<int>(handle_), chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return dosError::kReadPastEnd;
+    if (got == 0) atEnd_ = true;
+    buffer_.erase(0, bufferPos_);
+    bufferPos_ = 0;
+    buffer_.append(chunk, static_cast<std::size_t>(got));
+    return dosError::kNone;
+  }
+}
+
+// The next byte of the text, or -1 at its end (the file's end or a Ctrl-Z).
+int TextFile::nextByte() {
+  if (bufferPos_ >= buffer_.size() && !atEnd_) {
+    if (fill() != dosError::kNone) atEnd_ = true;
+  }
+  if (bufferPos_ >= buffer_.size()) return -1;
+  unsigned char c = static_cast<unsigned char>(buffer_[bufferPos_]);
+  if (c == 0x1A) return -1;  // Ctrl-Z: not consumed, so it ends every later read too
+  ++bufferPos_;
+  return c;
+}
+
+IoStatus TextFile::readLine(std::string& line, std::size_t capacity) {
+  if (IoStatus fault = beginOperation()) return fault;
+  line.clear();
+  if (mode_ != Mode::kInput) return dosError::kNotOpenForInput;
+  for (;;) {
+    int c = nextByte();
+    if (c < 0) break;
+    if (c == '\r') {
+      if (bufferPos_ >= buffer_.size() && !atEnd_) fill();
+      if (bufferPos_ < buffer_.size() && buffer_[bufferPos_] == '\n') ++bufferPos_;
+      break;
+    }
+    if (c == '\n') break;
+    if (line.size() < capacity) line += static_cast<char>(c);
+  }
+  return dosError::kNone;
+}
+
+IoStatus TextFile::writeLine(std::string_view text) {
+  if (IoStatus fault = beginOperation()) return fault;
+  // A log that stayed closed fails here as "not open for output".
+  if (mode_ != Mode::kOutput) return dosError::kNotOpenForOutput;
+  std::string out(text);
+  out += "\r\n";
+  int fd = static_cast<int>(handle_);
+  const char* p = out.data();
+  std::size_t left = out.size();
+  while (left > 0) {
+    ssize_t put = ::write(fd, p, left);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return dosError::kWriteError;
+    p += put;
+    left -= static_cast<std::size_t>(put);
+  }
+  return dosError::kNone;
+}
+
+IoStatus TextFile::flush() {
+  if (IoStatus fault = beginOperation()) return fault;
+  if (mode_ != Mode::kOutput) return dosError::kNotOpenForOutput;
+  return dosError::kNone;
+}
+
+}  // namespace postsift::platform

@@ -1,0 +1,121 @@
+#include "platform/process.h"
+
+#include <atomic>
+#include <cstdio>
+#include <string_view>
+
+#include "platform/console.h"
+
+namespace postsift::platform {
+
+std::int16_t exitCode = 0;
+ErrorAddress errorAddress;
+ExitProcedure exitProcedure = nullptr;
+
+namespace {
+
+// Thrown to end the program at once; caught only by runProcess. Not a std::exception, so that
+// nothing on the way can take it for an ordinary failure.
+struct ProgramEnd {
+  int code;
+  ErrorAddress address;
+};
+
+ProcessEnvironment* current = nullptr;
+std::atomic<bool> breakFlag{false};
+bool breakChecks = false;
+
+std::uint16_t hashFileName(std::string_view path) {
+  std::size_t slash = path.find_last_of("/\\");
+  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  std::uint32_t h = 2166136261u;
+  for (char c : path) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return static_cast<std::uint16_t>(h ^ (h >> 16));
+}
+
+void endWithPlatformReport() {
+  char report[48];
+  std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.", exitCode & 0xFF,
+                errorAddress.segment, errorAddress.offset);
+  consoleWrite(report);
+  consoleNoteShown(consoleRow(), consoleRow());
+  consoleNewLine();
+}
+
+}  // namespace
+
+ErrorAddress placeOf(const std::source_location& where) {
+  return ErrorAddress{hashFileName(where.file_name()),
+                      static_cast<std::uint16_t>(where.line() == 0 ? 1 : where.line())};
+}
+
+void raiseRunTimeError(int code, std::source_location where) {
+  throw ProgramEnd{code, placeOf(where)};
+}
+
+void haltProcess(int code) {
+  throw ProgramEnd{code, ErrorAddress{}};
+}
+
+std::string firstArgument() {
+  const auto& arguments = currentEnvironment().arguments;
+  return arguments.empty() ? std::string() : arguments.front();
+}
+
+ProcessEnvironment& currentEnvironment() {
+  return *current;
+}
+
+void requestBreak() {
+  breakFlag = true;
+}
+bool breakRequested() {
+  return breakFlag;
+}
+void checkBreak() {
+  if (breakChecks && breakFlag) {
+    breakChecks = false;  // one break ends the run once
+    haltProcess(255);
+  }
+}
+
+int runProcess(ProcessEnvironment& environment, void (*program)()) {
+  current = &environment;
+  environment.screen = Screen(static_cast<std::uint8_t>(environment.startAttribute & 0x7F));
+  exitCode = 0;
+  errorAddress = {};
+  exitProcedure = nullptr;
+  fileOpenMode = 2;
+  breakFlag = false;
+  breakChecks = true;
+  injectFileFault({});
+
+  auto record = [](const ProgramEnd& end) {
+    exitCode = static_cast<std::int16_t>(end.code);
+    errorAddress = end.address;
+  };
+  try {
+    program();
+  } catch (const ProgramEnd& end) {
+    record(end);
+  }
+  // The exit chain: the slot is emptied before each call, so a hook that itself fails is not
+  // called again.
+  breakChecks = false;
+  while (exitProcedure != nullptr) {
+    ExitProcedure next = exitProcedure;
+    exitProcedure = nullptr;
+    try {
+      next();
+    } catch (const ProgramEnd& end) {
+      record(end);
+    }
+  }
+  if (errorAddress.pending()) endWithPlatformReport();
+
+  environment.filesOpenAtEnd = closeLeftOpenFiles();
+  if (environment.sink != nullptr) environment.sink->finish(environment.screen);
+  return exitCode & 0xFF;
+}
+
+}  // namespace postsift::platform

@@ -1,0 +1,109 @@
+// The process services: the exit code, the place of a pending run-time error, the one exit
+// hook, run-time errors and halts that end the program at once, the command line, and a whole
+// run driven in-process with its console, keyboard and clock.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/screen.h"
+
+namespace postsift::platform {
+
+struct ErrorAddress {
+  std::uint16_t segment = 0;
+  std::uint16_t offset = 0;
+  bool pending() const { return segment != 0 || offset != 0; }
+};
+
+using ExitProcedure = void (*)();
+
+// Process status, read by the exit hook.
+extern std::int16_t exitCode;
+extern ErrorAddress errorAddress;
+extern ExitProcedure exitProcedure;
+
+// The place of a source line, as the error address names it.
+ErrorAddress placeOf(const std::source_location& where);
+
+// Ends the program at once with run-time error `code`, raised at `where`.
+[[noreturn]] void raiseRunTimeError(int code,
+                                    std::source_location where = std::source_location::current());
+// Ends the program at once with `code`, no run-time error pending.
+[[noreturn]] void haltProcess(int code);
+// Ends the program with the failure's number when `status` is a failure.
+inline void ioCheck(IoStatus status, std::source_location where = std::source_location::current()) {
+  if (status != dosError::kNone) raiseRunTimeError(status, where);
+}
+
+// The first command-line argument, or "" when there is none.
+std::string firstArgument();
+
+struct Date {
+  std::uint16_t month = 1;
+  std::uint16_t day = 1;
+  std::uint16_t year = 1980;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual void wait(unsigned milliseconds) = 0;
+  virtual Date today() = 0;
+};
+
+// A key as read: a byte 0..255, or one of the codes below.
+inline constexpr int kOtherKey = 256;  // a multi-byte key: an escape sequence, a UTF-8 char
+inline constexpr int kEndOfInput = 257;
+inline constexpr int kBreakKey = 258;  // the wait for a key was broken off by a break
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  virtual int readKey() = 0;
+};
+
+// Where the console is shown: a terminal, a transcript, or nothing (tests).
+class ConsoleSink {
+ public:
+  virtual ~ConsoleSink() = default;
+  // Brings the display up to date with the screen; called before every wait and key read.
+  virtual void present(const Screen& screen) = 0;
+  // Rows `first` to `last` now show something worth keeping in a transcript.
+  virtual void noteShown(const Screen& screen, int first, int last) {
+    (void)screen, (void)first, (void)last;
+  }
+  // The process ends; the screen as it is now stays.
+  virtual void finish(const Screen& screen) = 0;
+};
+
+// Everything a run sees of the outside world apart from files and the current directory.
+struct ProcessEnvironment {
+  std::vector<std::string> arguments;  // without the program name
+  Keyboard* keyboard = nullptr;
+  Clock* clock = nullptr;
+  ConsoleSink* sink = nullptr;  // may be null
+  std::uint8_t startAttribute = 7;
+  Screen screen;
+  // Filled when the run ends.
+  int filesOpenAtEnd = 0;
+};
+
+// Runs `program` as a whole process: fresh process status, the exit hook chain at every end,
+// the platform's report for a run-time error still pending after it, open files closed.
+// Returns the exit code (its low 8 bits).
+int runProcess(ProcessEnvironment& environment, void (*program)());
+
+// The environment of the run in progress.
+ProcessEnvironment& currentEnvironment();
+
+// Break handling: a break requested (Ctrl-C, a terminating signal) ends the program with exit
+// code 255 at the next console write or key read.
+void requestBreak();
+bool breakRequested();
+void checkBreak();
+
+}  // namespace postsift::platform

@@ -1,0 +1,58 @@
+// The 80x25 text console as plain data: cells of one 8-bit character and one attribute,
+// one cursor and one current attribute. Positions are 1-based (column, row).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace postsift::platform {
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+
+struct Cell {
+  std::uint8_t character = ' ';
+  std::uint8_t attribute = 7;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+class Screen {
+ public:
+  explicit Screen(std::uint8_t attribute = 7);
+
+  // Fills every cell with a blank in the current attribute; cursor to (1, 1).
+  void clear();
+  // A position outside the screen is ignored.
+  void moveCursor(int column, int row);
+  // Writes at the cursor, wrapping after column 80 and scrolling past row 25.
+  void write(std::string_view text);
+  void writeChar(std::uint8_t character);
+  void newLine();
+  void setAttribute(std::uint8_t attribute) { attribute_ = attribute; }
+
+  std::uint8_t attribute() const { return attribute_; }
+  int column() const { return column_; }
+  int row() const { return row_; }
+  const Cell& cell(int column, int row) const { return cells_[index(column, row)]; }
+  // The 80 characters of a row, as stored bytes.
+  std::string rowText(int row) const;
+  // The row's text without trailing blanks.
+  std::string trimmedRow(int row) const;
+
+  friend bool operator==(const Screen&, const Screen&) = default;
+
+ private:
+  static std::size_t index(int column, int row) {
+    return static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1));
+  }
+  void advanceRow();
+
+  std::array<Cell, kScreenColumns * kScreenRows> cells_{};
+  int column_ = 1;
+  int row_ = 1;
+  std::uint8_t attribute_ = 7;
+};
+
+}  // namespace postsift::platform

@@ -1,0 +1,40 @@
+// The configuration file: board directory, field mode, action mode and the three lists.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/files.h"
+#include "text/short_string.h"
+
+namespace postsift {
+
+inline constexpr int kMaxListEntries = 3;
+
+struct ScanSettings {
+  ShortString<80> bbsDirectory;
+  ShortString<4> fieldMode;
+  ShortString<4> actionMode;
+  std::uint8_t userCount = 0;
+  std::array<ShortString<50>, kMaxListEntries> userNames;  // entry i at index i - 1
+  std::uint8_t wordCount = 0;
+  std::array<ShortString<25>, kMaxListEntries> searchWords;
+  std::uint8_t skipCount = 0;
+  std::array<ShortString<10>, kMaxListEntries> skipBaseNames;
+};
+
+extern ScanSettings scanSettings;
+extern platform::TextFile configFile;
+
+inline constexpr std::string_view defaultConfigName = "postsift.cfg";
+
+// Shows the reading line, waits, and fills `scanSettings` from the configuration file.
+// Returns only on success.
+void loadConfiguration();
+
+// A count line: optional leading blanks, a sign, decimal digits or "$" and hex digits, ending
+// exactly at the end of the text; anything else is 0. The count is the low 8 bits.
+std::uint8_t parseCount(std::string_view text);
+
+}  // namespace postsift
