@@ -1,0 +1,230 @@
+// Whole runs through start-up, configuration, completion and the exit handler.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "platform/process.h"
+#include "run/configuration.h"
+#include "run/screen_layout.h"
+#include "support/board_builder.h"
+#include "support/scenario.h"
+#include "text/normalize.h"
+
+namespace postsift::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string logText() {
+  auto bytes = readFile("ERRORS.LOG");
+  return {bytes.begin(), bytes.end()};
+}
+
+// The address lines differ by build; everything else of an entry is fixed.
+std::string withoutAddress(std::string text) {
+  return std::regex_replace(text, std::regex("(Segment|Offset): ( *)[0-9A-F]{4}"), "$1: $2XXXX");
+}
+
+class RunTest : public ScenarioTest {
+ protected:
+  void writeEmptyBoard() {
+    writeBoard(dir / "board", BoardSpec{});
+    writeFile("postsift.cfg",
+              configText({(dir / "board").string() + "/", "both", "ask", "0", "0", "0"}));
+  }
+};
+
+TEST_F(RunTest, CompletesOnAnEmptyBoard) {
+  writeEmptyBoard();
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.row(1), "POSTSIFT, v2.60 (04-06-96)");
+  EXPECT_EQ(r.attr(1, 1), labelColor);
+  EXPECT_EQ(r.attr(16, 1), labelColor);
+  EXPECT_EQ(r.attr(17, 1), numberColor);
+  EXPECT_EQ(r.attr(26, 1), numberColor);
+  // The reading line of the system record overwrote the shorter configuration line.
+  EXPECT_EQ(r.row(7), "Reading " + upcaseText((dir / "board").string()).str() + "/RENEGADE.DAT...");
+  EXPECT_EQ(r.attr(1, 7), valueColor);
+  for (int row : {2, 3, 4, 5, 6, 8, 9, 10, 11, 13, 24}) EXPECT_EQ(r.row(row), "") << row;
+  EXPECT_EQ(r.row(12), "Search for UNWANTED Messages is Complete...");
+  EXPECT_EQ(r.attr(1, 12), plainColor);
+  EXPECT_EQ(r.screen.column(), 1);
+  EXPECT_EQ(r.screen.row(), 14);
+  EXPECT_EQ(r.screen.attribute(), plainColor);
+  EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000}));
+  EXPECT_FALSE(fs::exists("ERRORS.LOG"));
+  EXPECT_EQ(platform::fileOpenMode, 2);  // put back
+  EXPECT_EQ(r.filesOpenAtEnd, 0);
+}
+
+TEST_F(RunTest, MissingConfigurationEndsWithCode2AndALogEntry) {
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.row(7), "Reading POSTSIFT.CFG...Date : 3/7/1999");
+  EXPECT_EQ(r.row(8), "Run-Time ERROR 2 Has Occurred");
+  EXPECT_EQ(r.row(9), "DOS ERROR :File Not Found");
+  EXPECT_EQ(r.row(10), "Address of error:");
+  EXPECT_TRUE(std::regex_match(r.row(11), std::regex("  Segment: [0-9A-F]{4}")));
+  EXPECT_TRUE(std::regex_match(r.row(12), std::regex("  Offset:  [0-9A-F]{4}")));
+  EXPECT_EQ(r.row(13), "");                           // the separator goes to the log only
+  EXPECT_EQ(r.waits, (std::vector<unsigned>{1000}));  // no wait after a run-time error entry
+  EXPECT_EQ(withoutAddress(logText()),
+            "Date : 3/7/1999\r\nRun-Time ERROR 2 Has Occurred\r\nDOS ERROR :File Not Found\r\n"
+            "Address of error:\r\n  Segment: XXXX\r\n  Offset:  XXXX\r\n" +
+                std::string(58, '-') + "\r\n");
+}
+
+TEST_F(RunTest, MissingDirectoryOfTheConfigurationIsCode3) {
+  RunResult r = run({"nowhere/my.cfg"});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.row(7).substr(0, 26), "Reading NOWHERE/MY.CFG...D");
+}
+
+TEST_F(RunTest, LongArgumentIsShownCutTo80AndOpenedCutTo79) {
+  const std::string name(79, 'c');
+  writeEmptyBoard();
+  fs::rename("postsift.cfg", name);
+  RunResult r = run({name + "XYZ"});
+  EXPECT_EQ(r.exitCode, 0);
+  // The first reading line was overwritten; its tail past the board line shows on row 8.
+  EXPECT_EQ(r.waits.size(), 2u);
+}
+
+TEST_F(RunTest, BreakDuringTheFirstWaitEndsWith255AndATerminationEntry) {
+  writeEmptyBoard();
+  clock.onWait = [this](unsigned) {
+    if (clock.waits.size() == 1) platform::requestBreak();
+  };
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 255);
+  // Noticed at the next console write: the board's reading line, before its first character.
+  EXPECT_EQ(r.row(7), "Date : 3/7/1999T.CFG...");
+  EXPECT_EQ(r.row(8), "Program Termination");
+  EXPECT_EQ(r.row(9), "255");
+  EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000}));  // the handler's wait
+  EXPECT_EQ(logText(),
+            "Date : 3/7/1999\r\nProgram Termination\r\n255\r\n" + std::string(58, '-') + "\r\n");
+}
+
+TEST_F(RunTest, AppendsToTheLogAndCutsAtACtrlZNearItsEnd) {
+  const std::string old = std::string(300, 'o') + "\r\n";
+  for (bool withCtrlZ : {false, true}) {
+    writeFile("ERRORS.LOG", withCtrlZ ? old +
+                                            "ab\x1A"
+                                            "cd\x1A\r\n"
+                                      : old);
+    run();
+    const std::string text = logText();
+    EXPECT_EQ(text.substr(0, old.size() + (withCtrlZ ? 2 : 0)), withCtrlZ ? old + "ab" : old);
+    EXPECT_EQ(text.substr(old.size() + (withCtrlZ ? 2 : 0), 7), "Date : ") << withCtrlZ;
+    EXPECT_EQ(text.find('\x1A'), std::string::npos);
+  }
+  // A Ctrl-Z further back than the last 128 bytes is old text and stays.
+  const std::string far = "x\x1A" + std::string(200, 'y');
+  writeFile("ERRORS.LOG", far);
+  run();
+  EXPECT_EQ(logText().substr(0, far.size()), far);
+}
+
+TEST_F(RunTest, UnopenableLogEndsWithError105AndThePlatformReport) {
+  fs::create_directory("ERRORS.LOG");
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 105);
+  EXPECT_EQ(r.row(8), "Run-Time ERROR 2 Has Occurred");
+  EXPECT_EQ(r.row(12), "  Offset:  " + r.row(12).substr(11));
+  EXPECT_TRUE(
+      std::regex_match(r.row(13), std::regex("Runtime error 105 at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
+      << r.row(13);
+  EXPECT_TRUE(fs::is_directory("ERRORS.LOG"));
+  EXPECT_TRUE(fs::is_empty("ERRORS.LOG"));
+}
+
+TEST_F(RunTest, ConfigurationLinesCapacitiesAndCounts) {
+  writeFile("postsift.cfg",
+            configText({"C:\\BBS", "from and more", "ask", " +2", std::string(60, 'n'), "Jane Doe",
+                        "$1", std::string(30, 'w'), "1", "sysopsysopX"}));
+  RunResult r = run();
+  const ScanSettings& s = scanSettings;
+  EXPECT_EQ(s.bbsDirectory, "C:\\BBS");
+  EXPECT_EQ(s.fieldMode, "FROM");
+  EXPECT_EQ(s.actionMode, "ASK");
+  ASSERT_EQ(s.userCount, 2);
+  EXPECT_EQ(s.userNames[0], std::string(50, 'N'));
+  EXPECT_EQ(s.userNames[1], "JANE DOE");
+  ASSERT_EQ(s.wordCount, 1);
+  EXPECT_EQ(s.searchWords[0], std::string(25, 'W'));
+  ASSERT_EQ(s.skipCount, 1);
+  EXPECT_EQ(s.skipBaseNames[0], "SYSOPSYSOP");
+  EXPECT_EQ(r.exitCode, 2);  // C:\BBSrenegade.dat is not there
+}
+
+TEST_F(RunTest, ShortFilesAndCtrlZReadAsEmptyLines) {
+  writeFile("postsift.cfg",
+            "dir/\r\nto \r\nauto\r\x1A"
+            "2\r\nx\r\n");
+  run();
+  EXPECT_EQ(scanSettings.bbsDirectory, "dir/");
+  EXPECT_EQ(scanSettings.fieldMode, "TO ");
+  EXPECT_EQ(scanSettings.userCount, 0);
+  EXPECT_EQ(scanSettings.wordCount, 0);
+  EXPECT_EQ(scanSettings.skipCount, 0);
+}
+
+TEST_F(RunTest, LineFeedAloneEndsALineToo) {
+  writeFile("postsift.cfg", "dir/\nboth\nask\n1\njoe\n0\n0\n");
+  run();
+  EXPECT_EQ(scanSettings.bbsDirectory, "dir/");
+  EXPECT_EQ(scanSettings.userCount, 1);
+  EXPECT_EQ(scanSettings.userNames[0], "JOE");
+}
+
+TEST_F(RunTest, CountAboveThreeIsRefusedWithBadNumericFormat) {
+  for (const char* count : {"4", "-1", "$FF"}) {
+    fs::remove("ERRORS.LOG");
+    writeFile("postsift.cfg", configText({"", "both", "ask", "0", count, "a", "b", "c", "d", "0"}));
+    RunResult r = run();
+    EXPECT_EQ(r.exitCode, 106) << count;
+    EXPECT_NE(logText().find("I/O ERROR :Bad Numeric Format\r\n"), std::string::npos);
+    EXPECT_EQ(r.waits, (std::vector<unsigned>{1000})) << "refused before the board is read";
+  }
+  // 259 is 3 after the reduction to 8 bits, and fits.
+  writeFile("postsift.cfg", configText({"", "both", "ask", "259", "a", "b", "c", "0", "0"}));
+  run();
+  EXPECT_EQ(scanSettings.userCount, 3);
+  EXPECT_EQ(scanSettings.userNames[2], "C");
+}
+
+TEST(ParseCount, CleanNumbersOnly) {
+  struct Case {
+    const char* text;
+    int count;
+  } cases[] = {
+      {"2", 2},
+      {"  2", 2},
+      {"+2", 2},
+      {"02", 2},
+      {"$2", 2},
+      {"$a", 10},
+      {"$0A", 10},
+      {"2 ", 0},
+      {"\t2", 0},
+      {"", 0},
+      {"x", 0},
+      {"+", 0},
+      {"$", 0},
+      {"259", 3},
+      {"256", 0},
+      {"-1", 255},
+      {"2147483647", 255},
+      {"2147483648", 0},
+      {"-2147483648", 0},
+      {"$FFFFFFFF", 255},
+      {"$100000000", 0},
+      {"$000000002", 2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parseCount(c.text), c.count) << '"' << c.text << '"';
+}
+
+}  // namespace
+}  // namespace postsift::testing

@@ -1,0 +1,128 @@
+#include "support/board_builder.h"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace postsift::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void putString(std::vector<std::uint8_t>& record, std::size_t offset, const std::string& text,
+               std::size_t capacity) {
+  const std::size_t length = std::min(text.size(), capacity);
+  record.at(offset) = static_cast<std::uint8_t>(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    record.at(offset + 1 + i) = static_cast<std::uint8_t>(text[i]);
+  }
+}
+
+void putLong(std::vector<std::uint8_t>& record, std::size_t offset, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) record.at(offset + i) = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::string directoryOf(const fs::path& path) {
+  return path.string() + "/";
+}
+
+}  // namespace
+
+MessageSpec message(std::string from, std::string to, std::string subject,
+                    std::vector<std::string> lines) {
+  MessageSpec m;
+  m.from = {from, from, from};
+  m.to = {to, to, to};
+  m.subject = std::move(subject);
+  m.lines = std::move(lines);
+  return m;
+}
+
+std::vector<std::uint8_t> headerRecord(const MessageSpec& message, std::uint32_t textPointer,
+                                       std::uint16_t textSize) {
+  namespace h = layout::header;
+  // Filler bytes stand where the board keeps fields the scan does not read, so a test sees
+  // when any of them changes.
+  std::vector<std::uint8_t> record(h::kSize);
+  for (std::size_t i = 0; i < record.size(); ++i)
+    record[i] = static_cast<std::uint8_t>(0xA0 + i % 31);
+  for (std::size_t i = 0; i < 3; ++i) {
+    putString(record, h::kFromNamesOffset + i * h::kNameSlotSize, message.from[i],
+              h::kNameCapacity);
+    putString(record, h::kToNamesOffset + i * h::kNameSlotSize, message.to[i], h::kNameCapacity);
+  }
+  putLong(record, h::kTextPointerOffset, textPointer);
+  record[h::kTextSizeOffset] = static_cast<std::uint8_t>(textSize);
+  record[h::kTextSizeOffset + 1] = static_cast<std::uint8_t>(textSize >> 8);
+  record[h::kStatusOffset] = message.status;
+  putString(record, h::kSubjectOffset, message.subject, h::kSize - h::kSubjectOffset - 1);
+  if (message.subjectLength) record[h::kSubjectOffset] = *message.subjectLength;
+  return record;
+}
+
+void writeBoard(const fs::path& root, const BoardSpec& board) {
+  const fs::path data = root / "data";
+  const fs::path msgs = root / "msgs";
+  fs::create_directories(data);
+  fs::create_directories(msgs);
+  const layout::BoardLayout& l = board.layout;
+
+  std::vector<std::uint8_t> system(l.systemRecordSize, 0);
+  putString(system, l.dataDirectoryOffset, directoryOf(data), 80);
+  putString(system, l.messageDirectoryOffset, directoryOf(msgs), 80);
+  writeFile(root / board.systemFileName, system);
+
+  std::vector<std::uint8_t> bases;
+  for (const BaseSpec& base : board.bases) {
+    std::vector<std::uint8_t> record(l.baseRecordSize, 0);
+    putString(record, l.baseNameOffset, base.name, 40);
+    putString(record, l.baseFileNameOffset, base.fileName,
+              l.baseRecordSize - l.baseFileNameOffset - 1);
+    bases.insert(bases.end(), record.begin(), record.end());
+
+    std::vector<std::uint8_t> headers;
+    std::vector<std::uint8_t> text;
+    for (const MessageSpec& m : base.messages) {
+      const auto pointer = static_cast<std::uint32_t>(text.size() + 1);
+      std::uint32_t counted = 0;
+      for (const std::string& line : m.lines) {
+        text.push_back(static_cast<std::uint8_t>(line.size()));
+        text.insert(text.end(), line.begin(), line.end());
+        counted += static_cast<std::uint32_t>(line.size()) + 1;
+      }
+      std::vector<std::uint8_t> record =
+          headerRecord(m, m.textPointer.value_or(pointer),
+                       m.textSize.value_or(static_cast<std::uint16_t>(counted)));
+      headers.insert(headers.end(), record.begin(), record.end());
+    }
+    if (base.writeHeaders) writeFile(msgs / (base.fileName + board.headerExtension), headers);
+    if (base.writeText) writeFile(msgs / (base.fileName + board.textExtension), text);
+  }
+  writeFile(data / board.baseListFileName, bases);
+}
+
+std::vector<std::uint8_t> readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+  writeFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+std::string configText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+}  // namespace postsift::testing

@@ -1,0 +1,67 @@
+// Writes board files for tests and the demo: RENEGADE.DAT, MBASES.DAT and each base's .hdr
+// and .dat, in the layout the scan reads.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bbs/layout.h"
+
+namespace postsift::testing {
+
+struct MessageSpec {
+  std::array<std::string, 3> from{"", "", ""};
+  std::array<std::string, 3> to{"", "", ""};
+  std::string subject;
+  std::uint8_t status = 0;
+  std::vector<std::string> lines;
+  // When unset: the text's position in the .dat, and the board's own count of length + 1
+  // per line.
+  std::optional<std::uint32_t> textPointer;
+  std::optional<std::uint16_t> textSize;
+  // Raw subject length byte, to write a damaged one.
+  std::optional<std::uint8_t> subjectLength;
+};
+
+// A message from `from` to `to`; the three name slots of each side hold the same name.
+MessageSpec message(std::string from, std::string to, std::string subject,
+                    std::vector<std::string> lines = {"hello"});
+
+struct BaseSpec {
+  std::string name;
+  std::string fileName;
+  std::vector<MessageSpec> messages;
+  bool writeHeaders = true;
+  bool writeText = true;
+};
+
+struct BoardSpec {
+  std::vector<BaseSpec> bases;
+  layout::BoardLayout layout = layout::kClassicBoard;
+  // File names as written (the scan asks for lower-case ones).
+  std::string systemFileName = "renegade.dat";
+  std::string baseListFileName = "mbases.dat";
+  std::string headerExtension = ".hdr";
+  std::string textExtension = ".dat";
+};
+
+// Writes the board under `root`: the system file in `root`, MBASES.DAT in root/data/, the
+// bases' files in root/msgs/. Directories are stored as absolute paths with a final "/".
+void writeBoard(const std::filesystem::path& root, const BoardSpec& board);
+
+// The bytes of one header record as the builder writes it.
+std::vector<std::uint8_t> headerRecord(const MessageSpec& message, std::uint32_t textPointer,
+                                       std::uint16_t textSize);
+
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+void writeFile(const std::filesystem::path& path, const std::string& text);
+
+// A configuration file's text from its lines, each ended by CR LF.
+std::string configText(const std::vector<std::string>& lines);
+
+}  // namespace postsift::testing

@@ -1,0 +1,53 @@
+#include "support/scenario.h"
+
+#include <cstdlib>
+
+#include "run/run_driver.h"
+
+namespace postsift::testing {
+
+namespace fs = std::filesystem;
+
+int ScriptedKeyboard::readKey() {
+  if (beforeKey) beforeKey();
+  if (keys.empty()) return platform::kEndOfInput;
+  int key = keys.front();
+  keys.pop_front();
+  return key;
+}
+
+void RecordingClock::wait(unsigned milliseconds) {
+  waits.push_back(milliseconds);
+  if (onWait) onWait(milliseconds);
+}
+
+void ScenarioTest::SetUp() {
+  previous_ = fs::current_path();
+  std::string pattern = (fs::temp_directory_path() / "postsift-test-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  dir = pattern;
+  fs::current_path(dir);
+}
+
+void ScenarioTest::TearDown() {
+  fs::current_path(previous_);
+  std::error_code ignored;
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(dir, ignored);
+}
+
+RunResult ScenarioTest::run(std::vector<std::string> arguments) {
+  platform::ProcessEnvironment environment;
+  environment.arguments = std::move(arguments);
+  environment.keyboard = &keyboard;
+  environment.clock = &clock;
+  clock.waits.clear();
+  RunResult result;
+  result.exitCode = platform::runProcess(environment, runProgram);
+  result.screen = environment.screen;
+  result.waits = clock.waits;
+  result.filesOpenAtEnd = environment.filesOpenAtEnd;
+  return result;
+}
+
+}  // namespace postsift::testing

@@ -1,0 +1,60 @@
+// Whole runs in-process: a temporary current directory, a scripted keyboard, a clock that
+// records each wait instead of sleeping, and the screen as plain data.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+
+namespace postsift::testing {
+
+class ScriptedKeyboard : public platform::Keyboard {
+ public:
+  std::deque<int> keys;  // exhausted: the end of input
+  std::function<void()> beforeKey;
+  int readKey() override;
+};
+
+class RecordingClock : public platform::Clock {
+ public:
+  std::vector<unsigned> waits;
+  std::function<void(unsigned)> onWait;
+  platform::Date date{3, 7, 1999};
+  void wait(unsigned milliseconds) override;
+  platform::Date today() override { return date; }
+};
+
+struct RunResult {
+  int exitCode = 0;
+  platform::Screen screen;
+  std::vector<unsigned> waits;
+  int filesOpenAtEnd = 0;
+
+  std::string row(int r) const { return screen.trimmedRow(r); }
+  std::uint8_t attr(int column, int r) const { return screen.cell(column, r).attribute; }
+};
+
+// A test in its own temporary current directory, removed afterwards.
+class ScenarioTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs the program with these arguments.
+  RunResult run(std::vector<std::string> arguments = {});
+
+  std::filesystem::path dir;
+  ScriptedKeyboard keyboard;
+  RecordingClock clock;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+}  // namespace postsift::testing
