@@ -32,15 +32,15 @@ MessageSpec message(std::string from, std::string to, std::string subject,
                     std::vector<std::string> lines = {"hello"});
 
 struct BaseSpec {
-  std::string name;
-  std::string fileName;
-  std::vector<MessageSpec> messages;
+  std::string name{};
+  std::string fileName{};
+  std::vector<MessageSpec> messages{};
   bool writeHeaders = true;
   bool writeText = true;
 };
 
 struct BoardSpec {
-  std::vector<BaseSpec> bases;
+  std::vector<BaseSpec> bases{};
   layout::BoardLayout layout = layout::kClassicBoard;
   // File names as written (the scan asks for lower-case ones).
   std::string systemFileName = "renegade.dat";

@@ -40,6 +40,11 @@ struct RunResult {
   std::uint8_t attr(int column, int r) const { return screen.cell(column, r).attribute; }
 };
 
+// The screen of the run in progress, for a look from inside a wait or a key read.
+inline const platform::Screen& currentEnvironmentScreen() {
+  return platform::currentEnvironment().screen;
+}
+
 // A test in its own temporary current directory, removed afterwards.
 class ScenarioTest : public ::testing::Test {
  protected:

@@ -1,0 +1,33 @@
+# The two commands of a fresh machine: `make demo` and `make test`.
+JOBS ?= $(shell nproc)
+DEMO_DIR ?= scratch/demo
+
+.PHONY: all deps build demo test test-release test-sanitize clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+	cmake --build build -j $(JOBS)
+
+# A fresh demo board each time, scanned in ASK mode.
+demo: build
+	rm -rf $(DEMO_DIR)
+	build/postsift_demo_board $(DEMO_DIR)
+	cd $(DEMO_DIR) && $(CURDIR)/build/postsift; echo "postsift ended with exit code $$?"
+
+test: test-release test-sanitize
+
+test-release: build
+	ctest --test-dir build --output-on-failure -j $(JOBS)
+
+test-sanitize: deps
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPOSTSIFT_SANITIZE=ON
+	cmake --build build-sanitize -j $(JOBS)
+	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf build build-sanitize scratch

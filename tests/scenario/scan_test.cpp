@@ -1,0 +1,472 @@
+// Whole scans of boards written into a temporary directory: what is found, shown, asked and
+// deleted, and what stays byte for byte as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "bbs/layout.h"
+#include "platform/process.h"
+#include "run/screen_layout.h"
+#include "support/board_builder.h"
+#include "support/scenario.h"
+
+namespace postsift::testing {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::size_t kHeader = layout::header::kSize;
+constexpr std::size_t kStatus = layout::header::kStatusOffset;
+
+struct Lists {
+  std::string fieldMode = "both";
+  std::string actionMode = "ask";
+  std::vector<std::string> users{};
+  std::vector<std::string> words{};
+  std::vector<std::string> skips{};
+};
+
+class ScanTest : public ScenarioTest {
+ protected:
+  void makeBoard(BoardSpec spec) {
+    board = std::move(spec);
+    writeBoard(dir / "board", board);
+  }
+  void configure(const Lists& lists) {
+    std::vector<std::string> lines = {(dir / "board").string() + "/", lists.fieldMode,
+                                      lists.actionMode};
+    for (const auto* list : {&lists.users, &lists.words, &lists.skips}) {
+      lines.push_back(std::to_string(list->size()));
+      lines.insert(lines.end(), list->begin(), list->end());
+    }
+    writeFile("postsift.cfg", configText(lines));
+  }
+  fs::path headers(const std::string& fileName) {
+    return dir / "board" / "msgs" / (fileName + ".hdr");
+  }
+  fs::path text(const std::string& fileName) {
+    return dir / "board" / "msgs" / (fileName + ".dat");
+  }
+
+  // The status byte of each header of a base.
+  std::vector<int> statuses(const std::string& fileName) {
+    auto bytes = readFile(headers(fileName));
+    std::vector<int> result;
+    for (std::size_t at = 0; at + kHeader <= bytes.size(); at += kHeader)
+      result.push_back(bytes[at + kStatus]);
+    return result;
+  }
+
+  // Every byte of the base's headers is as the builder wrote it, but the deleted bit of the
+  // listed messages.
+  void expectOnlyDeletedBits(const std::string& fileName, const std::vector<int>& deleted) {
+    auto before = original.at(fileName);
+    for (int index : deleted) before[index * kHeader + kStatus] |= 1;
+    EXPECT_EQ(readFile(headers(fileName)), before) << fileName;
+  }
+  void keepOriginals() {
+    for (const BaseSpec& base : board.bases) {
+      if (fs::exists(headers(base.fileName)))
+        original[base.fileName] = readFile(headers(base.fileName));
+    }
+  }
+
+  BoardSpec board;
+  std::map<std::string, std::vector<std::uint8_t>> original;
+};
+
+BoardSpec oneBase(std::vector<MessageSpec> messages) {
+  return BoardSpec{.bases = {BaseSpec{
+                       .name = "General", .fileName = "GENERAL", .messages = std::move(messages)}}};
+}
+
+// ---- the walk ----
+
+TEST_F(ScanTest, DeletesWhatIsConfirmedAndChangesNothingElse) {
+  auto spammer = message("Spam King", "All", "Hello");
+  spammer.status = 128;  // other status bits survive
+  makeBoard(oneBase({spammer, message("Joe", "All", "Hi"), message("Spam King", "Sysop", "Again"),
+                     message("Ann", "Bob", "sale today", {"no"})}));
+  keepOriginals();
+  configure({.users = {"spam king"}, .words = {"SALE"}});
+  keyboard.keys = {'y', 'n', 'Y'};
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{129, 0, 0, 1}));
+  expectOnlyDeletedBits("GENERAL", {0, 3});
+  EXPECT_EQ(r.row(12), "Search for UNWANTED Messages is Complete...");
+  EXPECT_FALSE(fs::exists("ERRORS.LOG"));
+}
+
+TEST_F(ScanTest, BaseLinesAndWaits) {
+  BoardSpec spec;
+  spec.bases = {
+      BaseSpec{.name = "|09Local ^Ctalk",
+               .fileName = "local",
+               .messages = {message("a", "b", "c"), message("a", "b", "c")}},
+      BaseSpec{.name = "Sysop only", .fileName = "sysop", .messages = {message("a", "b", "c")}},
+      BaseSpec{.name = "No headers", .fileName = "gone", .writeHeaders = false}};
+  makeBoard(spec);
+  configure({.words = {"zzz"}, .skips = {"SYSOP"}});
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  // The missing .hdr leaves its searching line on row 7; base numbers count skipped bases.
+  EXPECT_EQ(r.row(7), "Searching #3 No headers for UNWANTED Messages...");
+  EXPECT_EQ(r.attr(1, 7), labelColor);
+  EXPECT_EQ(r.attr(11, 7), numberColor);
+  EXPECT_EQ(r.attr(24, 7), labelColor);
+  // reading lines, two headers, the skipped base
+  EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000, 10, 10, 1000}));
+}
+
+TEST_F(ScanTest, SkippedBaseLineAndProgressLine) {
+  BoardSpec spec;
+  spec.bases = {BaseSpec{.name = "A much longer base name than the next",
+                         .fileName = "one",
+                         .messages = {message("a", "b", "c")}},
+                BaseSpec{.name = "Short", .fileName = "Two"}};
+  makeBoard(spec);
+  configure({.skips = {"two"}});
+  int checked = 0;
+  clock.onWait = [&](unsigned ms) {
+    if (ms == 10) {
+      const auto& screen = currentEnvironmentScreen();
+      EXPECT_EQ(screen.trimmedRow(9), "Searching Message #1");
+      EXPECT_EQ(screen.cell(1, 9).attribute, labelColor);
+      EXPECT_EQ(screen.cell(20, 9).attribute, numberColor);
+      EXPECT_EQ(screen.column(), 1);
+      ++checked;
+    }
+  };
+  RunResult r = run();
+  EXPECT_EQ(checked, 1);
+  // 45 blanks cover only part of the longer line before it; its tail stays visible.
+  const std::string before =
+      "Searching #1 A much longer base name than the next for UNWANTED Messages...";
+  EXPECT_EQ(r.row(7), "Skipping #2 Short" + std::string(45, ' ') + before.substr(62));
+  EXPECT_EQ(r.attr(60, 7), numberColor);
+}
+
+TEST_F(ScanTest, DeletedHeaderIsNeverTestedAndItsTextNeverRead) {
+  auto gone = message("Spam King", "All", "spam");
+  gone.status = 0x11;
+  BoardSpec spec = oneBase({gone});
+  spec.bases[0].writeText = false;  // opening the .dat would fail
+  makeBoard(spec);
+  configure({.users = {"SPAM KING"}, .words = {"SPAM"}});
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000, 10}));
+}
+
+TEST_F(ScanTest, TextFileFailures) {
+  // A missing .dat matters only when there are words to look for.
+  BoardSpec spec = oneBase({message("a", "b", "c")});
+  spec.bases[0].writeText = false;
+  makeBoard(spec);
+  configure({});
+  EXPECT_EQ(run().exitCode, 0);
+  configure({.words = {"x"}});
+  EXPECT_EQ(run().exitCode, 2);
+
+  // A text that ends before its size is counted out, and pointers outside the file.
+  auto longer = message("a", "b", "c", {"one"});
+  longer.textSize = 7;
+  auto zero = message("a", "b", "c");
+  zero.textPointer = 0;
+  auto past = message("a", "b", "c");
+  past.textPointer = 1000;
+  for (const MessageSpec& m : {longer, zero, past}) {
+    makeBoard(oneBase({m}));
+    fs::remove("ERRORS.LOG");
+    RunResult r = run();
+    EXPECT_EQ(r.exitCode, 100);
+    EXPECT_EQ(r.row(r.screen.row() - 4), "I/O ERROR :Disk Read Error, Read Past EOF On Typed File")
+        << "the entry follows the progress line";
+  }
+}
+
+TEST_F(ScanTest, TextIsCountedAtLengthPlusTwoWithTheTestAfterEachLine) {
+  const std::vector<std::string> lines = {std::string(10, 'a'), std::string(20, 'b'),
+                                          std::string(30, 'c')};
+  struct Case {
+    int textSize;
+    std::vector<std::string> extra;  // what follows in the file
+    int exitCode;
+    int deleted;  // with the word on the given line (0: none)
+    std::string word;
+  } cases[] = {
+      {66, {}, 0, 1, "CCC"},         // counts 12, 34, 66: three lines
+      {66, {"dddd"}, 0, 0, "DDDD"},  // the fourth line is not read
+      {67, {}, 100, 0, "DDDD"},      // a fourth line is read past the end
+      {67, {"dddd"}, 0, 1, "DDDD"},  // ...from whatever follows
+      {0, {"dddd"}, 0, 1, "AAAA"},   // at least one line
+      {0, {}, 0, 0, "BBBB"},         // and only one
+  };
+  for (const Case& c : cases) {
+    auto m = message("a", "b", "subject", lines);
+    m.textSize = static_cast<std::uint16_t>(c.textSize);
+    auto follower = message("x", "y", "z", c.extra);
+    BoardSpec spec = oneBase({m});
+    if (!c.extra.empty()) spec.bases[0].messages.push_back(follower);
+    makeBoard(spec);
+    configure({.actionMode = "auto", .words = {c.word}});
+    RunResult r = run();
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.textSize << " " << c.word;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(statuses("GENERAL")[0], c.deleted) << c.textSize << " " << c.word;
+    }
+  }
+}
+
+TEST_F(ScanTest, EmptyAndShortHeaderFiles) {
+  BoardSpec spec = oneBase({});
+  makeBoard(spec);
+  writeFile(headers("GENERAL"), std::vector<std::uint8_t>(325, 0));
+  configure({});
+  clock.onWait = [](unsigned) {};
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000}));
+
+  // Two whole headers and a torn tail: two messages are visited.
+  makeBoard(oneBase({message("a", "b", "c"), message("Spam", "b", "c")}));
+  auto bytes = readFile(headers("GENERAL"));
+  bytes.resize(bytes.size() + 100, 0xEE);
+  writeFile(headers("GENERAL"), bytes);
+  configure({.actionMode = "auto", .users = {"spam"}});
+  r = run();
+  EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000, 10, 10, 1500}));
+  EXPECT_EQ(readFile(headers("GENERAL")).size(), 2 * kHeader + 100);
+}
+
+// ---- the reports ----
+
+TEST_F(ScanTest, ConfirmationReportOfAnAddresseeHit) {
+  auto m = message("|04Bad ^Aguy", "Joe |14Smith", "|02Hello there");
+  makeBoard(oneBase({message("x", "y", "z"), m}));
+  configure({.fieldMode = "to", .users = {"joe |14smith"}});
+  RunResult shown;
+  keyboard.beforeKey = [&] { shown.screen = currentEnvironmentScreen(); };
+  keyboard.keys = {'n'};
+  RunResult r = run();
+  EXPECT_EQ(shown.row(9), "Found Message #2");
+  EXPECT_EQ(shown.row(10), "To     : JOE SMITH");
+  EXPECT_EQ(shown.row(11), "From   : BAD GUY");
+  EXPECT_EQ(shown.row(12), "Subject: Hello there");
+  EXPECT_EQ(shown.row(13), "Matched: \"JOE SMITH\" in To Field");
+  EXPECT_EQ(shown.row(14), "");
+  EXPECT_EQ(shown.row(15), "Delete Message #2 (Y/N) ?");
+  EXPECT_EQ(shown.screen.column(), 26);
+  EXPECT_EQ(shown.screen.row(), 15);
+  struct Colour {
+    int column, row;
+    std::uint8_t attribute;
+  } colours[] = {
+      {1, 9, labelColor},   {16, 9, numberColor},  {1, 10, labelColor},   {10, 10, blinkHitColor},
+      {10, 11, valueColor}, {10, 12, valueColor},  {1, 13, labelColor},   {10, 13, labelColor},
+      {11, 13, valueColor}, {20, 13, labelColor},  {21, 13, labelColor},  {17, 15, labelColor},
+      {19, 15, labelColor}, {20, 15, numberColor}, {22, 15, numberColor}, {23, 15, labelColor}};
+  for (const Colour& c : colours)
+    EXPECT_EQ(shown.attr(c.column, c.row), c.attribute) << c.column << "," << c.row;
+  // Kept: the work area is clear again and the run completes; row 11 got its 85 blanks.
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{0, 0}));
+}
+
+TEST_F(ScanTest, DeletionReportOfABothSidesHit) {
+  makeBoard(oneBase({message("Spam King", "spam king", "hi")}));
+  configure({.actionMode = "Auto", .users = {"nobody", "Spam King"}});
+  RunResult shown;
+  clock.onWait = [&](unsigned ms) {
+    if (ms == 1500) shown.screen = currentEnvironmentScreen();
+  };
+  RunResult r = run();
+  EXPECT_EQ(shown.row(9), "Deleting Message #1");
+  EXPECT_EQ(shown.attr(19, 9), numberColor);
+  EXPECT_EQ(shown.attr(10, 10), hitColor);
+  EXPECT_EQ(shown.attr(10, 11), hitColor);
+  EXPECT_EQ(shown.row(13), "Matched: \"SPAM KING\" in To Field");
+  EXPECT_EQ(shown.row(14), "Matched: \"SPAM KING\" in From Field");
+  EXPECT_EQ(shown.row(15), "");
+  EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000, 10, 1500}));
+  EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{1}));
+}
+
+TEST_F(ScanTest, FirstMatchingUserIsReportedOnlyForItsOwnSides) {
+  makeBoard(oneBase({message("Alice", "Bob", "s")}));
+  configure({.users = {"ALICE", "BOB"}});
+  RunResult shown;
+  keyboard.beforeKey = [&] { shown.screen = currentEnvironmentScreen(); };
+  keyboard.keys = {'x'};
+  run();
+  EXPECT_EQ(shown.row(13), "Matched: \"ALICE\" in From Field");
+  EXPECT_EQ(shown.row(15), "Delete Message #1 (Y/N) ?");
+  EXPECT_EQ(shown.attr(10, 10), valueColor);
+  EXPECT_EQ(shown.attr(10, 11), hitColor);
+}
+
+TEST_F(ScanTest, TextHitWithItsOverprint) {
+  makeBoard(oneBase({message("a", "b", "nothing", {"first line", "Buy |12cheap spam now"})}));
+  configure({.words = {"SPAM"}});
+  RunResult asked, deleting;
+  keyboard.beforeKey = [&] { asked.screen = currentEnvironmentScreen(); };
+  keyboard.keys = {'y'};
+  clock.onWait = [&](unsigned ms) {
+    if (ms == 1500) deleting.screen = currentEnvironmentScreen();
+  };
+  RunResult r = run();
+  EXPECT_EQ(asked.row(13), "Matched: \"SPAM\" in the Following Line of Message Text:");
+  EXPECT_EQ(asked.row(14), "");
+  // Found at 15 in the stored line, colour code counted; shown without the code.
+  EXPECT_EQ(asked.row(15), "Buy cheap spaSPAMw");
+  EXPECT_EQ(asked.attr(1, 15), plainColor);
+  EXPECT_EQ(asked.attr(14, 15), textHitColor);
+  EXPECT_EQ(asked.attr(18, 15), plainColor);
+  EXPECT_EQ(asked.row(17), "Delete Message #1 (Y/N) ?");
+  EXPECT_EQ(deleting.row(15), "Buy cheap spaSPAMw");
+  EXPECT_EQ(deleting.attr(1, 15), labelColor);
+  EXPECT_EQ(deleting.attr(14, 15), hitColor);
+  EXPECT_EQ(deleting.row(16), "");
+  EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{1}));
+  EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST_F(ScanTest, SubjectHitAfterColourCodes) {
+  makeBoard(
+      oneBase({message("a", "b", "|04buy now", {"x"}), message("a", "b", "buy now", {"now"})}));
+  configure({.actionMode = "auto", .words = {"NOW"}});
+  std::vector<platform::Screen> shown;
+  clock.onWait = [&](unsigned ms) {
+    if (ms == 1500) shown.push_back(currentEnvironmentScreen());
+  };
+  run();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].trimmedRow(12), "Subject: buy nowNOW");  // position 8 of the stored subject
+  EXPECT_EQ(shown[0].cell(17, 12).attribute, hitColor);
+  EXPECT_EQ(shown[0].trimmedRow(13), "Matched: \"NOW\" in Subject Field");
+  // The subject wins over the same word in the line.
+  EXPECT_EQ(shown[1].trimmedRow(12), "Subject: buy NOW");
+  EXPECT_EQ(shown[1].cell(13, 12).attribute, valueColor);
+  EXPECT_EQ(shown[1].cell(14, 12).attribute, hitColor);
+  EXPECT_EQ(shown[1].trimmedRow(13), "Matched: \"NOW\" in Subject Field");
+}
+
+TEST_F(ScanTest, WordOrderAndTextOrderDecideTheOneWordReport) {
+  // 'SPAM' comes first in the list and is in the first line: a text hit, not the subject hit.
+  makeBoard(oneBase({message("a", "b", "BIG SALE", {"spam here", "sale"})}));
+  configure({.actionMode = "auto", .words = {"SPAM", "SALE"}});
+  platform::Screen shown;
+  clock.onWait = [&](unsigned ms) {
+    if (ms == 1500) shown = currentEnvironmentScreen();
+  };
+  run();
+  EXPECT_EQ(shown.trimmedRow(13), "Matched: \"SPAM\" in the Following Line of Message Text:");
+  EXPECT_EQ(shown.trimmedRow(15), "SPAM here");
+}
+
+TEST_F(ScanTest, KeptUserHitGoesOnToTheWordTest) {
+  makeBoard(oneBase({message("Spammer", "All", "spam")}));
+  configure({.users = {"SPAMMER"}, .words = {"SPAM"}});
+  std::vector<std::string> prompts;
+  keyboard.beforeKey = [&] { prompts.push_back(currentEnvironmentScreen().trimmedRow(13)); };
+  keyboard.keys = {' ', 'y'};
+  run();
+  EXPECT_EQ(prompts, (std::vector<std::string>{"Matched: \"SPAMMER\" in From Field",
+                                               "Matched: \"SPAM\" in Subject Field"}));
+  EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{1}));
+}
+
+TEST_F(ScanTest, EscapeEndsTheRunWithEveryFileClosed) {
+  makeBoard(oneBase({message("a", "b", "c", {"bad words"}), message("Spam", "b", "c")}));
+  configure({.users = {"SPAM"}, .words = {"BAD"}});
+  int openAtPrompt = 0;
+  keyboard.beforeKey = [&] { openAtPrompt = platform::openFileCount(); };
+  keyboard.keys = {27};
+  RunResult r = run();
+  EXPECT_EQ(openAtPrompt, 3);  // MBASES.DAT, the .hdr and the .dat
+  EXPECT_EQ(r.filesOpenAtEnd, 0);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.row(9), "Found Message #1");  // the report stays
+  EXPECT_EQ(r.row(12), "Subject: c");
+  EXPECT_EQ(platform::fileOpenMode, 2);
+  EXPECT_FALSE(fs::exists("ERRORS.LOG"));
+  EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{0, 0}));
+
+  // The end of piped input is ESC too.
+  keyboard.keys = {};
+  EXPECT_EQ(run().exitCode, 0);
+  EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{0, 0}));
+}
+
+TEST_F(ScanTest, BoardWritesDuringThePromptSurviveTheDeletion) {
+  makeBoard(oneBase({message("Spam", "All", "s"), message("Joe", "All", "t")}));
+  keepOriginals();
+  configure({.users = {"SPAM"}});
+  // While the operator looks at the prompt, the board marks the message read (another status
+  // bit) and edits the neighbour's subject.
+  keyboard.beforeKey = [&] {
+    auto bytes = readFile(headers("GENERAL"));
+    bytes[kStatus] |= 0x40;
+    bytes[kHeader + layout::header::kSubjectOffset + 1] = 'T';
+    bytes[100] = 0x55;
+    writeFile(headers("GENERAL"), bytes);
+  };
+  keyboard.keys = {'Y'};
+  run();
+  auto expected = original.at("GENERAL");
+  expected[kStatus] |= 0x41;
+  expected[kHeader + layout::header::kSubjectOffset + 1] = 'T';
+  expected[100] = 0x55;
+  EXPECT_EQ(readFile(headers("GENERAL")), expected);
+}
+
+// ---- damaged and large files ----
+
+TEST_F(ScanTest, LengthBytesPastTheRecordAreCutAtItsEnd) {
+  auto m = message("a", "b", "");
+  m.subjectLength = 255;
+  makeBoard(oneBase({m}));
+  auto bases = readFile(dir / "board" / "data" / "mbases.dat");
+  const std::string stem(230, 'Q');
+  bases[41] = 255;
+  std::copy(stem.begin(), stem.end(), bases.begin() + 42);
+  writeFile(dir / "board" / "data" / "mbases.dat", bases);
+  configure({.skips = {std::string(10, 'Q')}});
+  RunResult r = run();
+  // The 230-character stem is shown in full, is no skip entry, and makes a path longer than
+  // 79 characters: its .hdr is not found.
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.row(7).substr(0, 23), "Searching #1 General fo");
+  EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000}));
+}
+
+TEST_F(ScanTest, SubjectLengthPastTheRecordIsCutTo65) {
+  auto m = message("a", "b", "");
+  m.subjectLength = 255;
+  makeBoard(oneBase({m}));
+  // The last byte of the record is filler 0xA0 + 325 % 31.
+  const char last = static_cast<char>(0xA0 + 325 % 31);
+  configure({.actionMode = "auto", .words = {std::string(1, last)}});
+  platform::Screen shown;
+  clock.onWait = [&](unsigned ms) {
+    if (ms == 1500) shown = currentEnvironmentScreen();
+  };
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{1}));
+  EXPECT_EQ(shown.trimmedRow(12).size(), 9u + 65u);
+}
+
+TEST_F(ScanTest, MoreThan32767HeadersAreAllVisited) {
+  std::vector<MessageSpec> many(32770, message("a", "b", "c", {}));
+  many.back() = message("Spam", "b", "c", {});
+  makeBoard(oneBase(many));
+  configure({.actionMode = "auto", .users = {"SPAM"}});
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(statuses("GENERAL").back(), 1);
+  EXPECT_EQ(std::count(r.waits.begin(), r.waits.end(), 10u), 32770);
+}
+
+}  // namespace
+}  // namespace postsift::testing

@@ -1,0 +1,54 @@
+// Makes a small demo board and its configuration in a folder: several message bases, one of
+// them on the skip list and one without its header file, messages from and to listed users,
+// listed words in subjects and text lines, colour codes and code page 437 letters.
+#include <filesystem>
+#include <iostream>
+
+#include "support/board_builder.h"
+
+namespace fs = std::filesystem;
+using namespace postsift::testing;
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: postsift_demo_board FOLDER\n";
+    return 2;
+  }
+  const fs::path folder = fs::absolute(argv[1]);
+  fs::create_directories(folder);
+
+  auto deleted = message("Spam King", "All", "Old news", {"Already deleted."});
+  deleted.status = 0x01;
+  auto kept = message("J\x94rg M\x81ller", "Sysop",
+                      "Gr\x81\xE1"
+                      "e aus Bremen",
+                      {"Sch\x94nes Board!", "|09Bis bald."});
+
+  BoardSpec board;
+  board.bases = {
+      BaseSpec{
+          .name = "|14General |09Chat",
+          .fileName = "GENERAL",
+          .messages = {message("Sysop", "All", "Welcome", {"Welcome to the board.", "Be nice."}),
+                       message("|12Spam ^AKing", "All", "Cheap watches", {"Great deals!"}), kept,
+                       deleted,
+                       message("Alice", "Bob", "Lunch?",
+                               {"Are you free?", "We could buy now and",
+                                "eat at the |12casino|07 later."})}},
+      BaseSpec{.name = "|12Sysop |09Only",
+               .fileName = "sysop",
+               .messages = {message("Spam King", "Sysop", "Skipped", {"never seen"})}},
+      BaseSpec{.name = "Missing Headers", .fileName = "ARCHIVE", .writeHeaders = false},
+      BaseSpec{.name = "For Sale",
+               .fileName = "FORSALE",
+               .messages = {message("Bob", "All", "BUY NOW: old modem", {"14400 baud, works."}),
+                            message("Carol", "Spam King", "Re: watches", {"Stop writing to me."}),
+                            message("Dave", "All", "Wanted: 5.25\" drive", {"Cash paid."})}},
+  };
+  writeBoard(folder / "board", board);
+  writeFile(folder / "postsift.cfg",
+            configText({(folder / "board").string() + "/", "BOTH", "ASK", "1", "Spam King", "2",
+                        "buy now", "casino", "1", "SYSOP"}));
+  std::cout << "demo board written to " << folder.string() << "\n";
+  return 0;
+}
