@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <string_view>
@@ -58,8 +59,13 @@ void haltProcess(int code) {
 }
 
 std::string firstArgument() {
-  const auto& arguments = currentEnvironment().arguments;
-  return arguments.empty() ? std::string() : arguments.front();
+  // As on DOS, arguments are separated by any characters of code 32 or below, with no quoting:
+  // the first argument is the first such word of the whole command line.
+  std::string commandLine;
+  for (const std::string& argument : currentEnvironment().arguments) commandLine += argument + ' ';
+  auto separator = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  auto start = std::find_if_not(commandLine.begin(), commandLine.end(), separator);
+  return std::string(start, std::find_if(start, commandLine.end(), separator));
 }
 
 ProcessEnvironment& currentEnvironment() {

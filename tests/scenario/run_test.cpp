@@ -81,14 +81,30 @@ TEST_F(RunTest, MissingDirectoryOfTheConfigurationIsCode3) {
   EXPECT_EQ(r.row(7).substr(0, 26), "Reading NOWHERE/MY.CFG...D");
 }
 
+TEST_F(RunTest, FirstArgumentEndsAtABlankOrControlCharacter) {
+  writeEmptyBoard();
+  fs::rename("postsift.cfg", "my.cfg");
+  for (const auto& arguments : {std::vector<std::string>{"my.cfg\tother"}, {"", " my.cfg", "x"}}) {
+    RunResult r = run(arguments);
+    EXPECT_EQ(r.exitCode, 0);
+  }
+  EXPECT_EQ(run({"my.cfg\x01"}).exitCode, 0);
+}
+
 TEST_F(RunTest, LongArgumentIsShownCutTo80AndOpenedCutTo79) {
   const std::string name(79, 'c');
   writeEmptyBoard();
   fs::rename("postsift.cfg", name);
+  std::string row7, row8;
+  clock.onWait = [&](unsigned) {
+    if (clock.waits.size() > 1) return;
+    row7 = currentEnvironmentScreen().trimmedRow(7);
+    row8 = currentEnvironmentScreen().trimmedRow(8);
+  };
   RunResult r = run({name + "XYZ"});
   EXPECT_EQ(r.exitCode, 0);
-  // The first reading line was overwritten; its tail past the board line shows on row 8.
-  EXPECT_EQ(r.waits.size(), 2u);
+  EXPECT_EQ(row7, "Reading " + std::string(72, 'C'));
+  EXPECT_EQ(row8, std::string(7, 'C') + "X...");
 }
 
 TEST_F(RunTest, BreakDuringTheFirstWaitEndsWith255AndATerminationEntry) {

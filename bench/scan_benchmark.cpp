@@ -1,0 +1,87 @@
+// Whole scans of a generated board with the waits recorded instead of slept: headers and text
+// lines per second, and the peak memory of the scan itself.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/process.h"
+#include "run/run_driver.h"
+#include "support/board_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace postsift;
+
+class NoWaitClock : public platform::Clock {
+ public:
+  void wait(unsigned) override {}
+  platform::Date today() override { return {}; }
+};
+
+class NoKeys : public platform::Keyboard {
+ public:
+  int readKey() override { return platform::kEndOfInput; }
+};
+
+constexpr int kLinesPerMessage = 4;
+
+// A board of one base whose messages all reach their text and match nothing.
+fs::path makeBoard(int headers) {
+  const fs::path root = fs::temp_directory_path() / ("postsift-bench-" + std::to_string(headers));
+  if (fs::exists(root / "postsift.cfg")) return root;
+  testing::BaseSpec base{.name = "Bench", .fileName = "BENCH"};
+  for (int i = 0; i < headers; ++i) {
+    base.messages.push_back(testing::message(
+        "Sender " + std::to_string(i), "All", "Subject " + std::to_string(i),
+        {"A line of ordinary message text.", "Another one, somewhat longer than the first.", "",
+         "Bye."}));
+  }
+  testing::writeBoard(root, testing::BoardSpec{.bases = {base}});
+  testing::writeFile(root / "postsift.cfg",
+                     testing::configText({root.string() + "/", "BOTH", "AUTO", "2", "NOBODY", "NO ONE",
+                                          "2", "NEVERMORE", "ZYZZYVA", "0"}));
+  return root;
+}
+
+// The peak resident memory since the last reset, in KiB (Linux).
+long peakResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void BM_Scan(benchmark::State& state) {
+  const int headers = static_cast<int>(state.range(0));
+  const fs::path root = makeBoard(headers);
+  const fs::path previous = fs::current_path();
+  fs::current_path(root);
+  NoWaitClock clock;
+  NoKeys keys;
+  resetPeakResident();
+  const long before = peakResidentKiB();
+  for (auto _ : state) {
+    platform::ProcessEnvironment environment;
+    environment.arguments = {"postsift.cfg"};
+    environment.clock = &clock;
+    environment.keyboard = &keys;
+    if (platform::runProcess(environment, runProgram) != 0) state.SkipWithError("run failed");
+  }
+  state.counters["headers/s"] = benchmark::Counter(static_cast<double>(headers) * state.iterations(),
+                                                   benchmark::Counter::kIsRate);
+  state.counters["lines/s"] = benchmark::Counter(
+      static_cast<double>(headers) * kLinesPerMessage * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["start_KiB"] = static_cast<double>(before);
+  state.counters["peak_growth_KiB"] = static_cast<double>(peakResidentKiB() - before);
+  fs::current_path(previous);
+}
+BENCHMARK(BM_Scan)->Arg(20'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
