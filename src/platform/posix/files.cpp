@@ -10,6 +10,8 @@
 #include <map>
 #include <string>
 
+#include "platform/posix/dos_path.h"
+
 namespace postsift::platform {
 
 std::uint8_t fileOpenMode = 2;
@@ -31,8 +33,9 @@ IoStatus beginOperation() {
   return dosError::kNone;
 }
 
-std::string hostPath(std::string_view path) {
-  return std::string(path.substr(0, kMaxPathLength));
+// The path cut to its DOS length first, then found the way the board's own system finds it.
+posix::ResolvedPath hostPath(std::string_view path) {
+  return posix::resolveDosPath(path.substr(0, kMaxPathLength));
 }
 
 bool isDirectory(const std::string& path) {
@@ -61,8 +64,11 @@ IoStatus openFailure(int error, const std::string& path) {
 }
 
 // Opens a regular file (or device); a directory is access denied, as DOS has it.
-IoStatus openHandle(const std::string& path, int flags, std::intptr_t& handle,
+IoStatus openHandle(std::string_view dosPath, int flags, std::intptr_t& handle,
                     std::function<void()> forget) {
+  const posix::ResolvedPath host = hostPath(dosPath);
+  if (host.status != dosError::kNone) return host.status;
+  const std::string& path = host.path;
   int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) return openFailure(errno, path);
   struct stat info {};
@@ -148,8 +154,9 @@ int closeLeftOpenFiles() {
 }
 
 bool fileExists(std::string_view name) {
+  const posix::ResolvedPath host = hostPath(name);
   struct stat info {};
-  return ::lstat(hostPath(name).c_str(), &info) == 0;
+  return host.status == dosError::kNone && ::lstat(host.path.c_str(), &info) == 0;
 }
 
 // ---- DataFile ----
@@ -163,7 +170,7 @@ IoStatus DataFile::open(std::string_view path, std::size_t recordSize) {
   if (isOpen()) closeHandle(handle_);
   recordSize_ = recordSize == 0 ? 1 : recordSize;
   position_ = 0;
-  return openHandle(hostPath(path), accessFlags(fileOpenMode), handle_, [this] { handle_ = -1; });
+  return openHandle(path, accessFlags(fileOpenMode), handle_, [this] { handle_ = -1; });
 }
 
 IoStatus DataFile::close() {
@@ -237,7 +244,7 @@ IoStatus TextFile::openRead(std::string_view path) {
   buffer_.clear();
   bufferPos_ = 0;
   atEnd_ = false;
-  IoStatus status = openHandle(hostPath(path), O_RDONLY, handle_, forgetter());
+  IoStatus status = openHandle(path, O_RDONLY, handle_, forgetter());
   mode_ = status == dosError::kNone ? Mode::kInput : Mode::kClosed;
   return status;
 }
@@ -246,7 +253,7 @@ IoStatus TextFile::openAppend(std::string_view path) {
   if (IoStatus fault = beginOperation()) return fault;
   if (isOpen()) closeHandle(handle_);
   mode_ = Mode::kClosed;
-  IoStatus status = openHandle(hostPath(path), O_RDWR, handle_, forgetter());
+  IoStatus status = openHandle(path, O_RDWR, handle_, forgetter());
   if (status != dosError::kNone) return status;
   int fd = static_cast<int>(handle_);
   off_t end = ::lseek(fd, 0, SEEK_END);
@@ -280,7 +287,7 @@ IoStatus TextFile::openAppend(std::string_view path) {
 IoStatus TextFile::create(std::string_view path) {
   if (IoStatus fault = beginOperation()) return fault;
   if (isOpen()) closeHandle(handle_);
-  IoStatus status = openHandle(hostPath(path), O_WRONLY | O_CREAT | O_TRUNC, handle_, forgetter());
+  IoStatus status = openHandle(path, O_WRONLY | O_CREAT | O_TRUNC, handle_, forgetter());
   mode_ = status == dosError::kNone ? Mode::kOutput : Mode::kClosed;
   return status;
 }

@@ -1,0 +1,105 @@
+#include "platform/posix/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace postsift::platform::posix {
+
+namespace {
+
+bool isAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char foldCase(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+bool equalFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (foldCase(a[i]) != foldCase(b[i])) return false;
+  }
+  return true;
+}
+
+// A directory entry of any kind, a dangling link included.
+bool entryExists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+struct FoldedMatch {
+  int count = 0;  // 0, 1, or 2 for "more than one"
+  std::string name;
+};
+
+FoldedMatch findFolded(const std::string& directory, std::string_view name) {
+  FoldedMatch match;
+  DIR* listing = ::opendir(directory.c_str());
+  if (listing == nullptr) return match;
+  while (const dirent* entry = ::readdir(listing)) {
+    std::string_view entryName(entry->d_name);
+    if (entryName == "." || entryName == "..") continue;
+    if (!equalFolded(entryName, name)) continue;
+    if (++match.count > 1) break;
+    match.name = entryName;
+  }
+  ::closedir(listing);
+  return match;
+}
+
+}  // namespace
+
+std::string hostSeparators(std::string_view path) {
+  std::string host;
+  host.reserve(path.size() + 1);
+  std::size_t i = 0;
+  if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':') {
+    host.append(path.substr(0, 2));
+    i = 2;
+    if (i < path.size() && path[i] != '\\' && path[i] != '/') host += '/';
+  }
+  for (; i < path.size(); ++i) host += path[i] == '\\' ? '/' : path[i];
+  return host;
+}
+
+ResolvedPath resolveDosPath(std::string_view path) {
+  std::string host = hostSeparators(path);
+  // The common case costs one look-up: the path is there as written.
+  if (host.empty() || entryExists(host)) return {host};
+
+  std::string resolved;
+  std::size_t start = 0;
+  if (host[0] == '/') {
+    resolved = "/";
+    start = 1;
+  }
+  // Below a component that is not there nothing can be found; the rest stays as written.
+  bool searching = true;
+  while (start <= host.size()) {
+    std::size_t end = host.find('/', start);
+    const bool last = end == std::string::npos;
+    if (last) end = host.size();
+    std::string name = host.substr(start, end - start);
+    if (searching && !name.empty() && name != "." && name != "..") {
+      if (!entryExists(resolved + name)) {
+        FoldedMatch match = findFolded(resolved.empty() ? "." : resolved, name);
+        if (match.count > 1) {
+          return {"", last ? dosError::kFileNotFound : dosError::kPathNotFound};
+        }
+        if (match.count == 1) {
+          name = match.name;
+        } else {
+          searching = false;
+        }
+      }
+    }
+    resolved += name;
+    if (!last) resolved += '/';
+    start = end + 1;
+  }
+  return {resolved};
+}
+
+}  // namespace postsift::platform::posix
