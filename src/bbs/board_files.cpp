@@ -1,5 +1,6 @@
 #include "bbs/board_files.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,11 +44,18 @@ void loadSystemRecord() {
   platform::consoleNoteShown(kStatusRow, platform::consoleRow());
   platform::waitMilliseconds(1000);
 
-  const layout::BoardLayout& board = b.boardLayout;
-  ioCheck(b.systemFile.open(path, board.systemRecordSize));
-  std::vector<std::uint8_t> record(board.systemRecordSize);
-  ioCheck(b.systemFile.read(record.data()));
-  SystemRecord system = decodeSystemRecord(record, board);
+  // Opened as bytes: the record's size is known only once the file has told its layout.
+  ioCheck(b.systemFile.open(path, 1));
+  std::uint64_t fileSize = 0;
+  ioCheck(b.systemFile.size(fileSize));
+  std::vector<std::uint8_t> head(std::min<std::uint64_t>(fileSize, layout::kVersionProbeSize));
+  if (!head.empty()) ioCheck(b.systemFile.readAt(0, head.data(), head.size()));
+  b.boardLayout = detectBoardLayout(fileSize, head);
+
+  // Record 0, from the position after opening; a shorter file is a short read.
+  std::vector<std::uint8_t> record(b.boardLayout.systemRecordSize);
+  ioCheck(b.systemFile.read(record.data(), record.size()));
+  SystemRecord system = decodeSystemRecord(record, b.boardLayout);
   b.dataDirectory = system.dataDirectory;
   b.messageDirectory = system.messageDirectory;
   ioCheck(b.systemFile.close());

@@ -15,6 +15,8 @@ struct BoardLayout {
   std::size_t baseRecordSize;
   std::size_t baseNameOffset;
   std::size_t baseFileNameOffset;
+
+  bool operator==(const BoardLayout&) const = default;
 };
 
 inline constexpr BoardLayout kClassicBoard = {
@@ -25,6 +27,33 @@ inline constexpr BoardLayout kClassicBoard = {
     .baseNameOffset = 0,
     .baseFileNameOffset = 41,
 };
+
+// Builds 1.20 to 1.34: a larger system record, and base records of 413 bytes with the file
+// name (a string[8]) at the same place.
+inline constexpr BoardLayout kBoard120 = {
+    .systemRecordSize = 11392,
+    .dataDirectoryOffset = 275,
+    .messageDirectoryOffset = 398,
+    .baseRecordSize = 413,
+    .baseNameOffset = 0,
+    .baseFileNameOffset = 41,
+};
+
+// Builds 1.35 to 1.40: the same fields in a system record grown at its end.
+inline constexpr BoardLayout kBoard135 = {
+    .systemRecordSize = 11473,
+    .dataDirectoryOffset = 275,
+    .messageDirectoryOffset = 398,
+    .baseRecordSize = 413,
+    .baseNameOffset = 0,
+    .baseFileNameOffset = 41,
+};
+
+// The 1.20-1.40 system record names its build ("1.25/DOS") in a string here; the older
+// record has no such field.
+inline constexpr std::size_t kVersionOffset = 880;
+// Enough of the start of a system file to hold that string whatever its length byte says.
+inline constexpr std::size_t kVersionProbeSize = kVersionOffset + 1 + 255;
 
 inline constexpr std::size_t kBaseNameCapacity = 40;
 inline constexpr std::size_t kDirectoryCapacity = 80;

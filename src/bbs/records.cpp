@@ -26,6 +26,26 @@ SystemRecord decodeSystemRecord(Bytes record, const layout::BoardLayout& board) 
                       decodeString(record, board.messageDirectoryOffset)};
 }
 
+std::optional<int> boardVersion(std::string_view text) {
+  auto digit = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+  if (!text.starts_with("1.") || !digit(2) || !digit(3) || digit(4)) return std::nullopt;
+  const int version = 100 + (text[2] - '0') * 10 + (text[3] - '0');
+  if (version < 120 || version > 140) return std::nullopt;
+  return version;
+}
+
+layout::BoardLayout detectBoardLayout(std::uint64_t fileSize, Bytes head) {
+  for (const layout::BoardLayout& known :
+       {layout::kClassicBoard, layout::kBoard120, layout::kBoard135}) {
+    if (fileSize == known.systemRecordSize) return known;
+  }
+  // A file of another size: a torn or grown copy, or not a system file at all.
+  if (std::optional<int> version = boardVersion(decodeString(head, layout::kVersionOffset))) {
+    return *version >= 135 ? layout::kBoard135 : layout::kBoard120;
+  }
+  return layout::kClassicBoard;
+}
+
 MessageBaseRecord decodeBaseRecord(Bytes record, const layout::BoardLayout& board) {
   return MessageBaseRecord{decodeString(record, board.baseNameOffset),
                            decodeString(record, board.baseFileNameOffset)};

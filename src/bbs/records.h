@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -24,6 +25,16 @@ struct SystemRecord {
   ShortString<80> messageDirectory;
 };
 SystemRecord decodeSystemRecord(Bytes record, const layout::BoardLayout& board);
+
+// The build that a 1.20-1.40 version string names, in hundredths ("1.25/DOS" is 125);
+// nothing for any other text.
+std::optional<int> boardVersion(std::string_view text);
+
+// The layout of a board's RENEGADE.DAT and MBASES.DAT, from the system file: its size in bytes
+// and its first bytes (at most `layout::kVersionProbeSize`). The sizes the board itself writes
+// decide; for any other size the version string decides where there is one, and without one
+// the file is taken in the older layout.
+layout::BoardLayout detectBoardLayout(std::uint64_t fileSize, Bytes head);
 
 struct MessageBaseRecord {
   ShortString<255> name;  // 40 in its slot; a longer length byte reads on, within the record
