@@ -1,0 +1,42 @@
+// The process entry on a POSIX host.
+#include "platform/host.h"
+
+#include <unistd.h>
+
+#include <memory>
+
+#include "platform/command_line.h"
+#include "platform/posix/clock.h"
+#include "platform/posix/terminal.h"
+#include "platform/process.h"
+
+namespace postsift::platform {
+
+int hostMain(int argc, char** argv, void (*program)()) {
+  const bool inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
+  const bool outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  posix::installSignalHandlers(outputIsTerminal);
+  if (inputIsTerminal) posix::enterKeyMode(STDIN_FILENO);
+  // Every way out of here puts the terminal back; an exit elsewhere has the atexit hook.
+  struct ModesGuard {
+    ~ModesGuard() { posix::restoreTerminalModes(); }
+  } guard;
+
+  posix::SystemClock clock;
+  posix::InputKeyboard keyboard(STDIN_FILENO, inputIsTerminal);
+  std::unique_ptr<ConsoleSink> sink;
+  if (outputIsTerminal) {
+    sink = std::make_unique<posix::TerminalSink>(STDOUT_FILENO);
+  } else {
+    sink = std::make_unique<posix::TextSink>(STDOUT_FILENO);
+  }
+
+  ProcessEnvironment environment;
+  environment.arguments = commandLineArguments(argc, argv);
+  environment.keyboard = &keyboard;
+  environment.clock = &clock;
+  environment.sink = sink.get();
+  return runProcess(environment, program);
+}
+
+}  // namespace postsift::platform

@@ -1,0 +1,68 @@
+// The host's terminal for the run: its modes, the signals that break a run, the keyboard read
+// from standard input and the console shown on standard output.
+#pragma once
+
+#include <deque>
+#include <string_view>
+
+#include "platform/key_decoder.h"
+#include "platform/process.h"
+#include "platform/terminal_renderer.h"
+
+namespace postsift::platform::posix {
+
+// Switches the terminal on `fd` to key-at-a-time input without echo (Ctrl-C still raises
+// SIGINT) and arranges that its modes are restored at every end of the process.
+void enterKeyMode(int fd);
+// Restores the modes enterKeyMode found; safe in a signal handler, and when nothing was set.
+void restoreTerminalModes();
+
+// Ctrl-C, SIGTERM and SIGHUP request a break; fatal signals restore the terminal before they
+// take their course; a closed output pipe is no failure. With the output on a terminal, a
+// change of its size is noticed too.
+void installSignalHandlers(bool outputToTerminal);
+
+// Keys from standard input: on a terminal decoded from its byte sequences, else one key per
+// byte. The end of input is kEndOfInput; a break during the wait is kBreakKey.
+class InputKeyboard : public Keyboard {
+ public:
+  InputKeyboard(int fd, bool fromTerminal) : fd_(fd), fromTerminal_(fromTerminal) {}
+  int readKey() override;
+
+ private:
+  void take(const unsigned char* bytes, long count);
+
+  int fd_;
+  bool fromTerminal_;
+  bool ended_ = false;
+  KeyDecoder decoder_;
+  std::deque<int> bytes_;
+};
+
+// The console drawn on a terminal.
+class TerminalSink : public ConsoleSink {
+ public:
+  explicit TerminalSink(int fd);
+  void present(const Screen& screen) override;
+  void finish(const Screen& screen) override;
+
+ private:
+  int fd_;
+  TerminalRenderer renderer_;
+};
+
+// The console as plain text: the final screen's rows, without any control sequence.
+class TextSink : public ConsoleSink {
+ public:
+  explicit TextSink(int fd) : fd_(fd) {}
+  void present(const Screen&) override {}
+  void finish(const Screen& screen) override;
+
+ private:
+  int fd_;
+};
+
+// Writes every byte unless the output is gone; console output does not fail.
+void writeAll(int fd, std::string_view bytes);
+
+}  // namespace postsift::platform::posix

@@ -1,0 +1,64 @@
+// Mirrors the console screen onto a terminal: holds what the terminal shows now and, for a new
+// screen, gives the bytes that bring the terminal up to date. Pure: it writes nothing itself.
+//
+// Only standard ECMA-48 controls are sent. The terminal's own wrapping and scrolling are never
+// relied on: no line feed is sent, and after a write into the last column the cursor is placed
+// absolutely. Every byte is shown as its code page 437 glyph, so no screen byte can act as a
+// control character on the terminal.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/screen.h"
+
+namespace postsift::platform {
+
+// The terminal's size in cells; what lies outside it is not drawn.
+struct TerminalSize {
+  int rows = kScreenRows;
+  int columns = kScreenColumns;
+};
+
+class TerminalRenderer {
+ public:
+  explicit TerminalRenderer(TerminalSize size = {});
+
+  // The bytes that make the terminal show `screen`, cursor included. The first frame clears
+  // the terminal; later frames send only what changed.
+  std::string render(const Screen& screen);
+  // The last frame: as render, then the terminal's attributes are reset so that whatever
+  // follows (the shell's prompt) starts at the cursor in the terminal's own colours.
+  std::string finish(const Screen& screen);
+  // The terminal changed size or lost its contents: the next frame starts afresh.
+  void reset(TerminalSize size);
+
+ private:
+  struct Position {
+    int column;
+    int row;
+  };
+
+  void clearTerminal(const Screen& screen, std::string& out);
+  // Moves the cursor to `target`, where `next` (if any) is written then, the cheapest way.
+  void moveTo(Position target, const Screen& screen, const Cell* next, std::string& out);
+  void writeCell(Position at, const Cell& cell, std::string& out);
+  void selectAttribute(std::optional<std::uint8_t> wanted, std::string& out);
+  // The bytes it takes to reach `target` by writing again the cells from the cursor up to it
+  // (all shown right already), stopping once `limit` is reached; empty when it cannot be done.
+  std::optional<std::size_t> writeThroughCost(Position target, const Screen& screen,
+                                              const Cell* next, std::size_t limit) const;
+  Cell& shown(Position at);
+  const Cell& shown(Position at) const;
+
+  int visibleRows_;
+  int visibleColumns_;
+  bool drawn_ = false;
+  std::array<Cell, kScreenColumns * kScreenRows> shown_{};
+  std::optional<Position> cursor_;         // unknown after a write into the last column
+  std::optional<std::uint8_t> attribute_;  // the terminal's current rendition
+};
+
+}  // namespace postsift::platform

@@ -1,0 +1,257 @@
+// The real binary on a pseudo-terminal, its screen read by a terminal emulator.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <ctime>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "terminal/pty_run.h"
+
+namespace postsift::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ANSI palette indices of the console colours used here.
+constexpr int kLightGrey = 7;   // PC 7
+constexpr int kLightBlue = 12;  // PC 9
+constexpr int kYellow = 11;     // PC 14
+constexpr int kLightCyan = 14;  // PC 11
+constexpr int kBlack = 0;
+
+const std::string kSeparator(58, '-');
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A ShortString in a fixed slot: its length byte, then its characters.
+void putShortString(std::string& record, std::size_t offset, const std::string& value) {
+  record[offset] = static_cast<char>(value.size());
+  record.replace(offset + 1, value.size(), value);
+}
+
+std::string dateLine() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  return "Date : " + std::to_string(local.tm_mon + 1) + "/" + std::to_string(local.tm_mday) + "/" +
+         std::to_string(local.tm_year + 1900);
+}
+
+bool sameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "postsift-pty-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+
+  // A board with no message bases, and a configuration that points at it.
+  void writeEmptyBoard() {
+    std::string system(9471, '\0');
+    putShortString(system, 0, dir.string() + "/");
+    putShortString(system, 164, dir.string() + "/msgs/");
+    writeText(dir / "renegade.dat", system);
+    writeText(dir / "mbases.dat", "");
+    writeText(dir / "postsift.cfg", "\r\nBOTH\r\nAUTO\r\n0\r\n0\r\n0\r\n");
+  }
+
+  // The date line of an entry written during the run (which may have crossed midnight).
+  static bool isDateOfRun(const std::string& line, const std::string& before) {
+    return line == before || line == dateLine();
+  }
+
+  // Waits until the reading line of the configuration shows: the run is in its first wait.
+  static void awaitFirstWait(PtyRun& run) {
+    ASSERT_TRUE(run.waitUntil([&] {
+      return run.terminal().rowText(7).starts_with("Reading POSTSIFT.CFG...");
+    })) << run.terminal().rowText(7);
+  }
+
+  fs::path dir;
+};
+
+struct Size {
+  int rows;
+  int columns;
+};
+
+class TerminalSizeTest : public TerminalTest, public ::testing::WithParamInterface<Size> {};
+
+TEST_P(TerminalSizeTest, ACompleteRunShowsBannerStatusAndCompletionAndLeavesTheCursorOnRow14) {
+  writeEmptyBoard();
+  PtyOptions options;
+  options.rows = GetParam().rows;
+  options.columns = GetParam().columns;
+  PtyRun run(dir, options);
+  awaitFirstWait(run);
+  const termios during = run.modes();
+  EXPECT_EQ(during.c_lflag & (ECHO | ICANON), 0u) << "keys read one by one, without echo";
+  EXPECT_NE(during.c_lflag & ISIG, 0u) << "Ctrl-C still raises SIGINT";
+
+  ASSERT_EQ(run.finish(), 0) << run.errors();
+  const EmulatedTerminal& t = run.terminal();
+  EXPECT_EQ(t.rowText(1), "POSTSIFT, v2.60 (04-06-96)");
+  for (int column = 1; column <= 26; ++column) {
+    EXPECT_EQ(t.cell(column, 1).foreground, column <= 16 ? kLightBlue : kLightCyan) << column;
+    EXPECT_EQ(t.cell(column, 1).background, kBlack) << column;
+  }
+  EXPECT_EQ(t.rowText(7), "Reading RENEGADE.DAT...");
+  for (int column = 1; column <= 23; ++column) {
+    EXPECT_EQ(t.cell(column, 7).foreground, kYellow) << column;
+  }
+  EXPECT_EQ(t.rowText(12), "Search for UNWANTED Messages is Complete...");
+  EXPECT_EQ(t.cell(1, 12).foreground, kLightGrey);
+  for (int row = 2; row <= t.rows(); ++row) {
+    if (row != 7 && row != 12) {
+      EXPECT_EQ(t.rowText(row), "") << row;
+    }
+  }
+  EXPECT_EQ(t.cursorColumn(), 1);
+  EXPECT_EQ(t.cursorRow(), 14);
+  EXPECT_EQ(t.scrolledLines(), 0);
+
+  const std::string& bytes = run.output();
+  EXPECT_EQ(bytes.find('\n'), std::string::npos) << "no line feed: the terminal never scrolls";
+  EXPECT_EQ(bytes.find("\x1b[?"), std::string::npos) << "no private modes, no alternate screen";
+  EXPECT_TRUE(bytes.ends_with("\x1b[0m")) << "the shell's prompt in its own colours";
+  EXPECT_FALSE(fs::exists(dir / "ERRORS.LOG"));
+  EXPECT_EQ(run.errors(), "");
+  EXPECT_TRUE(sameModes(run.modes(), run.modesBefore()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TerminalSizeTest,
+                         ::testing::Values(Size{25, 80}, Size{24, 80}, Size{40, 132}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.rows) + "x" +
+                                  std::to_string(info.param.columns);
+                         });
+
+TEST_F(TerminalTest, AMissingConfigurationEndsWithError2OnScreenAndInTheLog) {
+  const std::string date = dateLine();
+  PtyRun run(dir, {});
+  ASSERT_EQ(run.finish(), 2) << run.errors();
+  const EmulatedTerminal& t = run.terminal();
+  // The entry starts at the cursor, right after the reading line.
+  const std::string row7 = t.rowText(7);
+  ASSERT_TRUE(row7.starts_with("Reading POSTSIFT.CFG...")) << row7;
+  EXPECT_TRUE(isDateOfRun(row7.substr(23), date)) << row7;
+  EXPECT_EQ(t.rowText(8), "Run-Time ERROR 2 Has Occurred");
+  EXPECT_EQ(t.rowText(9), "DOS ERROR :File Not Found");
+  EXPECT_EQ(t.rowText(10), "Address of error:");
+  const std::string segment = t.rowText(11);
+  const std::string offset = t.rowText(12);
+  EXPECT_TRUE(std::regex_match(segment, std::regex("  Segment: [0-9A-F]{4}"))) << segment;
+  EXPECT_TRUE(std::regex_match(offset, std::regex("  Offset:  [0-9A-F]{4}"))) << offset;
+  EXPECT_EQ(t.rowText(13), "");  // the separator is for the log only
+  EXPECT_EQ(t.cell(1, 8).foreground, kYellow) << "the entry in the colour current at the end";
+  EXPECT_EQ(t.cursorColumn(), 1);
+  EXPECT_EQ(t.cursorRow(), 13);
+
+  const std::string log = readText(dir / "ERRORS.LOG");
+  const std::string logDate = log.substr(0, log.find('\r'));
+  EXPECT_TRUE(isDateOfRun(logDate, date)) << log;
+  EXPECT_EQ(log, logDate + "\r\nRun-Time ERROR 2 Has Occurred\r\nDOS ERROR :File Not Found\r\n" +
+                     "Address of error:\r\n" + segment + "\r\n" + offset + "\r\n" + kSeparator +
+                     "\r\n");
+  EXPECT_TRUE(sameModes(run.modes(), run.modesBefore()));
+}
+
+// A break by Ctrl-C on the terminal, or by a terminating signal.
+struct BreakWay {
+  const char* name;
+  std::string key;
+  int signal;
+};
+
+class BreakTest : public TerminalTest, public ::testing::WithParamInterface<BreakWay> {};
+
+TEST_P(BreakTest, DuringTheFirstWaitEndsWith255AndATerminationEntryAndRestoresTheTerminal) {
+  writeEmptyBoard();
+  const std::string date = dateLine();
+  PtyRun run(dir, {});
+  awaitFirstWait(run);
+  if (GetParam().signal != 0) {
+    run.signal(GetParam().signal);
+  } else {
+    run.send(GetParam().key);
+  }
+  ASSERT_EQ(run.finish(), 255) << run.errors();
+  const EmulatedTerminal& t = run.terminal();
+  // Noticed at the next console write, the board's reading line, at column 1 of row 7.
+  const std::string row7 = t.rowText(7);
+  EXPECT_TRUE(row7.starts_with(date + "T.CFG") || row7.starts_with(dateLine()) ||
+              row7.starts_with(date + "CFG"))
+      << row7;
+  EXPECT_EQ(t.rowText(8), "Program Termination");
+  EXPECT_EQ(t.rowText(9), "255");
+  EXPECT_EQ(t.rowText(12), "") << "no completion message";
+  EXPECT_EQ(t.cursorRow(), 10);
+
+  const std::string log = readText(dir / "ERRORS.LOG");
+  const std::string logDate = log.substr(0, log.find('\r'));
+  EXPECT_TRUE(isDateOfRun(logDate, date)) << log;
+  EXPECT_EQ(log, logDate + "\r\nProgram Termination\r\n255\r\n" + kSeparator + "\r\n");
+
+  EXPECT_TRUE(sameModes(run.modes(), run.modesBefore()));
+  EXPECT_TRUE(run.echoes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, BreakTest,
+                         ::testing::Values(BreakWay{"CtrlC", "\x03", 0},
+                                           BreakWay{"SIGTERM", "", SIGTERM},
+                                           BreakWay{"SIGHUP", "", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TerminalTest, AnErrorLogThatIsADirectoryEndsWithError105AndThePlatformReport) {
+  fs::create_directory(dir / "ERRORS.LOG");
+  PtyRun run(dir, {});
+  ASSERT_EQ(run.finish(), 105) << run.errors();
+  const EmulatedTerminal& t = run.terminal();
+  EXPECT_EQ(t.rowText(8), "Run-Time ERROR 2 Has Occurred");
+  const std::string report = t.rowText(13);
+  EXPECT_TRUE(
+      std::regex_match(report, std::regex("Runtime error 105 at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
+      << report;
+  EXPECT_EQ(t.cursorRow(), 14);
+  EXPECT_TRUE(fs::is_directory(dir / "ERRORS.LOG"));
+  EXPECT_TRUE(fs::is_empty(dir / "ERRORS.LOG"));
+  EXPECT_TRUE(sameModes(run.modes(), run.modesBefore()));
+}
+
+TEST_F(TerminalTest, OutputThatIsNoTerminalGetsTheFinalScreenAsPlainText) {
+  writeEmptyBoard();
+  PtyOptions options;
+  options.outputToPipe = true;
+  PtyRun run(dir, options);
+  ASSERT_EQ(run.finish(), 0) << run.errors();
+  EXPECT_EQ(run.output(),
+            "POSTSIFT, v2.60 (04-06-96)\n"
+            "Reading RENEGADE.DAT...\n"
+            "Search for UNWANTED Messages is Complete...\n");
+  EXPECT_EQ(run.output().find('\x1b'), std::string::npos);
+  EXPECT_EQ(run.terminalBytes(), "");
+}
+
+}  // namespace
+}  // namespace postsift::testing
