@@ -108,10 +108,12 @@ class TextFile {
 bool fileExists(std::string_view name);
 
 // Test seam: the `operation`-th file operation of a run (1-based, counted from the start of
-// the run; 0 for none) fails with `cause` instead of touching the disk.
+// the run; 0 for none) and the `count` - 1 after it fail with `cause` instead of touching the
+// disk.
 struct FileFault {
   long operation = 0;
   IoStatus cause = dosError::kNone;
+  long count = 1;
 };
 void injectFileFault(FileFault fault);
 long fileOperationCount();

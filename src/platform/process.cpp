@@ -94,7 +94,7 @@ int runProcess(ProcessEnvironment& environment, void (*program)()) {
   fileOpenMode = 2;
   breakFlag = false;
   breakChecks = true;
-  injectFileFault({});
+  injectFileFault(environment.fileFault);
 
   auto record = [](const ProgramEnd& end) {
     exitCode = static_cast<std::int16_t>(end.code);

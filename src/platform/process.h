@@ -87,6 +87,7 @@ struct ProcessEnvironment {
   Clock* clock = nullptr;
   ConsoleSink* sink = nullptr;  // may be null
   std::uint8_t startAttribute = 7;
+  FileFault fileFault;  // planted for this run (tests)
   Screen screen;
   // Filled when the run ends.
   int filesOpenAtEnd = 0;

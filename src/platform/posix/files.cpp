@@ -27,7 +27,8 @@ long operationCount = 0;
 // Every file operation passes here first; the test seam fails the planned one.
 IoStatus beginOperation() {
   ++operationCount;
-  if (plannedFault.operation != 0 && operationCount == plannedFault.operation) {
+  if (plannedFault.operation != 0 && operationCount >= plannedFault.operation &&
+      operationCount - plannedFault.operation < plannedFault.count) {
     return plannedFault.cause;
   }
   return dosError::kNone;
