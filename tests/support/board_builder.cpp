@@ -61,16 +61,45 @@ std::vector<std::uint8_t> headerRecord(const MessageSpec& message, std::uint32_t
   return record;
 }
 
+BaseFiles baseFiles(const std::vector<MessageSpec>& messages) {
+  BaseFiles files;
+  for (const MessageSpec& m : messages) {
+    const auto pointer = static_cast<std::uint32_t>(files.text.size() + 1);
+    std::uint32_t counted = 0;
+    for (const std::string& line : m.lines) {
+      files.text.push_back(static_cast<std::uint8_t>(line.size()));
+      files.text.insert(files.text.end(), line.begin(), line.end());
+      counted += static_cast<std::uint32_t>(line.size()) + 1;
+    }
+    std::vector<std::uint8_t> record =
+        headerRecord(m, m.textPointer.value_or(pointer),
+                     m.textSize.value_or(static_cast<std::uint16_t>(counted)));
+    files.headers.insert(files.headers.end(), record.begin(), record.end());
+  }
+  return files;
+}
+
+void writeBaseFiles(const fs::path& directory, const std::string& headerName,
+                    const std::string& textName, const std::vector<MessageSpec>& messages) {
+  const BaseFiles files = baseFiles(messages);
+  writeFile(directory / headerName, files.headers);
+  writeFile(directory / textName, files.text);
+}
+
 void writeBoard(const fs::path& root, const BoardSpec& board) {
-  const fs::path data = root / "data";
-  const fs::path msgs = root / "msgs";
+  const fs::path data = root / board.dataFolder;
+  const fs::path msgs = root / board.messageFolder;
   fs::create_directories(data);
   fs::create_directories(msgs);
   const layout::BoardLayout& l = board.layout;
 
   std::vector<std::uint8_t> system(l.systemRecordSize, 0);
-  putString(system, l.dataDirectoryOffset, directoryOf(data), 80);
-  putString(system, l.messageDirectoryOffset, directoryOf(msgs), 80);
+  auto stored = [](const std::string& given, const fs::path& folder) {
+    return given.empty() ? directoryOf(folder) : given;
+  };
+  putString(system, l.dataDirectoryOffset, stored(board.storedDataDirectory, data), 80);
+  putString(system, l.messageDirectoryOffset, stored(board.storedMessageDirectory, msgs), 80);
+  if (!board.version.empty()) putString(system, layout::kVersionOffset, board.version, 255);
   writeFile(root / board.systemFileName, system);
 
   std::vector<std::uint8_t> bases;
@@ -81,23 +110,9 @@ void writeBoard(const fs::path& root, const BoardSpec& board) {
               l.baseRecordSize - l.baseFileNameOffset - 1);
     bases.insert(bases.end(), record.begin(), record.end());
 
-    std::vector<std::uint8_t> headers;
-    std::vector<std::uint8_t> text;
-    for (const MessageSpec& m : base.messages) {
-      const auto pointer = static_cast<std::uint32_t>(text.size() + 1);
-      std::uint32_t counted = 0;
-      for (const std::string& line : m.lines) {
-        text.push_back(static_cast<std::uint8_t>(line.size()));
-        text.insert(text.end(), line.begin(), line.end());
-        counted += static_cast<std::uint32_t>(line.size()) + 1;
-      }
-      std::vector<std::uint8_t> record =
-          headerRecord(m, m.textPointer.value_or(pointer),
-                       m.textSize.value_or(static_cast<std::uint16_t>(counted)));
-      headers.insert(headers.end(), record.begin(), record.end());
-    }
-    if (base.writeHeaders) writeFile(msgs / (base.fileName + board.headerExtension), headers);
-    if (base.writeText) writeFile(msgs / (base.fileName + board.textExtension), text);
+    const BaseFiles files = baseFiles(base.messages);
+    if (base.writeHeaders) writeFile(msgs / (base.fileName + board.headerExtension), files.headers);
+    if (base.writeText) writeFile(msgs / (base.fileName + board.textExtension), files.text);
   }
   writeFile(data / board.baseListFileName, bases);
 }

@@ -47,11 +47,29 @@ struct BoardSpec {
   std::string baseListFileName = "mbases.dat";
   std::string headerExtension = ".hdr";
   std::string textExtension = ".dat";
+  // The folders under the root, and the directories the system record stores for them (when
+  // empty: the folders' absolute paths with a final "/").
+  std::string dataFolder = "data";
+  std::string messageFolder = "msgs";
+  std::string storedDataDirectory{};
+  std::string storedMessageDirectory{};
+  // Written as the version string of a 1.20-1.40 system record when not empty.
+  std::string version{};
 };
 
-// Writes the board under `root`: the system file in `root`, MBASES.DAT in root/data/, the
-// bases' files in root/msgs/. Directories are stored as absolute paths with a final "/".
+// Writes the board under `root`: the system file in `root`, MBASES.DAT in the data folder,
+// the bases' files in the message folder.
 void writeBoard(const std::filesystem::path& root, const BoardSpec& board);
+
+// The bytes of a base's header file and text file holding `messages`.
+struct BaseFiles {
+  std::vector<std::uint8_t> headers;
+  std::vector<std::uint8_t> text;
+};
+BaseFiles baseFiles(const std::vector<MessageSpec>& messages);
+// Writes only a base's two files, under the names given, into `directory`.
+void writeBaseFiles(const std::filesystem::path& directory, const std::string& headerName,
+                    const std::string& textName, const std::vector<MessageSpec>& messages);
 
 // The bytes of one header record as the builder writes it.
 std::vector<std::uint8_t> headerRecord(const MessageSpec& message, std::uint32_t textPointer,

@@ -1,0 +1,231 @@
+// Whole scans of boards kept as DOS keeps them: the files of a real Renegade 1.25 installation
+// (upper-case names, C:\ paths, the 1.20-1.40 layout) and an older-layout board with upper-case
+// names, both reached through a "C:" link in the current directory.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "bbs/layout.h"
+#include "support/board_builder.h"
+#include "support/scenario.h"
+
+namespace postsift::testing {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::size_t kHeader = layout::header::kSize;
+constexpr std::size_t kStatus = layout::header::kStatusOffset;
+
+using Files = std::map<std::string, std::vector<std::uint8_t>>;
+
+fs::path fixtureBoard() {
+  return fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "renegade-1.25";
+}
+
+class RealBoardTest : public ScenarioTest {
+ protected:
+  // The fixture copied as it is to drive/RENEGADE, the drive linked as C:.
+  void copyFixture() {
+    fs::create_directories(dir / "drive");
+    fs::copy(fixtureBoard(), board(), fs::copy_options::recursive);
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "drive"))
+      fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+    linkDrive();
+  }
+  void linkDrive() { fs::create_directory_symlink("drive", dir / "C:"); }
+  fs::path board() const { return dir / "drive" / "RENEGADE"; }
+
+  void configure(const std::string& directory, const std::string& actionMode,
+                 const std::vector<std::string>& lists) {
+    std::vector<std::string> lines = {directory, "both", actionMode};
+    lines.insert(lines.end(), lists.begin(), lists.end());
+    writeFile("postsift.cfg", configText(lines));
+  }
+
+  // Every entry below the current directory, links not followed; files with their bytes.
+  Files snapshot() const {
+    Files files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+      const std::string name = fs::relative(entry.path(), dir).string();
+      files[name] = entry.is_regular_file() && !entry.is_symlink() ? readFile(entry.path())
+                                                                   : std::vector<std::uint8_t>{};
+    }
+    return files;
+  }
+
+  // `before` with the deleted bit set in the listed headers of a header file.
+  static void markDeleted(Files& before, const std::string& headerFile,
+                          const std::vector<int>& indices) {
+    for (int index : indices) before.at(headerFile).at(index * kHeader + kStatus) |= 1;
+  }
+};
+
+// Messages for the fixture's two empty areas: what a listed user sent or received, a listed
+// word in a text line, an already deleted one, and some to keep.
+const std::vector<MessageSpec>& testm1() {
+  static const std::vector<MessageSpec> messages = [] {
+    auto old = message("Spam King", "All", "Old", {"gone"});
+    old.status = 0x11;
+    return std::vector<MessageSpec>{
+        message("Spam King", "All", "Cheap watches", {"Buy now"}),
+        message("Joe", "Sysop", "Hello", {"Nice board"}),
+        message("Ann", "All", "Party", {"Saturday", "Bring cheap PILLS"}), old};
+  }();
+  return messages;
+}
+const std::vector<MessageSpec> kTestm2 = {message("Bob", "spam king", "Re: watches"),
+                                          message("Carol", "All", "Lunch")};
+
+TEST_F(RealBoardTest, Renegade125BoardAsInstalledIsScannedInAuto) {
+  copyFixture();
+  writeBaseFiles(board() / "MSGS", "TESTM1.HDR", "TESTM1.DAT", testm1());
+  writeBaseFiles(board() / "MSGS", "TESTM2.HDR", "TESTM2.DAT", kTestm2);
+  configure("C:\\RENEGADE\\", "auto", {"1", "Spam King", "1", "pills", "0"});
+  Files expected = snapshot();
+  std::string readingLine;
+  clock.onWait = [&](unsigned) {
+    if (clock.waits.size() == 2) readingLine = currentEnvironmentScreen().trimmedRow(7);
+  };
+
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(readingLine, "Reading C:\\RENEGADE\\RENEGADE.DAT...");
+  EXPECT_EQ(r.row(7), "Searching #2 Test Message Area #2 for UNWANTED Messages...");
+  EXPECT_EQ(r.row(12), "Search for UNWANTED Messages is Complete...");
+  // Every header of both areas visited, three of them deleted.
+  EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000, 10, 1500, 10, 10, 1500, 10, 10, 1500, 10}));
+  markDeleted(expected, "drive/RENEGADE/MSGS/TESTM1.HDR", {0, 2});
+  markDeleted(expected, "drive/RENEGADE/MSGS/TESTM2.HDR", {0});
+  EXPECT_EQ(snapshot(), expected);  // and no ERRORS.LOG
+}
+
+TEST_F(RealBoardTest, AskWithNoAnswersDeletesNothing) {
+  copyFixture();
+  writeBaseFiles(board() / "MSGS", "TESTM1.HDR", "TESTM1.DAT", testm1());
+  writeBaseFiles(board() / "MSGS", "TESTM2.HDR", "TESTM2.DAT", kTestm2);
+  configure("C:\\RENEGADE\\", "ask", {"1", "Spam King", "1", "pills", "0"});
+  const Files before = snapshot();
+  RunResult r = run();  // the keyboard is at its end at once: ESC
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.row(9), "Found Message #1");
+  EXPECT_EQ(r.row(15), "Delete Message #1 (Y/N) ?");
+  EXPECT_EQ(r.filesOpenAtEnd, 0);
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(RealBoardTest, FreshInstallationScansCleanAndSkipsByAnyCase) {
+  // No area has its files yet; the private mail area is not in MBASES.DAT and is never read,
+  // though its one message is from a listed user. A torn record after the two is not an area.
+  copyFixture();
+  auto bases = readFile(board() / "DATA" / "MBASES.DAT");
+  bases.resize(bases.size() + 412, 0x41);
+  writeFile(board() / "DATA" / "MBASES.DAT", bases);
+  configure("c:\\renegade\\", "auto", {"1", "First Last", "0", "1", "testm2"});
+  const Files before = snapshot();
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.row(7), "Skipping #2 Test Message Area #2");
+  EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000, 1000}));
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(RealBoardTest, OlderLayoutWithUpperCaseNames) {
+  BoardSpec spec{.bases = {BaseSpec{.name = "General",
+                                    .fileName = "GENERAL",
+                                    .messages = {message("Joe", "All", "Hi"),
+                                                 message("Spam King", "All", "Deals"),
+                                                 message("Ann", "Bob", "sale", {"cheap PILLS"})}},
+                           BaseSpec{.name = "Local",
+                                    .fileName = "LOCAL",
+                                    .messages = {message("Spam King", "All", "Skipped")}}},
+                 .systemFileName = "RENEGADE.DAT",
+                 .baseListFileName = "MBASES.DAT",
+                 .headerExtension = ".HDR",
+                 .textExtension = ".DAT",
+                 .dataFolder = "DATA",
+                 .messageFolder = "MSGS",
+                 .storedDataDirectory = "C:\\BBS\\DATA\\",
+                 .storedMessageDirectory = "C:\\BBS\\MSGS\\"};
+  writeBoard(dir / "drive" / "BBS", spec);
+  linkDrive();
+  configure("c:\\bbs\\", "auto", {"1", "spam king", "1", "pills", "1", "local"});
+  Files expected = snapshot();
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.row(7), "Skipping #2 Local");
+  EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000, 10, 10, 1500, 10, 1500, 1000}));
+  markDeleted(expected, "drive/BBS/MSGS/GENERAL.HDR", {1, 2});
+  EXPECT_EQ(snapshot(), expected);
+}
+
+TEST_F(RealBoardTest, FailuresKeepTheirNumbers) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path& board)> damage;
+    std::string directory;  // configuration line 1
+    int exitCode;
+    std::vector<unsigned> waits;
+  } cases[] = {
+      {"system record one byte short",
+       [](const fs::path& board) { fs::resize_file(board / "RENEGADE.DAT", 11391); },
+       "C:\\RENEGADE\\",
+       100,
+       {1000, 1000}},
+      {"older-layout record one byte short",
+       [](const fs::path& board) {
+         fs::remove(board / "RENEGADE.DAT");
+         writeBoard(board, BoardSpec{.systemFileName = "RENEGADE.DAT"});
+         fs::resize_file(board / "RENEGADE.DAT", 9470);
+       },
+       "C:\\RENEGADE\\",
+       100,
+       {1000, 1000}},
+      {"no drive link",
+       [](const fs::path&) { fs::remove("C:"); },
+       "C:\\RENEGADE\\",
+       3,
+       {1000, 1000}},
+      {"directory without its final separator",
+       [](const fs::path&) {},
+       "C:\\RENEGADE",
+       2,
+       {1000, 1000}},
+      {"a case twin of the system file",
+       [](const fs::path& board) { fs::copy_file(board / "RENEGADE.DAT", board / "Renegade.Dat"); },
+       "C:\\RENEGADE\\",
+       2,
+       {1000, 1000}},
+      {"no MBASES.DAT",
+       [](const fs::path& board) { fs::remove(board / "DATA" / "MBASES.DAT"); },
+       "C:\\RENEGADE\\",
+       2,
+       {1000, 1000}},
+      {"no data directory",
+       [](const fs::path& board) { fs::rename(board / "DATA", board / "DATA.OLD"); },
+       "C:\\RENEGADE\\",
+       3,
+       {1000, 1000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir / "drive");
+    fs::remove("C:");
+    fs::remove("ERRORS.LOG");
+    copyFixture();
+    c.damage(board());
+    configure(c.directory, "auto", {"0", "0", "0"});
+    const Files before = snapshot();
+    RunResult r = run();
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(r.waits, c.waits);
+    EXPECT_EQ(r.row(7).substr(0, 8), "Reading ");
+    EXPECT_EQ(r.row(8), "Run-Time ERROR " + std::to_string(c.exitCode) + " Has Occurred");
+    Files after = snapshot();
+    EXPECT_EQ(after.erase("ERRORS.LOG"), 1u);
+    EXPECT_EQ(after, before);
+  }
+}
+
+}  // namespace
+}  // namespace postsift::testing
