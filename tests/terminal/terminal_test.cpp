@@ -8,6 +8,8 @@
 #include <regex>
 #include <sstream>
 
+#include "bbs/layout.h"
+#include "support/board_builder.h"
 #include "terminal/pty_run.h"
 
 namespace postsift::testing {
@@ -95,6 +97,9 @@ struct Size {
   int rows;
   int columns;
 };
+void PrintTo(const Size& size, std::ostream* out) {
+  *out << size.rows << "x" << size.columns;
+}
 
 class TerminalSizeTest : public TerminalTest, public ::testing::WithParamInterface<Size> {};
 
@@ -108,6 +113,7 @@ TEST_P(TerminalSizeTest, ACompleteRunShowsBannerStatusAndCompletionAndLeavesTheC
   const termios during = run.modes();
   EXPECT_EQ(during.c_lflag & (ECHO | ICANON), 0u) << "keys read one by one, without echo";
   EXPECT_NE(during.c_lflag & ISIG, 0u) << "Ctrl-C still raises SIGINT";
+  run.send("keys typed during the run\x1b[A\r");
 
   ASSERT_EQ(run.finish(), 0) << run.errors();
   const EmulatedTerminal& t = run.terminal();
@@ -184,6 +190,10 @@ struct BreakWay {
   int signal;
 };
 
+void PrintTo(const BreakWay& way, std::ostream* out) {
+  *out << way.name;
+}
+
 class BreakTest : public TerminalTest, public ::testing::WithParamInterface<BreakWay> {};
 
 TEST_P(BreakTest, DuringTheFirstWaitEndsWith255AndATerminationEntryAndRestoresTheTerminal) {
@@ -251,6 +261,37 @@ TEST_F(TerminalTest, OutputThatIsNoTerminalGetsTheFinalScreenAsPlainText) {
             "Search for UNWANTED Messages is Complete...\n");
   EXPECT_EQ(run.output().find('\x1b'), std::string::npos);
   EXPECT_EQ(run.terminalBytes(), "");
+}
+
+// Each key the operator types at the ASK prompt arrives whole: an arrow key or a character
+// of several bytes keeps the message like any other key, Y deletes, a lone ESC ends the run.
+TEST_F(TerminalTest, KeysAtTheAskPromptArriveWhole) {
+  BoardSpec board;
+  board.bases = {BaseSpec{.name = "General", .fileName = "GENERAL", .messages = {}}};
+  for (int i = 0; i < 4; ++i) board.bases[0].messages.push_back(message("Spam", "All", "buy"));
+  writeBoard(dir / "board", board);
+  writeText(dir / "postsift.cfg",
+            configText({(dir / "board").string() + "/", "BOTH", "ASK", "1", "spam", "0", "0"}));
+
+  PtyRun run(dir, {});
+  const std::string answers[] = {"\x1b[B", "\xc3\xa9", "y", "\x1b"};
+  for (int i = 0; i < 4; ++i) {
+    const std::string found = "Found Message #" + std::to_string(i + 1);
+    ASSERT_TRUE(run.waitUntil([&] { return run.terminal().rowText(9) == found; })) << found << "\n"
+                                                                                   << run.errors();
+    run.send(answers[i]);
+  }
+  ASSERT_EQ(run.finish(), 0) << run.errors();
+  EXPECT_EQ(run.terminal().rowText(9), "Found Message #4");
+  EXPECT_NE(run.terminal().rowText(12), "Search for UNWANTED Messages is Complete...");
+
+  const auto headers = readFile(dir / "board" / "msgs" / "GENERAL.hdr");
+  std::vector<int> statuses;
+  for (std::size_t at = 0; at < headers.size(); at += layout::header::kSize) {
+    statuses.push_back(headers[at + layout::header::kStatusOffset]);
+  }
+  EXPECT_EQ(statuses, (std::vector<int>{0, 0, 1, 0}));
+  EXPECT_TRUE(sameModes(run.modes(), run.modesBefore()));
 }
 
 }  // namespace
