@@ -1,9 +1,11 @@
 #include "run/configuration.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/console.h"
 #include "run/screen_layout.h"
+#include "text/encoding.h"
 #include "text/normalize.h"
 
 namespace postsift {
@@ -15,9 +17,21 @@ namespace {
 
 ShortString<80> configLine;
 
-ShortString<80> readConfigLine(std::size_t capacity) {
+// Lines are taken whole (up to far more bytes than any capacity needs, even in UTF-8), and
+// cut only once they are in code page 437, so that no character is cut in half.
+constexpr std::size_t kWholeLine = 1024;
+
+std::string readWholeLine() {
   std::string line;
-  platform::ioCheck(configFile.readLine(line, capacity));
+  platform::ioCheck(configFile.readLine(line, kWholeLine));
+  return line;
+}
+
+// A line written on a UTF-8 system, as the board stores text; any other line as its bytes.
+ShortString<80> readConfigLine(std::size_t capacity) {
+  std::string line = readWholeLine();
+  if (std::optional<std::string> converted = utf8ToCp437(line)) line = std::move(*converted);
+  line.resize(std::min(line.size(), capacity));
   return ShortString<80>(line);
 }
 
@@ -85,7 +99,9 @@ void loadConfiguration() {
   platform::ioCheck(configFile.openRead(name));
 
   ScanSettings& s = scanSettings;
-  s.bbsDirectory = readConfigLine(80);
+  // The board's directory is a path of this host, whose names are in its own encoding: kept
+  // as its bytes.
+  s.bbsDirectory = readWholeLine();
   s.fieldMode = upcaseText(readConfigLine(4));
   s.actionMode = upcaseText(readConfigLine(4));
 

@@ -114,6 +114,20 @@ TEST_F(RealBoardTest, AskWithNoAnswersDeletesNothing) {
   EXPECT_EQ(snapshot(), before);
 }
 
+TEST_F(RealBoardTest, NamesWrittenInUtf8FindTheBoardsCodePage437) {
+  copyFixture();
+  writeBaseFiles(board() / "MSGS", "TESTM1.HDR", "TESTM1.DAT",
+                 {message("J\x94rg M\x81ller", "All",
+                          "Gr\x81\xE1"
+                          "e"),
+                  message("Jorg Muller", "All", "Hallo", {"K\x84se zu verkaufen"})});
+  configure("C:\\RENEGADE\\", "auto", {"1", "J\xC3\xB6rg M\xC3\xBCller", "1", "k\xC3\xA4se", "0"});
+  Files expected = snapshot();
+  EXPECT_EQ(run().exitCode, 0);
+  markDeleted(expected, "drive/RENEGADE/MSGS/TESTM1.HDR", {0, 1});
+  EXPECT_EQ(snapshot(), expected);
+}
+
 TEST_F(RealBoardTest, FreshInstallationScansCleanAndSkipsByAnyCase) {
   // No area has its files yet; the private mail area is not in MBASES.DAT and is never read,
   // though its one message is from a listed user. A torn record after the two is not an area.
