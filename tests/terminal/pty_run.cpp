@@ -42,7 +42,9 @@ PtyRun::PtyRun(const std::filesystem::path& directory, const PtyOptions& options
   ::tcgetattr(slave_, &modesBefore_);
   int outputPipe[2] = {-1, -1};
   int errorPipe[2];
+  int inputPipe[2] = {-1, -1};
   if (options.outputToPipe && ::pipe(outputPipe) != 0) fail("pipe");
+  if (options.input && ::pipe(inputPipe) != 0) fail("pipe");
   if (::pipe(errorPipe) != 0) fail("pipe");
 
   std::vector<std::string> words{POSTSIFT_BINARY};
@@ -58,7 +60,7 @@ PtyRun::PtyRun(const std::filesystem::path& directory, const PtyOptions& options
     // The child: a session of its own with the pseudo-terminal as its controlling terminal.
     ::setsid();
     ::ioctl(slave_, TIOCSCTTY, 0);
-    ::dup2(slave_, STDIN_FILENO);
+    ::dup2(options.input ? inputPipe[0] : slave_, STDIN_FILENO);
     ::dup2(options.outputToPipe ? outputPipe[1] : slave_, STDOUT_FILENO);
     ::dup2(errorPipe[1], STDERR_FILENO);
     ::closefrom(3);
@@ -69,6 +71,15 @@ PtyRun::PtyRun(const std::filesystem::path& directory, const PtyOptions& options
   // The slave stays open here, so that its modes can be read after the program ends.
   ::close(errorPipe[1]);
   errorPipe_ = errorPipe[0];
+  if (options.input) {
+    // Small enough for the pipe's buffer; the program sees its end once it read it all.
+    ::close(inputPipe[0]);
+    if (::write(inputPipe[1], options.input->data(), options.input->size()) !=
+        static_cast<ssize_t>(options.input->size())) {
+      fail("write to the input pipe");
+    }
+    ::close(inputPipe[1]);
+  }
   if (options.outputToPipe) {
     ::close(outputPipe[1]);
     outputPipe_ = outputPipe[0];
@@ -97,6 +108,15 @@ void PtyRun::send(std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+}
+
+void PtyRun::resize(int rows, int columns) {
+  pump(0);  // what was drawn at the old size is read at the old size
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ::ioctl(master_, TIOCSWINSZ, &size);
+  terminal_.resize(rows, columns);
 }
 
 void PtyRun::signal(int signal) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@ struct PtyOptions {
   int columns = 80;
   // Standard output goes to a pipe instead of the terminal (standard input stays on it).
   bool outputToPipe = false;
+  // Standard input comes from a pipe holding these bytes instead of the terminal.
+  std::optional<std::string> input;
 };
 
 class PtyRun {
@@ -34,6 +37,8 @@ class PtyRun {
 
   // Types `bytes` on the terminal.
   void send(std::string_view bytes);
+  // Changes the terminal's size, as a user resizing the window does.
+  void resize(int rows, int columns);
   // Sends `signal` to the program.
   void signal(int signal);
   // Reads what the program shows until `done` holds; false when `limit` passed first.

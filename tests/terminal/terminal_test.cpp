@@ -25,6 +25,7 @@ constexpr int kLightCyan = 14;  // PC 11
 constexpr int kBlack = 0;
 
 const std::string kSeparator(58, '-');
+const std::string kCompletion = "Search for UNWANTED Messages is Complete...";
 
 std::string readText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -78,6 +79,27 @@ class TerminalTest : public ::testing::Test {
     writeText(dir / "postsift.cfg", "\r\nBOTH\r\nAUTO\r\n0\r\n0\r\n0\r\n");
   }
 
+  // A board with one base of `count` messages from a listed user, scanned in ASK mode.
+  void writeAskBoard(int count) {
+    BoardSpec board;
+    board.bases = {BaseSpec{.name = "General", .fileName = "GENERAL", .messages = {}}};
+    for (int i = 0; i < count; ++i)
+      board.bases[0].messages.push_back(message("Spam", "All", "buy"));
+    writeBoard(dir / "board", board);
+    writeText(dir / "postsift.cfg",
+              configText({(dir / "board").string() + "/", "BOTH", "ASK", "1", "spam", "0", "0"}));
+  }
+
+  // The status byte of each message of that base.
+  std::vector<int> statuses() const {
+    const auto headers = readFile(dir / "board" / "msgs" / "GENERAL.hdr");
+    std::vector<int> result;
+    for (std::size_t at = 0; at < headers.size(); at += layout::header::kSize) {
+      result.push_back(headers[at + layout::header::kStatusOffset]);
+    }
+    return result;
+  }
+
   // The date line of an entry written during the run (which may have crossed midnight).
   static bool isDateOfRun(const std::string& line, const std::string& before) {
     return line == before || line == dateLine();
@@ -126,7 +148,7 @@ TEST_P(TerminalSizeTest, ACompleteRunShowsBannerStatusAndCompletionAndLeavesTheC
   for (int column = 1; column <= 23; ++column) {
     EXPECT_EQ(t.cell(column, 7).foreground, kYellow) << column;
   }
-  EXPECT_EQ(t.rowText(12), "Search for UNWANTED Messages is Complete...");
+  EXPECT_EQ(t.rowText(12), kCompletion);
   EXPECT_EQ(t.cell(1, 12).foreground, kLightGrey);
   for (int row = 2; row <= t.rows(); ++row) {
     if (row != 7 && row != 12) {
@@ -266,13 +288,7 @@ TEST_F(TerminalTest, OutputThatIsNoTerminalGetsTheFinalScreenAsPlainText) {
 // Each key the operator types at the ASK prompt arrives whole: an arrow key or a character
 // of several bytes keeps the message like any other key, Y deletes, a lone ESC ends the run.
 TEST_F(TerminalTest, KeysAtTheAskPromptArriveWhole) {
-  BoardSpec board;
-  board.bases = {BaseSpec{.name = "General", .fileName = "GENERAL", .messages = {}}};
-  for (int i = 0; i < 4; ++i) board.bases[0].messages.push_back(message("Spam", "All", "buy"));
-  writeBoard(dir / "board", board);
-  writeText(dir / "postsift.cfg",
-            configText({(dir / "board").string() + "/", "BOTH", "ASK", "1", "spam", "0", "0"}));
-
+  writeAskBoard(4);
   PtyRun run(dir, {});
   const std::string answers[] = {"\x1b[B", "\xc3\xa9", "y", "\x1b"};
   for (int i = 0; i < 4; ++i) {
@@ -283,15 +299,40 @@ TEST_F(TerminalTest, KeysAtTheAskPromptArriveWhole) {
   }
   ASSERT_EQ(run.finish(), 0) << run.errors();
   EXPECT_EQ(run.terminal().rowText(9), "Found Message #4");
-  EXPECT_NE(run.terminal().rowText(12), "Search for UNWANTED Messages is Complete...");
-
-  const auto headers = readFile(dir / "board" / "msgs" / "GENERAL.hdr");
-  std::vector<int> statuses;
-  for (std::size_t at = 0; at < headers.size(); at += layout::header::kSize) {
-    statuses.push_back(headers[at + layout::header::kStatusOffset]);
-  }
-  EXPECT_EQ(statuses, (std::vector<int>{0, 0, 1, 0}));
+  EXPECT_NE(run.terminal().rowText(12), kCompletion);
+  EXPECT_EQ(statuses(), (std::vector<int>{0, 0, 1, 0}));
   EXPECT_TRUE(sameModes(run.modes(), run.modesBefore()));
+}
+
+// Piped answers are taken byte by byte, and their end ends the run like ESC.
+TEST_F(TerminalTest, PipedAnswersAreOneKeyPerByte) {
+  writeAskBoard(4);
+  PtyOptions options;
+  options.input = "\xc3\xa9y";
+  PtyRun run(dir, options);
+  ASSERT_EQ(run.finish(), 0) << run.errors();
+  EXPECT_EQ(run.terminal().rowText(9), "Found Message #4");
+  EXPECT_EQ(statuses(), (std::vector<int>{0, 0, 1, 0}));
+}
+
+TEST_F(TerminalTest, AResizedTerminalIsDrawnAfreshAtItsNewSize) {
+  writeEmptyBoard();
+  PtyRun run(dir, {});
+  awaitFirstWait(run);
+  run.resize(20, 30);
+  ASSERT_EQ(run.finish(), 0) << run.errors();
+  const EmulatedTerminal& t = run.terminal();
+  EXPECT_EQ(t.rowText(1), "POSTSIFT, v2.60 (04-06-96)");
+  EXPECT_EQ(t.rowText(7), "Reading RENEGADE.DAT...");
+  EXPECT_EQ(t.rowText(12), kCompletion.substr(0, 30));
+  for (int row = 2; row <= 20; ++row) {
+    if (row != 7 && row != 12) {
+      EXPECT_EQ(t.rowText(row), "") << row;
+    }
+  }
+  EXPECT_EQ(t.cursorColumn(), 1);
+  EXPECT_EQ(t.cursorRow(), 14);
+  EXPECT_EQ(t.scrolledLines(), 0);
 }
 
 }  // namespace

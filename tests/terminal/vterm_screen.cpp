@@ -45,6 +45,12 @@ void EmulatedTerminal::feed(std::string_view bytes) {
   vterm_screen_flush_damage(screen_);
 }
 
+void EmulatedTerminal::resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(terminal_, rows, columns);
+}
+
 TerminalCell EmulatedTerminal::cell(int column, int row) const {
   VTermScreenCell raw{};
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw);

@@ -26,6 +26,8 @@ class EmulatedTerminal {
   EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
 
   void feed(std::string_view bytes);
+  // The terminal's window changed size; what it shows is kept where it fits.
+  void resize(int rows, int columns);
 
   int rows() const { return rows_; }
   int columns() const { return columns_; }

@@ -193,19 +193,19 @@ int InputKeyboard::readKey() {
 
 TerminalSink::TerminalSink(int fd) : fd_(fd), renderer_(terminalSize(fd)) {}
 
+void TerminalSink::followResize() {
+  if (!resized) return;
+  resized = 0;
+  renderer_.reset(terminalSize(fd_));
+}
+
 void TerminalSink::present(const Screen& screen) {
-  if (resized) {
-    resized = 0;
-    renderer_.reset(terminalSize(fd_));
-  }
+  followResize();
   writeAll(fd_, renderer_.render(screen));
 }
 
 void TerminalSink::finish(const Screen& screen) {
-  if (resized) {
-    resized = 0;
-    renderer_.reset(terminalSize(fd_));
-  }
+  followResize();
   writeAll(fd_, renderer_.finish(screen));
 }
 

@@ -47,6 +47,9 @@ class TerminalSink : public ConsoleSink {
   void finish(const Screen& screen) override;
 
  private:
+  // After the window changed size, the next frame is drawn afresh at the new size.
+  void followResize();
+
   int fd_;
   TerminalRenderer renderer_;
 };
