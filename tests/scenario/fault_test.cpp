@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <regex>
@@ -27,8 +28,24 @@ const std::string kSeparator(58, '-');
 // A message as the operator sees it: base number and message number, both from 1.
 using Message = std::pair<int, int>;
 
-std::string masked(const std::string& text) {
-  return std::regex_replace(text, std::regex("(Segment|Offset): ( *)[0-9A-F]{4}"), "$1: $2XXXX");
+bool isHexDigits(const std::string& text, std::size_t at, std::size_t count) {
+  if (at + count > text.size()) return false;
+  return std::all_of(text.begin() + static_cast<long>(at),
+                     text.begin() + static_cast<long>(at + count),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+}
+
+// The address halves differ by build: four upper-case hex digits each become XXXX. (By hand,
+// not by regex: the sweep masks thousands of texts, under the sanitizers too.)
+std::string masked(std::string text) {
+  for (const char* label : {"  Segment: ", "  Offset:  "}) {
+    for (std::size_t at = text.find(label); at != std::string::npos;
+         at = text.find(label, at + 1)) {
+      const std::size_t digits = at + std::strlen(label);
+      if (isHexDigits(text, digits, 4)) text.replace(digits, 4, "XXXX");
+    }
+  }
+  return text;
 }
 
 const std::regex kPlatformReport("Runtime error [0-9]{3} at [0-9A-F]{4}:[0-9A-F]{4}\\.");

@@ -1,0 +1,306 @@
+// Board texts written by strangers: every byte value in every text the scan shows or compares,
+// colour codes cut off at the end, length bytes that claim too much, text pointers and sizes
+// outside the file. Each gives its stated outcome or a clear run-time error; the screen cells
+// hold the bytes as stored.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "bbs/layout.h"
+#include "platform/process.h"
+#include "support/board_builder.h"
+#include "support/scenario.h"
+
+namespace postsift::testing {
+namespace {
+
+namespace fs = std::filesystem;
+namespace h = layout::header;
+
+// The key word of these boards: it stands at the start of a text line to make a report.
+const std::string kWord = "ZQX";
+
+std::string bytesOf(const platform::Screen& screen, int column, int row, std::size_t count) {
+  std::string cells;
+  for (std::size_t i = 0; i < count; ++i)
+    cells += static_cast<char>(screen.cell(column + static_cast<int>(i), row).character);
+  return cells;
+}
+
+std::string upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return text;
+}
+std::string lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return text;
+}
+
+// `count` bytes from `pool`, starting at `start` and wrapping round.
+std::string slice(const std::string& pool, std::size_t start, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out += pool[(start + i) % pool.size()];
+  return out;
+}
+
+class HostileTest : public ScenarioTest {
+ protected:
+  fs::path board() { return dir / "board"; }
+  fs::path msgs() { return board() / "msgs"; }
+
+  void configure(std::vector<std::string> words, const std::string& actionMode = "auto") {
+    std::vector<std::string> lines = {board().string() + "/", "both", actionMode, "0"};
+    lines.push_back(std::to_string(words.size()));
+    lines.insert(lines.end(), words.begin(), words.end());
+    lines.push_back("0");
+    writeFile("postsift.cfg", configText(lines));
+  }
+
+  // Runs in AUTO mode, keeping the screen of every deletion report.
+  RunResult runKeepingReports(std::vector<platform::Screen>& reports) {
+    clock.onWait = [&](unsigned ms) {
+      if (ms == 1500) reports.push_back(currentEnvironmentScreen());
+    };
+    return run();
+  }
+
+  std::vector<std::uint8_t> patched(const fs::path& path, std::size_t offset,
+                                    std::vector<std::uint8_t> bytes) {
+    auto file = readFile(path);
+    std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<long>(offset));
+    writeFile(path, file);
+    return file;
+  }
+};
+
+// Every byte value but the two colour-code marks, which have tests of their own.
+std::string plainBytes() {
+  std::string pool;
+  for (int b = 0; b < 256; ++b)
+    if (b != '|' && b != '^') pool += static_cast<char>(b);
+  return pool;
+}
+
+TEST_F(HostileTest, EveryByteInNamesSubjectsLinesAndBaseNamesIsShownAsStored) {
+  const std::string pool = plainBytes();
+  // Eight bases of one message each; each kind of text walks through the pool in slices as
+  // long as its slot allows (one screen row each), so every byte stands in every kind.
+  constexpr int kBases = 8;
+  constexpr std::size_t kName = 36, kSubject = 65, kLine = 70, kBaseName = 40;
+  struct Texts {
+    std::string from, to, subject, line, baseName;
+  };
+  std::vector<Texts> texts;
+  BoardSpec spec;
+  for (int b = 0; b < kBases; ++b) {
+    Texts t{slice(pool, b * kName, kName), slice(pool, 100 + b * kName, kName),
+            slice(pool, b * kSubject, kSubject), slice(pool, b * kLine, kLine),
+            slice(pool, b * kBaseName, kBaseName)};
+    // Slices of the ascending pool never hold the word, so the line is what matches.
+    texts.push_back(t);
+    MessageSpec m = message(t.from, t.to, t.subject, {kWord + t.line});
+    spec.bases.push_back(
+        BaseSpec{.name = t.baseName, .fileName = "B" + std::to_string(b), .messages = {m}});
+  }
+  writeBoard(board(), spec);
+  configure({kWord});
+
+  std::vector<platform::Screen> reports;
+  RunResult r = runKeepingReports(reports);
+  EXPECT_EQ(r.exitCode, 0);
+  ASSERT_EQ(reports.size(), static_cast<std::size_t>(kBases));
+  std::string seen[5];
+  for (int b = 0; b < kBases; ++b) {
+    SCOPED_TRACE("base " + std::to_string(b + 1));
+    const platform::Screen& s = reports[static_cast<std::size_t>(b)];
+    const Texts& t = texts[static_cast<std::size_t>(b)];
+    // "Searching #n " is 13 characters for the numbers 1 to 8.
+    EXPECT_EQ(bytesOf(s, 14, 7, kBaseName), t.baseName);
+    EXPECT_EQ(bytesOf(s, 10, 10, kName), upper(t.to));
+    EXPECT_EQ(bytesOf(s, 10, 11, kName), upper(t.from));
+    EXPECT_EQ(bytesOf(s, 10, 12, kSubject), t.subject);
+    EXPECT_EQ(bytesOf(s, 1, 15, kWord.size() + kLine), kWord + t.line);
+    seen[0] += t.from;
+    seen[1] += t.to;
+    seen[2] += t.subject;
+    seen[3] += t.line;
+    seen[4] += t.baseName;
+  }
+  // The slices did cover the pool.
+  for (const std::string& kind : seen) {
+    for (char c : pool) EXPECT_NE(kind.find(c), std::string::npos) << int{c};
+  }
+  for (int b = 0; b < kBases; ++b)
+    EXPECT_EQ(readFile(msgs() / ("B" + std::to_string(b) + ".hdr"))[h::kStatusOffset], 1);
+}
+
+TEST_F(HostileTest, EveryByteAWordCanHoldIsFound) {
+  // A configuration line cannot hold CR, LF or Ctrl-Z; every other byte goes into the words,
+  // colour-code marks included, and each word is found in a line that holds it in lower case.
+  std::string pool;
+  for (int b = 0; b < 256; ++b)
+    if (b != '\r' && b != '\n' && b != 0x1A) pool += static_cast<char>(b);
+  constexpr std::size_t kWordLength = 25;
+  int found = 0;
+  for (std::size_t start = 0; start < pool.size(); start += 3 * kWordLength) {
+    std::vector<std::string> words;
+    BoardSpec spec{.bases = {BaseSpec{.name = "General", .fileName = "GENERAL"}}};
+    for (std::size_t w = 0; w < 3; ++w) {
+      words.push_back(slice(pool, start + w * kWordLength, kWordLength));
+      spec.bases[0].messages.push_back(message("a", "b", "c", {lower(words.back())}));
+    }
+    writeBoard(board(), spec);
+    configure(words);
+    std::vector<platform::Screen> reports;
+    RunResult r = runKeepingReports(reports);
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_EQ(reports.size(), 3u);
+    const auto headers = readFile(msgs() / "GENERAL.hdr");
+    for (std::size_t w = 0; w < 3; ++w) {
+      SCOPED_TRACE("word at " + std::to_string(start + w * kWordLength));
+      EXPECT_EQ(headers[w * h::kSize + h::kStatusOffset], 1);
+      // The overprint is the word as configured: upper-cased, codes and all.
+      EXPECT_EQ(bytesOf(reports[w], 1, 15, kWordLength), upper(words[w]));
+      ++found;
+    }
+  }
+  EXPECT_EQ(found, 12);  // 253 bytes in words of 25
+}
+
+TEST_F(HostileTest, ColourCodesCutOffAtTheEndOfAString) {
+  BoardSpec spec;
+  spec.bases = {BaseSpec{.name = "Base|1",
+                         .fileName = "GENERAL",
+                         .messages = {message("Bad guy|", "Joe|1", "Hi^", {kWord + " x|"}),
+                                      message("^", "|", "|4", {kWord + "^"})}}};
+  writeBoard(board(), spec);
+  configure({kWord});
+  std::vector<platform::Screen> reports;
+  RunResult r = runKeepingReports(reports);
+  EXPECT_EQ(r.exitCode, 0);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].trimmedRow(7), "Searching #1 Base for UNWANTED Messages...");
+  EXPECT_EQ(reports[0].trimmedRow(10), "To     : JOE");
+  EXPECT_EQ(reports[0].trimmedRow(11), "From   : BAD GUY");
+  EXPECT_EQ(reports[0].trimmedRow(12), "Subject: Hi");
+  EXPECT_EQ(reports[0].trimmedRow(15), kWord + " x");
+  EXPECT_EQ(reports[1].trimmedRow(10), "To     :");
+  EXPECT_EQ(reports[1].trimmedRow(11), "From   :");
+  EXPECT_EQ(reports[1].trimmedRow(12), "Subject:");
+  EXPECT_EQ(reports[1].trimmedRow(15), kWord);
+}
+
+TEST_F(HostileTest, LengthBytesOf255InEveryStringSlot) {
+  // Header names and subject: each name keeps the 36 characters of its own slot, the subject
+  // the 65 up to the record's end; a text line of 255 is a whole line, and the next follows it.
+  const std::string first(255, 'q');
+  writeBoard(board(),
+             BoardSpec{.bases = {BaseSpec{.name = "General",
+                                          .fileName = "GENERAL",
+                                          .messages = {message("a", "b", "", {first, kWord})}}}});
+  std::vector<std::uint8_t> header = readFile(msgs() / "GENERAL.hdr");
+  for (std::size_t i = 0; i < 3; ++i) {
+    header[h::kFromNamesOffset + i * h::kNameSlotSize] = 255;
+    header[h::kToNamesOffset + i * h::kNameSlotSize] = 255;
+  }
+  header[h::kSubjectOffset] = 255;
+  writeFile(msgs() / "GENERAL.hdr", header);
+  // The base's name claims 255 characters of its 41-byte slot.
+  patched(board() / "data" / "mbases.dat", 0, {255});
+  configure({kWord});
+  std::vector<platform::Screen> reports;
+  RunResult r = runKeepingReports(reports);
+  EXPECT_EQ(r.exitCode, 0);
+  ASSERT_EQ(reports.size(), 1u);
+  const platform::Screen& s = reports[0];
+  auto slot = [&](std::size_t offset, std::size_t count) {
+    return std::string(header.begin() + static_cast<long>(offset) + 1,
+                       header.begin() + static_cast<long>(offset + 1 + count));
+  };
+  EXPECT_EQ(bytesOf(s, 10, 10, 36), upper(slot(h::kToNamesOffset + 2 * h::kNameSlotSize, 36)));
+  EXPECT_EQ(bytesOf(s, 10, 11, 36), upper(slot(h::kFromNamesOffset + 2 * h::kNameSlotSize, 36)));
+  EXPECT_EQ(s.cell(46, 10).character, ' ');
+  EXPECT_EQ(bytesOf(s, 10, 12, 65), slot(h::kSubjectOffset, 65));
+  EXPECT_EQ(s.cell(75, 12).character, ' ');
+  EXPECT_EQ(s.trimmedRow(15), kWord) << "the line after the one of 255";
+  // The base name reads on through the record and is shown cut to 80 characters, running on
+  // into row 8: "General", the slot's unused bytes, the file name's length byte and the file
+  // name, then more unused bytes.
+  const std::string shownName = s.rowText(7).substr(13) + s.rowText(8).substr(0, 13);
+  EXPECT_EQ(shownName.substr(0, 7), "General");
+  EXPECT_EQ(shownName.substr(7, 33), std::string(33, '\0'));
+  EXPECT_EQ(shownName.substr(40, 8), std::string("\x07GENERAL", 8));
+  EXPECT_EQ(shownName.substr(48), std::string(32, '\0'));
+  EXPECT_EQ(s.trimmedRow(8).substr(13), " for UNWANTED Messages...");
+
+  // The system record's directories read on into the zero bytes after them and are cut to
+  // 80 characters. A path ends at its first zero byte, as DOS takes it, so it names the
+  // directory itself: MBASES.DAT cannot be opened (access denied), a .hdr neither (its base is
+  // passed over).
+  struct Case {
+    std::size_t offset;
+    int exitCode;
+  } cases[] = {{0, 5}, {164, 0}};
+  for (const Case& c : cases) {
+    writeBoard(board(), BoardSpec{.bases = {BaseSpec{.name = "General",
+                                                     .fileName = "GENERAL",
+                                                     .messages = {message("a", "b", "c")}}}});
+    patched(board() / "renegade.dat", c.offset, {255});
+    fs::remove("ERRORS.LOG");
+    r = run();
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.offset;
+    EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000})) << "no header is visited";
+  }
+}
+
+TEST_F(HostileTest, TextPointersAndSizesOutsideTheFile) {
+  struct Case {
+    const char* what;
+    std::optional<std::uint32_t> pointer;
+    std::optional<std::uint16_t> size;
+    int exitCode;
+  } cases[] = {
+      {"pointer 0", 0u, std::nullopt, 100},
+      {"pointer at the end", 6u, std::nullopt, 100},  // the .dat holds 5 bytes
+      {"pointer far past the end", 0xFFFFFFFFu, std::nullopt, 100},
+      {"pointer into a line", 3u, 1, 100},  // its length byte 'e' claims 101 of the 3 left
+      {"size 65535", std::nullopt, 65535, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MessageSpec m = message("a", "b", "c", {"hell"});
+    m.textPointer = c.pointer;
+    m.textSize = c.size;
+    writeBoard(board(),
+               BoardSpec{.bases = {BaseSpec{.name = "G", .fileName = "G", .messages = {m}}}});
+    configure({kWord});
+    fs::remove("ERRORS.LOG");
+    RunResult r = run();
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    auto log = readFile("ERRORS.LOG");
+    EXPECT_NE(std::string(log.begin(), log.end())
+                  .find("Run-Time ERROR 100 Has Occurred\r\nI/O ERROR :Disk Read Error, Read Past "
+                        "EOF On Typed File\r\n"),
+              std::string::npos);
+  }
+
+  // A size of 65535 over enough text: lines of 255 count 257 each, so exactly 255 lines are
+  // read; the word on line 255 is found, the one on line 256 is not.
+  for (int wordLine : {255, 256}) {
+    std::vector<std::string> lines(300, std::string(255, 'x'));
+    lines[static_cast<std::size_t>(wordLine - 1)].replace(0, kWord.size(), kWord);
+    MessageSpec m = message("a", "b", "c", lines);
+    m.textSize = 65535;
+    writeBoard(board(),
+               BoardSpec{.bases = {BaseSpec{.name = "G", .fileName = "G", .messages = {m}}}});
+    configure({kWord});
+    RunResult r = run();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(readFile(msgs() / "G.hdr")[h::kStatusOffset], wordLine == 255 ? 1 : 0) << wordLine;
+  }
+}
+
+}  // namespace
+}  // namespace postsift::testing
