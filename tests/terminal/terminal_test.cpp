@@ -255,6 +255,20 @@ INSTANTIATE_TEST_SUITE_P(Ways, BreakTest,
                                            BreakWay{"SIGHUP", "", SIGHUP}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A signal that ends the process at once still leaves the terminal as it found it.
+TEST_F(TerminalTest, AFatalSignalStillRestoresTheTerminal) {
+  for (int fatal : {SIGQUIT, SIGSEGV}) {
+    writeEmptyBoard();
+    PtyRun run(dir, {});
+    awaitFirstWait(run);
+    run.signal(fatal);
+    const int code = run.finish();
+    EXPECT_TRUE(code != 0 && code != 255) << fatal << ": " << code;
+    EXPECT_TRUE(sameModes(run.modes(), run.modesBefore())) << fatal;
+    EXPECT_TRUE(run.output().ends_with("\x1b[0m")) << fatal;
+  }
+}
+
 TEST_F(TerminalTest, AnErrorLogThatIsADirectoryEndsWithError105AndThePlatformReport) {
   fs::create_directory(dir / "ERRORS.LOG");
   PtyRun run(dir, {});
