@@ -102,7 +102,8 @@ std::string horizontalMove(int from, int to) {
   } else {
     best = relativeMove(from - to, 'D');
   }
-  std::string viaReturn = "\r" + (to > 1 ? relativeMove(to - 1, 'C') : std::string());
+  std::string viaReturn(1, '\r');
+  if (to > 1) viaReturn += relativeMove(to - 1, 'C');
   return viaReturn.size() < best.size() ? viaReturn : best;
 }
 
