@@ -1,0 +1,115 @@
+// Scans of a board by the real binary on a pseudo-terminal: the reports as a terminal shows
+// them, the answers typed at the prompt, and what ends deleted on disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "bbs/layout.h"
+#include "support/board_builder.h"
+#include "terminal/pty_run.h"
+
+namespace postsift::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ANSI palette indices of the console colours.
+constexpr int kLightBlue = 12;  // PC 9
+constexpr int kLightCyan = 14;  // PC 11
+constexpr int kYellow = 11;     // PC 14
+constexpr int kWhite = 15;      // PC 15
+constexpr int kLightRed = 9;    // PC 12
+constexpr int kLightGrey = 7;   // PC 7
+
+class ScanSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "postsift-session-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    BoardSpec board;
+    board.bases = {BaseSpec{.name = "|14Gen|09eral",
+                            .fileName = "GENERAL",
+                            .messages = {message("Joe", "Spam King", "hello"),
+                                         message("Ann", "Bob", "lunch", {"let us buy now", "x"}),
+                                         message("Spam King", "All", "again")}}};
+    writeBoard(dir / "board", board);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+  void configure(const std::string& actionMode) {
+    writeFile(dir / "postsift.cfg", configText({(dir / "board").string() + "/", "BOTH", actionMode, "1",
+                                                "spam king", "1", "buy now", "0"}));
+  }
+  std::vector<int> statuses() const {
+    const auto headers = readFile(dir / "board" / "msgs" / "GENERAL.hdr");
+    std::vector<int> result;
+    for (std::size_t at = 0; at < headers.size(); at += layout::header::kSize) {
+      result.push_back(headers[at + layout::header::kStatusOffset]);
+    }
+    return result;
+  }
+  static bool showsRow(PtyRun& run, int row, const std::string& text) {
+    return run.waitUntil([&] { return run.terminal().rowText(row) == text; });
+  }
+
+  fs::path dir;
+};
+
+TEST_F(ScanSessionTest, AskSessionAnsweredNoYesAndEscape) {
+  configure("ASK");
+  PtyRun run(dir, {});
+  const EmulatedTerminal& t = run.terminal();
+
+  ASSERT_TRUE(showsRow(run, 15, "Delete Message #1 (Y/N) ?")) << t.rowText(15);
+  EXPECT_EQ(t.rowText(7), "Searching #1 General for UNWANTED Messages...");
+  EXPECT_EQ(t.rowText(9), "Found Message #1");
+  EXPECT_EQ(t.rowText(10), "To     : SPAM KING");
+  EXPECT_EQ(t.cell(10, 10).foreground, kWhite);
+  EXPECT_TRUE(t.cell(10, 10).blink);
+  EXPECT_EQ(t.cell(10, 11).foreground, kYellow);
+  EXPECT_EQ(t.rowText(13), "Matched: \"SPAM KING\" in To Field");
+  EXPECT_EQ(t.cell(1, 13).foreground, kLightBlue);
+  EXPECT_EQ(t.cell(20, 15).foreground, kLightCyan);  // "Y/N"
+  EXPECT_EQ(t.cursorRow(), 15);
+  EXPECT_EQ(t.cursorColumn(), 26);
+  run.send("n");
+
+  ASSERT_TRUE(showsRow(run, 17, "Delete Message #2 (Y/N) ?")) << t.rowText(17);
+  EXPECT_EQ(t.rowText(13), "Matched: \"BUY NOW\" in the Following Line of Message Text:");
+  EXPECT_EQ(t.rowText(15), "let us BUY NOW");
+  EXPECT_EQ(t.cell(1, 15).foreground, kLightGrey);
+  EXPECT_EQ(t.cell(8, 15).foreground, kLightRed);
+  run.send("Y");
+  ASSERT_TRUE(showsRow(run, 9, "Deleting Message #2")) << t.rowText(9);
+  EXPECT_EQ(t.cell(8, 15).foreground, kWhite);
+  EXPECT_EQ(t.cell(1, 15).foreground, kLightBlue);
+
+  ASSERT_TRUE(showsRow(run, 15, "Delete Message #3 (Y/N) ?")) << t.rowText(15);
+  run.send("\x1b");
+  ASSERT_EQ(run.finish(), 0) << run.errors();
+  EXPECT_EQ(t.rowText(9), "Found Message #3");  // the report stays; no completion message
+  EXPECT_EQ(statuses(), (std::vector<int>{0, 1, 0}));
+  EXPECT_FALSE(fs::exists(dir / "ERRORS.LOG"));
+}
+
+TEST_F(ScanSessionTest, AutoRunShowsEachDeletionAndCompletes) {
+  configure("AUTO");
+  PtyRun run(dir, {});
+  const EmulatedTerminal& t = run.terminal();
+  ASSERT_TRUE(showsRow(run, 9, "Deleting Message #1")) << t.rowText(9);
+  EXPECT_EQ(t.cell(10, 10).foreground, kWhite);
+  EXPECT_FALSE(t.cell(10, 10).blink);
+  EXPECT_EQ(t.rowText(13), "Matched: \"SPAM KING\" in To Field");
+  ASSERT_TRUE(showsRow(run, 9, "Deleting Message #3")) << t.rowText(9);
+  EXPECT_EQ(t.rowText(13), "Matched: \"SPAM KING\" in From Field");
+  ASSERT_EQ(run.finish(), 0) << run.errors();
+  EXPECT_EQ(t.rowText(12), "Search for UNWANTED Messages is Complete...");
+  EXPECT_EQ(t.cursorRow(), 14);
+  EXPECT_EQ(statuses(), (std::vector<int>{1, 1, 1}));
+}
+
+}  // namespace
+}  // namespace postsift::testing
