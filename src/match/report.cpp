@@ -101,7 +101,10 @@ void showReport(Layout layout) {
     writeIn(numberColor, "Y/N");
     writeIn(labelColor, ") ?");
   }
-  platform::consoleNoteShown(kWorkAreaFirstRow, platform::consoleRow());
+  // The report's last row: the prompt's, or the one above the cursor after a line end.
+  const int last =
+      platform::consoleColumn() == 1 ? platform::consoleRow() - 1 : platform::consoleRow();
+  platform::consoleNoteShown(kWorkAreaFirstRow, last);
 }
 
 }  // namespace

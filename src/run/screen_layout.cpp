@@ -21,6 +21,7 @@ void showBanner() {
   platform::consoleWrite("POSTSIFT, v2.60 ");
   selectColor(numberColor);
   platform::consoleWrite("(04-06-96)");
+  platform::consoleNoteShown(1, 1);
   selectColor(labelColor);
 }
 

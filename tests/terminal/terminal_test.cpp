@@ -285,7 +285,7 @@ TEST_F(TerminalTest, AnErrorLogThatIsADirectoryEndsWithError105AndThePlatformRep
   EXPECT_TRUE(sameModes(run.modes(), run.modesBefore()));
 }
 
-TEST_F(TerminalTest, OutputThatIsNoTerminalGetsTheFinalScreenAsPlainText) {
+TEST_F(TerminalTest, OutputThatIsNoTerminalGetsAPlainTranscript) {
   writeEmptyBoard();
   PtyOptions options;
   options.outputToPipe = true;
@@ -293,6 +293,7 @@ TEST_F(TerminalTest, OutputThatIsNoTerminalGetsTheFinalScreenAsPlainText) {
   ASSERT_EQ(run.finish(), 0) << run.errors();
   EXPECT_EQ(run.output(),
             "POSTSIFT, v2.60 (04-06-96)\n"
+            "Reading POSTSIFT.CFG...\n"
             "Reading RENEGADE.DAT...\n"
             "Search for UNWANTED Messages is Complete...\n");
   EXPECT_EQ(run.output().find('\x1b'), std::string::npos);

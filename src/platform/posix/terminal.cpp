@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/transcript.h"
 
 namespace postsift::platform::posix {
 
@@ -209,19 +210,8 @@ void TerminalSink::finish(const Screen& screen) {
   writeAll(fd_, renderer_.finish(screen));
 }
 
-void TextSink::finish(const Screen& screen) {
-  std::string text;
-  for (int row = 1; row <= kScreenRows; ++row) {
-    std::string line;
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      line += cp437Glyph(screen.cell(column, row).character);
-    }
-    line.erase(line.find_last_not_of(' ') + 1);
-    if (line.empty()) continue;
-    text += line;
-    text += '\n';
-  }
-  writeAll(fd_, text);
+void TextSink::noteShown(const Screen& screen, int first, int last) {
+  writeAll(fd_, transcriptLines(screen, first, last));
 }
 
 }  // namespace postsift::platform::posix

@@ -54,12 +54,14 @@ class TerminalSink : public ConsoleSink {
   TerminalRenderer renderer_;
 };
 
-// The console as plain text: the final screen's rows, without any control sequence.
+// The console as a transcript: each status line, report and exit line as it is shown, as
+// plain text without any control sequence; the per-header progress line is not kept.
 class TextSink : public ConsoleSink {
  public:
   explicit TextSink(int fd) : fd_(fd) {}
   void present(const Screen&) override {}
-  void finish(const Screen& screen) override;
+  void noteShown(const Screen& screen, int first, int last) override;
+  void finish(const Screen&) override {}
 
  private:
   int fd_;

@@ -1,0 +1,113 @@
+// Batch runs of the real binary on a board kept for DOS, as cron or a batch file starts them:
+// output to a file or a pipe, answers (if any) piped in.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "bbs/layout.h"
+#include "support/board_builder.h"
+#include "terminal/pty_run.h"
+
+namespace postsift::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BatchTest : public ::testing::Test {
+ protected:
+  // The Renegade 1.25 fixture as installed under drive/RENEGADE, the drive linked as C:, and
+  // messages in its two empty areas.
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "postsift-batch-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    const fs::path fixture =
+        fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "renegade-1.25";
+    fs::create_directories(dir / "drive");
+    fs::copy(fixture, dir / "drive" / "RENEGADE", fs::copy_options::recursive);
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "drive")) {
+      fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+    }
+    fs::create_directory_symlink("drive", dir / "C:");
+    const fs::path msgs = dir / "drive" / "RENEGADE" / "MSGS";
+    writeBaseFiles(msgs, "TESTM1.HDR", "TESTM1.DAT",
+                   {message("Spam King", "All", "Cheap watches", {"Buy now"}),
+                    message("Joe", "Sysop", "Hello", {"Nice board"}),
+                    message("Ann", "All", "Party", {"Saturday", "Bring cheap PILLS"})});
+    writeBaseFiles(msgs, "TESTM2.HDR", "TESTM2.DAT", {message("Bob", "spam king", "Re: watches")});
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+  void configure(const std::string& actionMode) {
+    writeFile(dir / "postsift.cfg", configText({"C:\\RENEGADE\\", "both", actionMode, "1",
+                                                "Spam King", "1", "pills", "0"}));
+  }
+  std::vector<int> statuses(const std::string& area) const {
+    const auto headers = readFile(dir / "drive" / "RENEGADE" / "MSGS" / (area + ".HDR"));
+    std::vector<int> result;
+    for (std::size_t at = 0; at < headers.size(); at += layout::header::kSize) {
+      result.push_back(headers[at + layout::header::kStatusOffset]);
+    }
+    return result;
+  }
+
+  fs::path dir;
+};
+
+TEST_F(BatchTest, CronStyleAutoRunWritesAPlainTranscript) {
+  configure("AUTO");
+  PtyOptions options;
+  options.outputToPipe = true;
+  options.input = "";
+  PtyRun run(dir, options);
+  ASSERT_EQ(run.finish(), 0) << run.errors();
+  EXPECT_EQ(run.output(),
+            "POSTSIFT, v2.60 (04-06-96)\n"
+            "Reading POSTSIFT.CFG...\n"
+            "Reading C:\\RENEGADE\\RENEGADE.DAT...\n"
+            "Searching #1 Test Message Area #1 for UNWANTED Messages...\n"
+            "Deleting Message #1\n"
+            "To     : ALL\n"
+            "From   : SPAM KING\n"
+            "Subject: Cheap watches\n"
+            "Matched: \"SPAM KING\" in From Field\n"
+            "Deleting Message #3\n"
+            "To     : ALL\n"
+            "From   : ANN\n"
+            "Subject: Party\n"
+            "Matched: \"PILLS\" in the Following Line of Message Text:\n"
+            "\n"
+            "Bring cheap PILLS\n"
+            "Searching #2 Test Message Area #2 for UNWANTED Messages...\n"
+            "Deleting Message #1\n"
+            "To     : SPAM KING\n"
+            "From   : BOB\n"
+            "Subject: Re: watches\n"
+            "Matched: \"SPAM KING\" in To Field\n"
+            "Search for UNWANTED Messages is Complete...\n");
+  EXPECT_EQ(run.output().find('\x1b'), std::string::npos);
+  EXPECT_EQ(run.terminalBytes(), "");
+  EXPECT_EQ(statuses("TESTM1"), (std::vector<int>{1, 0, 1}));
+  EXPECT_EQ(statuses("TESTM2"), (std::vector<int>{1}));
+}
+
+TEST_F(BatchTest, PipedAskAnswersAreTakenByteByByteAndTheirEndStopsTheRun) {
+  configure("ASK");
+  PtyOptions options;
+  options.outputToPipe = true;
+  options.input = "ny";  // keep the first, delete the second; then the input ends: ESC
+  PtyRun run(dir, options);
+  ASSERT_EQ(run.finish(), 0) << run.errors();
+  EXPECT_EQ(statuses("TESTM1"), (std::vector<int>{0, 0, 1}));
+  EXPECT_EQ(statuses("TESTM2"), (std::vector<int>{0}));
+  const std::string& out = run.output();
+  EXPECT_NE(out.find("Delete Message #1 (Y/N) ?\n"), std::string::npos);
+  EXPECT_EQ(out.find("Search for UNWANTED Messages is Complete..."), std::string::npos);
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "ERRORS.LOG"));
+}
+
+}  // namespace
+}  // namespace postsift::testing
