@@ -31,3 +31,12 @@ test-sanitize: deps
 
 clean:
 	rm -rf build build-sanitize scratch
+
+# libFuzzer targets (fuzz/), built with clang: `fuzz` runs each for FUZZ_SECONDS (default 60),
+# `test-fuzz` replays each corpus and fuzzes briefly on from it.
+.PHONY: fuzz test-fuzz
+fuzz: deps
+	scripts/fuzz.sh run
+
+test-fuzz: deps
+	scripts/fuzz.sh regress

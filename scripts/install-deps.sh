@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when they are missing.
 set -euo pipefail
-packages=(cmake make g++ pkg-config googletest libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev "$@")
+packages=(cmake make g++ pkg-config googletest libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev
+  clang-16 libclang-rt-16-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
