@@ -169,6 +169,23 @@ TEST_F(HostileTest, EveryByteAWordCanHoldIsFound) {
   EXPECT_EQ(found, 12);  // 253 bytes in words of 25
 }
 
+TEST_F(HostileTest, EveryByteOfTheConfigurationPathIsShownAsGiven) {
+  // Bytes of 32 and below separate arguments; every other byte goes into the path, in slices
+  // of the 80 characters the reading line shows.
+  std::string pool;
+  for (int b = 33; b < 256; ++b) pool += static_cast<char>(b);
+  for (std::size_t start = 0; start < pool.size(); start += 80) {
+    const std::string path = pool.substr(start, 80);
+    SCOPED_TRACE("bytes from " + std::to_string(33 + start));
+    fs::remove("ERRORS.LOG");
+    RunResult r = run({path});
+    EXPECT_TRUE(r.exitCode == 2 || r.exitCode == 3) << r.exitCode;  // no such file
+    const std::string shown = "Reading " + upper(path) + "...";
+    // A long line runs on into row 8.
+    EXPECT_EQ((r.screen.rowText(7) + r.screen.rowText(8)).substr(0, shown.size()), shown);
+  }
+}
+
 TEST_F(HostileTest, ColourCodesCutOffAtTheEndOfAString) {
   BoardSpec spec;
   spec.bases = {BaseSpec{.name = "Base|1",
