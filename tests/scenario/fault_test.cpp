@@ -182,15 +182,18 @@ BoardSpec sweepBoard() {
                             message("Joe", "Sue", "n6", {"an OFFER"})}},
       BaseSpec{.name = "Sysop", .fileName = "SYSOP", .messages = {message("Spam King", "a", "y")}},
       BaseSpec{.name = "Gone", .fileName = "GONE", .writeHeaders = false},
-      BaseSpec{.name = "Last", .fileName = "LAST", .messages = {message("x", "Spam King", "y7")}},
+      BaseSpec{.name = "Last",
+               .fileName = "LAST",
+               .messages = {message("x", "Spam King", "y7"), message("x", "Spam King", "esc8")}},
   };
   return board;
 }
 
 // The answer a prompt gets, by the subject: "y..." deletes, "ny..." keeps the user hit and
-// deletes the word hit, anything else keeps.
+// deletes the word hit, "esc..." ends the run, anything else keeps.
 int answerFor(const platform::Screen& screen) {
   const std::string subject = screen.trimmedRow(12).substr(9);
+  if (subject.starts_with("esc")) return 27;
   const std::string hit = screen.trimmedRow(13);
   const bool userHit = hit.ends_with(" To Field") || hit.ends_with(" From Field");
   if (subject.starts_with("ny")) return userHit ? 'n' : 'y';
@@ -283,7 +286,7 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
       ++faultPoints;
       if (o.exitCode == 0) {
         // Tolerated: the open of a .hdr (its base is passed over), the close of a .dat, the
-        // closes of the completion.
+        // closes of the completion or of ESC.
         EXPECT_EQ(logText(), oldLog);
         auto opened = std::find_if(o.headerOpens.begin(), o.headerOpens.end(),
                                    [k](const auto& open) { return open.second == k; });
@@ -326,8 +329,9 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ScanFaultTest,
+    // ASK ends with ESC at the last message, AUTO with the completion: both close all files.
     ::testing::Values(Sweep{"ask", {{1, 1}, {1, 3}, {2, 1}, {5, 1}}, 5},
-                      Sweep{"auto", {{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 3}, {5, 1}}, 4}),
+                      Sweep{"auto", {{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 3}, {5, 1}, {5, 2}}, 4}),
     [](const auto& info) { return info.param.actionMode; });
 
 // ---- the error log's own operations ----
