@@ -1,6 +1,7 @@
 // Makes a small demo board and its configuration in a folder: several message bases, one of
 // them on the skip list and one without its header file, messages from and to listed users,
-// listed words in subjects and text lines, colour codes and code page 437 letters.
+// listed words in subjects and text lines, colour codes and code page 437 letters. The
+// configuration is written in UTF-8, as an editor on Linux writes it.
 #include <filesystem>
 #include <iostream>
 
@@ -47,7 +48,8 @@ int main(int argc, char** argv) {
   };
   writeBoard(folder / "board", board);
   writeFile(folder / "postsift.cfg",
-            configText({(folder / "board").string() + "/", "BOTH", "ASK", "1", "Spam King", "2",
+            configText({(folder / "board").string() + "/", "BOTH", "ASK", "2", "Spam King",
+                        "J\u00f6rg M\u00fcller", "2",
                         "buy now", "casino", "1", "SYSOP"}));
   std::cout << "demo board written to " << folder.string() << "\n";
   return 0;
