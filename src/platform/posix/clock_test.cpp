@@ -1,0 +1,51 @@
+// The host clock's waits are never shorter than asked, one after another and with signals
+// arriving meanwhile. (How little they run over is the benchmark's business.)
+#include "platform/posix/clock.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+namespace postsift::platform::posix {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+TEST(SystemClock, EveryWaitLastsAtLeastItsLength) {
+  SystemClock clock;
+  for (unsigned length : {0u, 1u, 10u, 10u, 10u, 25u, 10u, 10u}) {
+    const auto start = steady_clock::now();
+    clock.wait(length);
+    EXPECT_GE(steady_clock::now() - start, milliseconds(length)) << length;
+  }
+}
+
+TEST(SystemClock, SignalsDoNotCutAWaitShort) {
+  struct sigaction action {
+  }, previous{};
+  action.sa_handler = [](int) {};
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(::sigaction(SIGUSR2, &action, &previous), 0);  // no SA_RESTART
+
+  SystemClock clock;
+  const pthread_t waiter = ::pthread_self();
+  std::thread interrupter([waiter] {
+    for (int i = 0; i < 10; ++i) {
+      std::this_thread::sleep_for(milliseconds(5));
+      ::pthread_kill(waiter, SIGUSR2);
+    }
+  });
+  const auto start = steady_clock::now();
+  clock.wait(80);
+  const auto waited = steady_clock::now() - start;
+  interrupter.join();
+  ::sigaction(SIGUSR2, &previous, nullptr);
+  EXPECT_GE(waited, milliseconds(80));
+}
+
+}  // namespace
+}  // namespace postsift::platform::posix
