@@ -1,22 +1,63 @@
 #include "platform/posix/clock.h"
 
 #include <time.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
 namespace postsift::platform::posix {
 
-void SystemClock::wait(unsigned milliseconds) {
-  struct timespec deadline {};
-  ::clock_gettime(CLOCK_MONOTONIC, &deadline);
-  deadline.tv_sec += milliseconds / 1000;
-  deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
-  if (deadline.tv_nsec >= 1000000000L) {
-    deadline.tv_nsec -= 1000000000L;
-    ++deadline.tv_sec;
+namespace {
+
+constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+// The part of each wait that is not slept but watched, on top of how late a sleep has lately
+// been woken; and the most that lateness is taken to be.
+constexpr std::int64_t kWatchedNanoseconds = 20'000;
+constexpr std::int64_t kMaxLatenessNanoseconds = 1'000'000;
+
+std::int64_t monotonicNow() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
+}
+
+// Sleeps until `deadline` on the monotonic clock, whatever signals come meanwhile.
+void sleepUntil(std::int64_t deadline) {
+  struct timespec at {};
+  at.tv_sec = static_cast<time_t>(deadline / kNanosecondsPerSecond);
+  at.tv_nsec = static_cast<long>(deadline % kNanosecondsPerSecond);
+  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
   }
-  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+}
+
+}  // namespace
+
+SystemClock::SystemClock() {
+#if defined(__linux__)
+  // The kernel may let a sleep run over by the thread's timer slack, 50 us by default: half a
+  // per cent of each of the thousands of 10 ms waits of a scan.
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
+}
+
+void SystemClock::wait(unsigned milliseconds) {
+  const std::int64_t start = monotonicNow();
+  const std::int64_t deadline = start + std::int64_t{milliseconds} * 1'000'000;
+  // Even without slack a sleeping process is woken some tens of microseconds after its time.
+  // So it sleeps until that much before the deadline, learns from each wake-up how late the
+  // next is likely to be, and watches the clock for the last few microseconds.
+  const std::int64_t wakeAt = deadline - lateness_ - kWatchedNanoseconds;
+  if (wakeAt > start) {
+    sleepUntil(wakeAt);
+    const std::int64_t late =
+        std::clamp(monotonicNow() - wakeAt, std::int64_t{0}, kMaxLatenessNanoseconds);
+    lateness_ = (3 * lateness_ + late) / 4;
+  }
+  while (monotonicNow() < deadline) {
   }
 }
 
