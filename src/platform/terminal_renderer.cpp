@@ -1,6 +1,8 @@
 #include "platform/terminal_renderer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "platform/cp437.h"
 
@@ -9,6 +11,10 @@ namespace postsift::platform {
 namespace {
 
 constexpr std::string_view kCsi = "\x1b[";
+
+// Cells are plain bytes, so rows compare and copy as memory.
+static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
+constexpr std::size_t kRowBytes = sizeof(Cell) * kScreenColumns;
 
 // PC colour numbers in the order of the ANSI ones: PC 1 is blue, ANSI 1 is red.
 constexpr int kAnsiColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -37,6 +43,7 @@ bool isBlank(std::uint8_t character) {
 
 // A blank shows only its background; any other glyph shows the whole attribute.
 bool looksAlike(const Cell& a, const Cell& b) {
+  if (a == b) return true;
   if (cp437CodePoint(a.character) != cp437CodePoint(b.character)) return false;
   if (isBlank(a.character)) return backgroundOf(a.attribute) == backgroundOf(b.attribute);
   return a.attribute == b.attribute;
@@ -117,6 +124,7 @@ void TerminalRenderer::reset(TerminalSize size) {
   visibleRows_ = std::clamp(size.rows, 1, kScreenRows);
   visibleColumns_ = std::clamp(size.columns, 1, kScreenColumns);
   drawn_ = false;
+  lastFrameValid_ = false;
   cursor_.reset();
   attribute_.reset();
 }
@@ -226,6 +234,11 @@ std::string TerminalRenderer::render(const Screen& screen) {
   std::string out;
   if (!drawn_) clearTerminal(screen, out);
   for (int row = 1; row <= visibleRows_; ++row) {
+    // A frame is drawn before every pause: most rows have not changed since the last one.
+    const Cell* now = &screen.cell(1, row);
+    Cell* before = &lastFrame_[static_cast<std::size_t>((row - 1) * kScreenColumns)];
+    if (lastFrameValid_ && std::memcmp(now, before, kRowBytes) == 0) continue;
+    std::memcpy(before, now, kRowBytes);
     for (int column = 1; column <= visibleColumns_; ++column) {
       const Position at{column, row};
       const Cell& cell = screen.cell(column, row);
@@ -234,6 +247,7 @@ std::string TerminalRenderer::render(const Screen& screen) {
       writeCell(at, cell, out);
     }
   }
+  lastFrameValid_ = true;
   const Position cursor{std::min(screen.column(), visibleColumns_),
                         std::min(screen.row(), visibleRows_)};
   moveTo(cursor, screen, nullptr, out);

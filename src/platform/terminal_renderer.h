@@ -57,6 +57,9 @@ class TerminalRenderer {
   int visibleColumns_;
   bool drawn_ = false;
   std::array<Cell, kScreenColumns * kScreenRows> shown_{};
+  // The screen as the last frame found it: a row still the same needs no look at its cells.
+  std::array<Cell, kScreenColumns * kScreenRows> lastFrame_{};
+  bool lastFrameValid_ = false;
   std::optional<Position> cursor_;         // unknown after a write into the last column
   std::optional<std::uint8_t> attribute_;  // the terminal's current rendition
 };
