@@ -5,9 +5,13 @@
 namespace postsift {
 
 ShortString<80> upcaseText(std::string_view text) {
-  std::string result(text.substr(0, 80));
-  for (char& c : result) c = static_cast<char>(upcaseKey(static_cast<unsigned char>(c)));
-  return result;
+  // Called for every name of every header: no heap on the way.
+  text = text.substr(0, 80);
+  char upper[80];
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    upper[i] = static_cast<char>(upcaseKey(static_cast<unsigned char>(text[i])));
+  }
+  return std::string_view(upper, text.size());
 }
 
 namespace {

@@ -67,13 +67,23 @@ IoStatus openFailure(int error, const std::string& path) {
 // Opens a regular file (or device); a directory is access denied, as DOS has it.
 IoStatus openHandle(std::string_view dosPath, int flags, std::intptr_t& handle,
                     std::function<void()> forget) {
-  const posix::ResolvedPath host = hostPath(dosPath);
-  if (host.status != dosError::kNone) return host.status;
-  const std::string& path = host.path;
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) return openFailure(errno, path);
+  // A scan opens a message's text file once per message: a file that is there as written
+  // opens in one call, and only a failed open goes the whole way of the name look-up (a new
+  // file is never created under the name as written before that look-up).
+  int fd = -1;
+  if ((flags & O_CREAT) == 0) {
+    const std::string asWritten = posix::hostSeparators(dosPath.substr(0, kMaxPathLength));
+    if (!asWritten.empty()) fd = ::open(asWritten.c_str(), flags | O_CLOEXEC, 0666);
+  }
+  if (fd < 0) {
+    const posix::ResolvedPath host = hostPath(dosPath);
+    if (host.status != dosError::kNone) return host.status;
+    fd = ::open(host.path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) return openFailure(errno, host.path);
+  }
+  // Opened for writing, a directory has already failed (EISDIR).
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if ((flags & O_ACCMODE) == O_RDONLY && (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
     ::close(fd);
     return dosError::kAccessDenied;
   }
