@@ -40,3 +40,14 @@ fuzz: deps
 
 test-fuzz: deps
 	scripts/fuzz.sh regress
+
+# Speed figures, each beside its target; fails when one is missed. Builds its own tree with
+# the benchmark tools (never part of the product) and takes a few minutes.
+BENCH_JOBS ?= 4
+.PHONY: bench
+bench: deps
+	@command -v python3 >/dev/null || scripts/install-deps.sh python3
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPOSTSIFT_BENCH=ON -DPOSTSIFT_TESTS=OFF
+	cmake --build build-bench -j $(BENCH_JOBS)
+	@if [ -x build-bench/postsift_scan_benchmark ]; then build-bench/postsift_scan_benchmark; fi
+	python3 bench/speed.py --build build-bench

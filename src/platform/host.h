@@ -5,6 +5,9 @@
 
 namespace postsift::platform {
 
-int hostMain(int argc, char** argv, void (*program)());
+class Clock;
+
+// `clock` stands in for the host's real clock when given (benchmark builds only).
+int hostMain(int argc, char** argv, void (*program)(), Clock* clock = nullptr);
 
 }  // namespace postsift::platform

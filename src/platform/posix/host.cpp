@@ -12,7 +12,7 @@
 
 namespace postsift::platform {
 
-int hostMain(int argc, char** argv, void (*program)()) {
+int hostMain(int argc, char** argv, void (*program)(), Clock* clock) {
   const bool inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
   const bool outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
   posix::installSignalHandlers(outputIsTerminal);
@@ -22,7 +22,7 @@ int hostMain(int argc, char** argv, void (*program)()) {
     ~ModesGuard() { posix::restoreTerminalModes(); }
   } guard;
 
-  posix::SystemClock clock;
+  posix::SystemClock systemClock;
   posix::InputKeyboard keyboard(STDIN_FILENO, inputIsTerminal);
   std::unique_ptr<ConsoleSink> sink;
   if (outputIsTerminal) {
@@ -34,7 +34,7 @@ int hostMain(int argc, char** argv, void (*program)()) {
   ProcessEnvironment environment;
   environment.arguments = commandLineArguments(argc, argv);
   environment.keyboard = &keyboard;
-  environment.clock = &clock;
+  environment.clock = clock != nullptr ? clock : &systemClock;
   environment.sink = sink.get();
   return runProcess(environment, program);
 }

@@ -1,0 +1,80 @@
+// The floor a scan is measured against: only the reads a scan of the board must make, in plain
+// POSIX calls. For each base one 326-byte read per header; for each header that is not
+// deleted, open the base's text file, read its lines (a length byte, then the characters)
+// until the header's text size is counted out at length + 2 per line, and close it.
+//
+//   postsift_minimal_reads MESSAGE_DIRECTORY BASE_FILE_NAME...
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 326;
+constexpr std::size_t kTextPointerOffset = 244;
+constexpr std::size_t kTextSizeOffset = 248;
+constexpr std::size_t kStatusOffset = 257;
+
+[[noreturn]] void fail(const std::string& what) {
+  std::perror(what.c_str());
+  std::_Exit(1);
+}
+
+void readExactly(int fd, void* buffer, std::size_t bytes, off_t at, const std::string& path) {
+  if (::pread(fd, buffer, bytes, at) != static_cast<ssize_t>(bytes)) fail(path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: postsift_minimal_reads MESSAGE_DIRECTORY BASE_FILE_NAME...\n");
+    return 2;
+  }
+  const std::string directory = argv[1];
+  unsigned long long headers = 0, texts = 0, lines = 0, sum = 0;
+  for (int base = 2; base < argc; ++base) {
+    const std::string headerPath = directory + argv[base] + ".hdr";
+    const std::string textPath = directory + argv[base] + ".dat";
+    const int headerFd = ::open(headerPath.c_str(), O_RDWR | O_CLOEXEC);
+    if (headerFd < 0) fail(headerPath);
+    struct stat info {};
+    if (::fstat(headerFd, &info) != 0) fail(headerPath);
+    const auto count = static_cast<std::uint64_t>(info.st_size) / kHeaderSize;
+    unsigned char header[kHeaderSize];
+    for (std::uint64_t index = 0; index < count; ++index) {
+      readExactly(headerFd, header, kHeaderSize, static_cast<off_t>(index * kHeaderSize),
+                  headerPath);
+      ++headers;
+      if (header[kStatusOffset] & 1) continue;
+      const std::uint32_t pointer =
+          header[kTextPointerOffset] | header[kTextPointerOffset + 1] << 8 |
+          header[kTextPointerOffset + 2] << 16 |
+          static_cast<std::uint32_t>(header[kTextPointerOffset + 3]) << 24;
+      const std::int32_t size = header[kTextSizeOffset] | header[kTextSizeOffset + 1] << 8;
+      const int textFd = ::open(textPath.c_str(), O_RDWR | O_CLOEXEC);
+      if (textFd < 0) fail(textPath);
+      ++texts;
+      off_t at = static_cast<off_t>(pointer) - 1;
+      std::int32_t counted = 0;
+      do {
+        unsigned char length = 0;
+        char chars[255];
+        readExactly(textFd, &length, 1, at++, textPath);
+        if (length != 0) readExactly(textFd, chars, length, at, textPath);
+        at += length;
+        sum += length != 0 ? static_cast<unsigned char>(chars[0]) : 0;
+        counted += length + 2;
+        ++lines;
+      } while (counted < size);
+      ::close(textFd);
+    }
+    ::close(headerFd);
+  }
+  std::fprintf(stderr, "headers=%llu texts=%llu lines=%llu sum=%llu\n", headers, texts, lines, sum);
+  return 0;
+}

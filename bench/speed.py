@@ -1,0 +1,288 @@
+#!/usr/bin/env python3
+"""Speed figures of postsift, measured side by side in one run, each beside its target.
+
+  pacing    real runs of postsift over 2,000 headers, on a pseudo-terminal and with the output
+            to a file: wall time against the waits the run must make
+  cost      postsift_nowait (the waits recorded, not slept) against postsift_minimal_reads
+            (only the reads a scan must make) over 100,000 headers, output to a file,
+            alternating, medians
+  bytes     what reaches the terminal per header, read from a pseudo-terminal
+  memory    peak resident memory over 1,000 and over 100,000 headers
+
+Exits 1 when a figure misses its target.
+
+  bench/speed.py [--build DIR] [--rounds N] [--quick]
+"""
+
+import argparse
+import fcntl
+import os
+import statistics
+import struct
+import subprocess
+import sys
+import termios
+import threading
+import time
+
+PACING_HEADERS = 2_000
+COST_HEADERS = 100_000
+SMALL_HEADERS = 1_000
+COST_BASES = 4
+
+PACING_SLACK = 0.01  # of the mandated waits
+COST_RATIO = 1.5
+BYTES_PER_HEADER = 12.0
+MEMORY_SPREAD_KIB = 1024
+
+
+class Result:
+    def __init__(self, code, wall, rusage, terminal_bytes, errors):
+        self.code = code
+        self.wall = wall
+        self.rusage = rusage
+        self.terminal_bytes = terminal_bytes
+        self.errors = errors
+
+    @property
+    def cpu(self):
+        return self.rusage.ru_utime + self.rusage.ru_stime
+
+    @property
+    def peak_kib(self):
+        # From the child itself: the ru_maxrss that wait4 gives counts this script's own image,
+        # which the child had between the fork and the exec.
+        return int(key_values(self.errors)["peak_kib"])
+
+
+def run(argv, cwd, terminal=False, stdout_path=os.devnull):
+    """Runs argv in cwd, standard output on a fresh 80x25 pseudo-terminal or into a file;
+    the wall time is taken from just before the fork to the moment the child is reaped."""
+    error_read, error_write = os.pipe()
+    if terminal:
+        master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        input_fd = output_fd = slave
+    else:
+        master = None
+        output_fd = os.open(stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+        input_fd = os.open(os.devnull, os.O_RDONLY)
+
+    start = time.monotonic()
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.setsid()
+            if terminal:
+                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            os.dup2(input_fd, 0)
+            os.dup2(output_fd, 1)
+            os.dup2(error_write, 2)
+            os.closerange(3, 256)
+            os.chdir(cwd)
+            os.execv(argv[0], argv)
+        finally:
+            os._exit(127)
+
+    os.close(error_write)
+    for fd in {input_fd, output_fd}:
+        os.close(fd)
+    counted = [0]
+
+    def read_terminal():
+        while True:
+            try:
+                chunk = os.read(master, 1 << 16)
+            except OSError:  # EIO: the last writer is gone
+                return
+            if not chunk:
+                return
+            counted[0] += len(chunk)
+
+    reader = None
+    if terminal:
+        reader = threading.Thread(target=read_terminal)
+        reader.start()
+    _, status, rusage = os.wait4(pid, 0)
+    wall = time.monotonic() - start
+    errors = b""
+    while True:
+        chunk = os.read(error_read, 1 << 16)
+        if not chunk:
+            break
+        errors += chunk
+    os.close(error_read)
+    if reader is not None:
+        reader.join()
+        os.close(master)
+    code = os.waitstatus_to_exitcode(status)
+    return Result(code, wall, rusage, counted[0], errors.decode(errors="replace"))
+
+
+def key_values(text):
+    values = {}
+    for word in text.split():
+        if "=" in word:
+            key, value = word.split("=", 1)
+            values[key] = value
+    return values
+
+
+class Bench:
+    def __init__(self, build, rounds):
+        self.build = os.path.abspath(build)
+        self.rounds = rounds
+        self.boards = os.path.join(self.build, "bench-boards")
+        self.rows = []
+        self.missed = 0
+
+    def tool(self, name):
+        path = os.path.join(self.build, name)
+        if not os.access(path, os.X_OK):
+            sys.exit(f"bench: {path} is missing; build with -DPOSTSIFT_BENCH=ON")
+        return path
+
+    def make_board(self, name, headers, bases, matches=0, skipped=0):
+        folder = os.path.join(self.boards, name)
+        made = subprocess.run(
+            [self.tool("postsift_bench_board"), folder, str(headers), str(bases), str(matches),
+             str(skipped)], check=True, capture_output=True, text=True)
+        facts = key_values(made.stdout)
+        facts["folder"] = folder
+        return facts
+
+    def check(self, result, what):
+        if result.code != 0:
+            sys.exit(f"bench: {what} ended with exit code {result.code}\n{result.errors}")
+
+    def figure(self, name, measured, target, passed, note=""):
+        self.rows.append((name, measured, target, "ok" if passed else "MISSED", note))
+        if not passed:
+            self.missed += 1
+        print(f"  {name}: {measured}  (target {target}){'' if passed else '  MISSED'}", flush=True)
+
+    # ---- pacing ----
+
+    def pacing(self):
+        print(f"pacing: real runs over {PACING_HEADERS:,} headers", flush=True)
+        for terminal in (True, False):
+            # A fresh board each time: the run deletes its matches.
+            board = self.make_board("pacing", PACING_HEADERS, 2, matches=2, skipped=1)
+            mandated = int(board["mandated_ms"]) / 1000
+            result = run([self.tool("postsift")], board["folder"], terminal=terminal,
+                         stdout_path=os.path.join(board["folder"], "out.txt"))
+            self.check(result, "the pacing run")
+            over = result.wall - mandated
+            where = "terminal" if terminal else "file"
+            self.figure(
+                f"pacing, output to a {where}",
+                f"{result.wall:.3f} s for {mandated:.3f} s of waits, {100 * over / mandated:+.2f} %",
+                f"0 to +{100 * PACING_SLACK:.0f} %",
+                0 <= over <= PACING_SLACK * mandated,
+                f"{board['matches']} deletions, {board['skipped_bases']} skipped base")
+            if terminal:
+                self.figure(
+                    "terminal bytes per header, real run",
+                    f"{result.terminal_bytes / PACING_HEADERS:.2f}",
+                    f"<= {BYTES_PER_HEADER:g}",
+                    result.terminal_bytes / PACING_HEADERS <= BYTES_PER_HEADER,
+                    f"{result.terminal_bytes} bytes, reports of the deletions included")
+
+    # ---- cost, bytes and memory over the large board ----
+
+    def large_board(self):
+        print(f"cost: {COST_HEADERS:,} headers, a third of them reaching their text", flush=True)
+        board = self.make_board("cost", COST_HEADERS, COST_BASES)
+        small = self.make_board("small", SMALL_HEADERS, COST_BASES)
+        nowait = [self.tool("postsift_nowait")]
+        minimal = [self.tool("postsift_minimal_reads"), board["message_directory"],
+                   *board["base_files"].split(",")]
+        out = os.path.join(board["folder"], "out.txt")
+
+        def scan(folder=board["folder"], terminal=False):
+            result = run(nowait, folder, terminal=terminal, stdout_path=out)
+            self.check(result, "postsift_nowait")
+            return result
+
+        def floor():
+            result = run(minimal, board["folder"], stdout_path=out)
+            self.check(result, "postsift_minimal_reads")
+            return result
+
+        # The same work on both sides, and the waits the real run would make.
+        first_scan, first_floor = scan(), floor()
+        waits = key_values(first_scan.errors)
+        reads = key_values(first_floor.errors)
+        if int(waits["waited_ms"]) != int(board["mandated_ms"]):
+            sys.exit(f"bench: the scan waited {waits['waited_ms']} ms, the board needs "
+                     f"{board['mandated_ms']}")
+        if int(reads["headers"]) != COST_HEADERS or int(reads["texts"]) != int(board["live"]):
+            sys.exit(f"bench: the minimal reads did {first_floor.errors.strip()}")
+
+        scans, floors = [], []
+        for round_ in range(self.rounds):
+            pair = (scan, floor) if round_ % 2 == 0 else (floor, scan)
+            for side in pair:
+                (scans if side is scan else floors).append(side())
+        scan_wall = statistics.median(r.wall for r in scans)
+        floor_wall = statistics.median(r.wall for r in floors)
+        ratio = scan_wall / floor_wall
+        self.figure(
+            "cost of the scan against its reads",
+            f"{ratio:.2f} x ({1000 * scan_wall:.0f} ms against {1000 * floor_wall:.0f} ms)",
+            f"<= {COST_RATIO:g} x",
+            ratio <= COST_RATIO,
+            f"medians of {self.rounds}; cpu {1000 * statistics.median(r.cpu for r in scans):.0f}"
+            f" against {1000 * statistics.median(r.cpu for r in floors):.0f} ms; "
+            f"{reads['lines']} lines read")
+
+        print("bytes and memory: postsift_nowait on a pseudo-terminal", flush=True)
+        on_terminal = scan(terminal=True)
+        per_header = on_terminal.terminal_bytes / COST_HEADERS
+        self.figure("terminal bytes per header", f"{per_header:.2f}", f"<= {BYTES_PER_HEADER:g}",
+                    per_header <= BYTES_PER_HEADER,
+                    f"{on_terminal.terminal_bytes} bytes over {COST_HEADERS:,} headers")
+
+        small_file = [scan(folder=small["folder"]) for _ in range(3)]
+        small_terminal = [scan(folder=small["folder"], terminal=True) for _ in range(3)]
+        for where, large_runs, small_runs in (("file", scans, small_file),
+                                              ("terminal", [on_terminal], small_terminal)):
+            large_peak = max(r.peak_kib for r in large_runs)
+            small_peak = max(r.peak_kib for r in small_runs)
+            spread = large_peak - small_peak
+            self.figure(
+                f"peak memory, output to a {where}",
+                f"{large_peak} KiB over {COST_HEADERS:,}, {small_peak} KiB over "
+                f"{SMALL_HEADERS:,} headers: {spread:+d} KiB",
+                f"within {MEMORY_SPREAD_KIB} KiB",
+                abs(spread) <= MEMORY_SPREAD_KIB)
+
+    def summary(self):
+        print()
+        print(f"{'figure':<40} {'measured':<60} {'target':<16} result")
+        for name, measured, target, verdict, _ in self.rows:
+            print(f"{name:<40} {measured:<60} {target:<16} {verdict}")
+        notes = [(name, note) for name, _, _, _, note in self.rows if note]
+        for name, note in notes:
+            print(f"  {name}: {note}")
+        print()
+        print(f"{len(self.rows) - self.missed} passed, {self.missed} failed")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default="build-bench")
+    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--quick", action="store_true", help="leave out the real-time pacing runs")
+    args = parser.parse_args()
+    bench = Bench(args.build, args.rounds)
+    os.makedirs(bench.boards, exist_ok=True)
+    if not args.quick:
+        bench.pacing()
+    bench.large_board()
+    bench.summary()
+    return 1 if bench.missed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
