@@ -47,13 +47,8 @@ class ScanTest : public ScenarioTest {
     return dir / "board" / "msgs" / (fileName + ".dat");
   }
 
-  // The status byte of each header of a base.
   std::vector<int> statuses(const std::string& fileName) {
-    auto bytes = readFile(headers(fileName));
-    std::vector<int> result;
-    for (std::size_t at = 0; at + kHeader <= bytes.size(); at += kHeader)
-      result.push_back(bytes[at + kStatus]);
-    return result;
+    return headerStatuses(headers(fileName));
   }
 
   // Every byte of the base's headers is as the builder wrote it, but the deleted bit of the

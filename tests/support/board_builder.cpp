@@ -123,6 +123,16 @@ std::vector<std::uint8_t> readFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::vector<int> headerStatuses(const fs::path& headerFile) {
+  const auto bytes = readFile(headerFile);
+  std::vector<int> statuses;
+  for (std::size_t at = 0; at + layout::header::kSize <= bytes.size();
+       at += layout::header::kSize) {
+    statuses.push_back(bytes[at + layout::header::kStatusOffset]);
+  }
+  return statuses;
+}
+
 void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),

@@ -76,6 +76,8 @@ std::vector<std::uint8_t> headerRecord(const MessageSpec& message, std::uint32_t
                                        std::uint16_t textSize);
 
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
+// The status byte of each whole header of a header file.
+std::vector<int> headerStatuses(const std::filesystem::path& headerFile);
 void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 void writeFile(const std::filesystem::path& path, const std::string& text);
 

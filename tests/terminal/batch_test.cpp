@@ -7,20 +7,19 @@
 #include "bbs/layout.h"
 #include "support/board_builder.h"
 #include "terminal/pty_run.h"
+#include "terminal/pty_test.h"
 
 namespace postsift::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-class BatchTest : public ::testing::Test {
+class BatchTest : public PtyTest {
  protected:
   // The Renegade 1.25 fixture as installed under drive/RENEGADE, the drive linked as C:, and
   // messages in its two empty areas.
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "postsift-batch-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    PtyTest::SetUp();
     const fs::path fixture =
         fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "renegade-1.25";
     fs::create_directories(dir / "drive");
@@ -36,24 +35,13 @@ class BatchTest : public ::testing::Test {
                     message("Ann", "All", "Party", {"Saturday", "Bring cheap PILLS"})});
     writeBaseFiles(msgs, "TESTM2.HDR", "TESTM2.DAT", {message("Bob", "spam king", "Re: watches")});
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
   void configure(const std::string& actionMode) {
     writeFile(dir / "postsift.cfg", configText({"C:\\RENEGADE\\", "both", actionMode, "1",
                                                 "Spam King", "1", "pills", "0"}));
   }
   std::vector<int> statuses(const std::string& area) const {
-    const auto headers = readFile(dir / "drive" / "RENEGADE" / "MSGS" / (area + ".HDR"));
-    std::vector<int> result;
-    for (std::size_t at = 0; at < headers.size(); at += layout::header::kSize) {
-      result.push_back(headers[at + layout::header::kStatusOffset]);
-    }
-    return result;
+    return headerStatuses(dir / "drive" / "RENEGADE" / "MSGS" / (area + ".HDR"));
   }
-
-  fs::path dir;
 };
 
 TEST_F(BatchTest, CronStyleAutoRunWritesAPlainTranscript) {

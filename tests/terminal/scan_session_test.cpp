@@ -7,26 +7,19 @@
 #include "bbs/layout.h"
 #include "support/board_builder.h"
 #include "terminal/pty_run.h"
+#include "terminal/pty_test.h"
 
 namespace postsift::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-// ANSI palette indices of the console colours.
-constexpr int kLightBlue = 12;  // PC 9
-constexpr int kLightCyan = 14;  // PC 11
-constexpr int kYellow = 11;     // PC 14
-constexpr int kWhite = 15;      // PC 15
-constexpr int kLightRed = 9;    // PC 12
-constexpr int kLightGrey = 7;   // PC 7
+using namespace ansi;
 
-class ScanSessionTest : public ::testing::Test {
+class ScanSessionTest : public PtyTest {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "postsift-session-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    PtyTest::SetUp();
     BoardSpec board;
     board.bases = {BaseSpec{.name = "|14Gen|09eral",
                             .fileName = "GENERAL",
@@ -35,27 +28,16 @@ class ScanSessionTest : public ::testing::Test {
                                          message("Spam King", "All", "again")}}};
     writeBoard(dir / "board", board);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
   void configure(const std::string& actionMode) {
-    writeFile(dir / "postsift.cfg", configText({(dir / "board").string() + "/", "BOTH", actionMode, "1",
-                                                "spam king", "1", "buy now", "0"}));
+    writeFile(dir / "postsift.cfg", configText({(dir / "board").string() + "/", "BOTH", actionMode,
+                                                "1", "spam king", "1", "buy now", "0"}));
   }
   std::vector<int> statuses() const {
-    const auto headers = readFile(dir / "board" / "msgs" / "GENERAL.hdr");
-    std::vector<int> result;
-    for (std::size_t at = 0; at < headers.size(); at += layout::header::kSize) {
-      result.push_back(headers[at + layout::header::kStatusOffset]);
-    }
-    return result;
+    return headerStatuses(dir / "board" / "msgs" / "GENERAL.hdr");
   }
   static bool showsRow(PtyRun& run, int row, const std::string& text) {
     return run.waitUntil([&] { return run.terminal().rowText(row) == text; });
   }
-
-  fs::path dir;
 };
 
 TEST_F(ScanSessionTest, AskSessionAnsweredNoYesAndEscape) {

@@ -11,18 +11,14 @@
 #include "bbs/layout.h"
 #include "support/board_builder.h"
 #include "terminal/pty_run.h"
+#include "terminal/pty_test.h"
 
 namespace postsift::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-// ANSI palette indices of the console colours used here.
-constexpr int kLightGrey = 7;   // PC 7
-constexpr int kLightBlue = 12;  // PC 9
-constexpr int kYellow = 11;     // PC 14
-constexpr int kLightCyan = 14;  // PC 11
-constexpr int kBlack = 0;
+using namespace ansi;
 
 const std::string kSeparator(58, '-');
 const std::string kCompletion = "Search for UNWANTED Messages is Complete...";
@@ -57,17 +53,8 @@ bool sameModes(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
 }
 
-class TerminalTest : public ::testing::Test {
+class TerminalTest : public PtyTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "postsift-pty-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
 
   // A board with no message bases, and a configuration that points at it.
   void writeEmptyBoard() {
@@ -92,12 +79,7 @@ class TerminalTest : public ::testing::Test {
 
   // The status byte of each message of that base.
   std::vector<int> statuses() const {
-    const auto headers = readFile(dir / "board" / "msgs" / "GENERAL.hdr");
-    std::vector<int> result;
-    for (std::size_t at = 0; at < headers.size(); at += layout::header::kSize) {
-      result.push_back(headers[at + layout::header::kStatusOffset]);
-    }
-    return result;
+    return headerStatuses(dir / "board" / "msgs" / "GENERAL.hdr");
   }
 
   // The date line of an entry written during the run (which may have crossed midnight).
@@ -111,8 +93,6 @@ class TerminalTest : public ::testing::Test {
       return run.terminal().rowText(7).starts_with("Reading POSTSIFT.CFG...");
     })) << run.terminal().rowText(7);
   }
-
-  fs::path dir;
 };
 
 struct Size {

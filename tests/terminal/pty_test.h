@@ -1,0 +1,37 @@
+// What the tests of the real binary share: a temporary folder to run it in, and the ANSI
+// palette indices that the console's colours show as.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace postsift::testing {
+
+namespace ansi {
+inline constexpr int kBlack = 0;
+inline constexpr int kLightGrey = 7;   // PC 7
+inline constexpr int kLightRed = 9;    // PC 12
+inline constexpr int kYellow = 11;     // PC 14
+inline constexpr int kLightBlue = 12;  // PC 9
+inline constexpr int kLightCyan = 14;  // PC 11
+inline constexpr int kWhite = 15;      // PC 15
+}  // namespace ansi
+
+class PtyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "postsift-pty-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+
+  std::filesystem::path dir;
+};
+
+}  // namespace postsift::testing
