@@ -179,7 +179,8 @@ class Bench:
                 f"{result.wall:.3f} s for {mandated:.3f} s of waits, {100 * over / mandated:+.2f} %",
                 f"0 to +{100 * PACING_SLACK:.0f} %",
                 0 <= over <= PACING_SLACK * mandated,
-                f"{board['matches']} deletions, {board['skipped_bases']} skipped base")
+                f"{board['matches']} deletions, {board['skipped_bases']} skipped base; "
+                f"cpu {1000 * result.cpu:.0f} ms in all")
             if terminal:
                 self.figure(
                     "terminal bytes per header, real run",
@@ -272,7 +273,7 @@ class Bench:
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build-bench")
-    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--rounds", type=int, default=9)
     parser.add_argument("--quick", action="store_true", help="leave out the real-time pacing runs")
     args = parser.parse_args()
     bench = Bench(args.build, args.rounds)

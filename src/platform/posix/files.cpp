@@ -67,9 +67,9 @@ IoStatus openFailure(int error, const std::string& path) {
 // Opens a regular file (or device); a directory is access denied, as DOS has it.
 IoStatus openHandle(std::string_view dosPath, int flags, std::intptr_t& handle,
                     std::function<void()> forget) {
-  // A scan opens a message's text file once per message: a file that is there as written
-  // opens in one call, and only a failed open goes the whole way of the name look-up (a new
-  // file is never created under the name as written before that look-up).
+  // Most opens find the file as written (a scan opens a text file for every message): they
+  // take one call. A failed open goes through the name look-up, which then decides as it
+  // always has; so does every open that may create, so that it takes a matching entry's name.
   int fd = -1;
   if ((flags & O_CREAT) == 0) {
     const std::string asWritten = posix::hostSeparators(dosPath.substr(0, kMaxPathLength));
