@@ -19,7 +19,8 @@ demo: build
 	build/postsift_demo_board $(DEMO_DIR)
 	cd $(DEMO_DIR) && $(CURDIR)/build/postsift; echo "postsift ended with exit code $$?"
 
-test: test-release test-sanitize
+# The fuzz corpora first, so that the test runner's summary is the last thing printed.
+test: test-fuzz test-release test-sanitize
 
 test-release: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
@@ -30,7 +31,7 @@ test-sanitize: deps
 	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf build build-sanitize scratch
+	rm -rf build build-sanitize build-fuzz build-bench scratch
 
 # libFuzzer targets (fuzz/), built with clang: `fuzz` runs each for FUZZ_SECONDS (default 60),
 # `test-fuzz` replays each corpus and fuzzes briefly on from it.
