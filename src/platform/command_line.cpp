@@ -1,14 +1,14 @@
 #include "platform/command_line.h"
 
-#include <string_view>
+#include <algorithm>
 
 namespace postsift::platform {
 
-std::vector<std::string> commandLineArguments(int argc, const char* const* argv) {
+std::vector<std::string> splitArguments(const std::vector<std::string>& given) {
   std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) {
+  for (const std::string& argument : given) {
     std::string piece;
-    for (char c : std::string_view(argv[i])) {
+    for (char c : argument) {
       if (static_cast<unsigned char>(c) > 32) {
         piece += c;
       } else if (!piece.empty()) {
@@ -19,6 +19,10 @@ std::vector<std::string> commandLineArguments(int argc, const char* const* argv)
     if (!piece.empty()) arguments.push_back(std::move(piece));
   }
   return arguments;
+}
+
+std::vector<std::string> commandLineArguments(int argc, const char* const* argv) {
+  return splitArguments(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
 }
 
 }  // namespace postsift::platform

@@ -7,8 +7,10 @@
 
 namespace postsift::platform {
 
-// The arguments after the program name, `argv[1]` to `argv[argc - 1]`, split again at every
-// character of code 32 or below; empty pieces are dropped.
+// The arguments split again at every character of code 32 or below; empty pieces are dropped.
+std::vector<std::string> splitArguments(const std::vector<std::string>& arguments);
+
+// The arguments after the program name, `argv[1]` to `argv[argc - 1]`, split as above.
 std::vector<std::string> commandLineArguments(int argc, const char* const* argv);
 
 }  // namespace postsift::platform

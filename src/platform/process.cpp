@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/command_line.h"
 #include "platform/console.h"
 
 namespace postsift::platform {
@@ -59,13 +60,9 @@ void haltProcess(int code) {
 }
 
 std::string firstArgument() {
-  // As on DOS, arguments are separated by any characters of code 32 or below, with no quoting:
-  // the first argument is the first such word of the whole command line.
-  std::string commandLine;
-  for (const std::string& argument : currentEnvironment().arguments) commandLine += argument + ' ';
-  auto separator = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-  auto start = std::find_if_not(commandLine.begin(), commandLine.end(), separator);
-  return std::string(start, std::find_if(start, commandLine.end(), separator));
+  // Split as the DOS command line is, also for arguments given in-process.
+  const std::vector<std::string> arguments = splitArguments(currentEnvironment().arguments);
+  return arguments.empty() ? std::string() : arguments.front();
 }
 
 ProcessEnvironment& currentEnvironment() {
