@@ -30,11 +30,11 @@ TEST_P(BoardWriterTest, WritesOfAnotherProcessDuringThePromptSurvive) {
   const char answer = GetParam();
   auto shown = message("Spam", "All", "subject", {"line"});
   shown.status = 0x20;
-  BoardSpec spec{.bases = {BaseSpec{.name = "General",
+  BoardSpec plan{.bases = {BaseSpec{.name = "General",
                                     .fileName = "GENERAL",
                                     .messages = {message("Joe", "All", "before"), shown,
                                                  message("Ann", "Bob", "after")}}}};
-  writeBoard(dir / "board", spec);
+  writeBoard(dir / "board", plan);
   writeFile("postsift.cfg",
             configText({(dir / "board").string() + "/", "both", "ask", "1", "SPAM", "0", "0"}));
   const fs::path headers = dir / "board" / "msgs" / "GENERAL.hdr";

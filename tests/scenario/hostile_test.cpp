@@ -93,7 +93,7 @@ TEST_F(HostileTest, EveryByteInNamesSubjectsLinesAndBaseNamesIsShownAsStored) {
     std::string from, to, subject, line, baseName;
   };
   std::vector<Texts> texts;
-  BoardSpec spec;
+  BoardSpec plan;
   for (int b = 0; b < kBases; ++b) {
     Texts t{slice(pool, b * kName, kName), slice(pool, 100 + b * kName, kName),
             slice(pool, b * kSubject, kSubject), slice(pool, b * kLine, kLine),
@@ -101,10 +101,10 @@ TEST_F(HostileTest, EveryByteInNamesSubjectsLinesAndBaseNamesIsShownAsStored) {
     // Slices of the ascending pool never hold the word, so the line is what matches.
     texts.push_back(t);
     MessageSpec m = message(t.from, t.to, t.subject, {kWord + t.line});
-    spec.bases.push_back(
+    plan.bases.push_back(
         BaseSpec{.name = t.baseName, .fileName = "B" + std::to_string(b), .messages = {m}});
   }
-  writeBoard(board(), spec);
+  writeBoard(board(), plan);
   configure({kWord});
 
   std::vector<platform::Screen> reports;
@@ -146,12 +146,12 @@ TEST_F(HostileTest, EveryByteAWordCanHoldIsFound) {
   int found = 0;
   for (std::size_t start = 0; start < pool.size(); start += 3 * kWordLength) {
     std::vector<std::string> words;
-    BoardSpec spec{.bases = {BaseSpec{.name = "General", .fileName = "GENERAL"}}};
+    BoardSpec plan{.bases = {BaseSpec{.name = "General", .fileName = "GENERAL"}}};
     for (std::size_t w = 0; w < 3; ++w) {
       words.push_back(slice(pool, start + w * kWordLength, kWordLength));
-      spec.bases[0].messages.push_back(message("a", "b", "c", {lower(words.back())}));
+      plan.bases[0].messages.push_back(message("a", "b", "c", {lower(words.back())}));
     }
-    writeBoard(board(), spec);
+    writeBoard(board(), plan);
     configure(words);
     std::vector<platform::Screen> reports;
     RunResult r = runKeepingReports(reports);
@@ -187,12 +187,12 @@ TEST_F(HostileTest, EveryByteOfTheConfigurationPathIsShownAsGiven) {
 }
 
 TEST_F(HostileTest, ColourCodesCutOffAtTheEndOfAString) {
-  BoardSpec spec;
-  spec.bases = {BaseSpec{.name = "Base|1",
+  BoardSpec plan;
+  plan.bases = {BaseSpec{.name = "Base|1",
                          .fileName = "GENERAL",
                          .messages = {message("Bad guy|", "Joe|1", "Hi^", {kWord + " x|"}),
                                       message("^", "|", "|4", {kWord + "^"})}}};
-  writeBoard(board(), spec);
+  writeBoard(board(), plan);
   configure({kWord});
   std::vector<platform::Screen> reports;
   RunResult r = runKeepingReports(reports);

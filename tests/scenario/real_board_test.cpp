@@ -145,7 +145,7 @@ TEST_F(RealBoardTest, FreshInstallationScansCleanAndSkipsByAnyCase) {
 }
 
 TEST_F(RealBoardTest, OlderLayoutWithUpperCaseNames) {
-  BoardSpec spec{.bases = {BaseSpec{.name = "General",
+  BoardSpec plan{.bases = {BaseSpec{.name = "General",
                                     .fileName = "GENERAL",
                                     .messages = {message("Joe", "All", "Hi"),
                                                  message("Spam King", "All", "Deals"),
@@ -161,7 +161,7 @@ TEST_F(RealBoardTest, OlderLayoutWithUpperCaseNames) {
                  .messageFolder = "MSGS",
                  .storedDataDirectory = "C:\\BBS\\DATA\\",
                  .storedMessageDirectory = "C:\\BBS\\MSGS\\"};
-  writeBoard(dir / "drive" / "BBS", spec);
+  writeBoard(dir / "drive" / "BBS", plan);
   linkDrive();
   configure("c:\\bbs\\", "auto", {"1", "spam king", "1", "pills", "1", "local"});
   Files expected = snapshot();

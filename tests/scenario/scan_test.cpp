@@ -27,8 +27,8 @@ struct Lists {
 
 class ScanTest : public ScenarioTest {
  protected:
-  void makeBoard(BoardSpec spec) {
-    board = std::move(spec);
+  void makeBoard(BoardSpec plan) {
+    board = std::move(plan);
     writeBoard(dir / "board", board);
   }
   void configure(const Lists& lists) {
@@ -93,14 +93,14 @@ TEST_F(ScanTest, DeletesWhatIsConfirmedAndChangesNothingElse) {
 }
 
 TEST_F(ScanTest, BaseLinesAndWaits) {
-  BoardSpec spec;
-  spec.bases = {
+  BoardSpec plan;
+  plan.bases = {
       BaseSpec{.name = "|09Local ^Ctalk",
                .fileName = "local",
                .messages = {message("a", "b", "c"), message("a", "b", "c")}},
       BaseSpec{.name = "Sysop only", .fileName = "sysop", .messages = {message("a", "b", "c")}},
       BaseSpec{.name = "No headers", .fileName = "gone", .writeHeaders = false}};
-  makeBoard(spec);
+  makeBoard(plan);
   configure({.words = {"zzz"}, .skips = {"SYSOP"}});
   RunResult r = run();
   EXPECT_EQ(r.exitCode, 0);
@@ -114,12 +114,12 @@ TEST_F(ScanTest, BaseLinesAndWaits) {
 }
 
 TEST_F(ScanTest, SkippedBaseLineAndProgressLine) {
-  BoardSpec spec;
-  spec.bases = {BaseSpec{.name = "A much longer base name than the next",
+  BoardSpec plan;
+  plan.bases = {BaseSpec{.name = "A much longer base name than the next",
                          .fileName = "one",
                          .messages = {message("a", "b", "c")}},
                 BaseSpec{.name = "Short", .fileName = "Two"}};
-  makeBoard(spec);
+  makeBoard(plan);
   configure({.skips = {"two"}});
   int checked = 0;
   clock.onWait = [&](unsigned ms) {
@@ -144,9 +144,9 @@ TEST_F(ScanTest, SkippedBaseLineAndProgressLine) {
 TEST_F(ScanTest, DeletedHeaderIsNeverTestedAndItsTextNeverRead) {
   auto gone = message("Spam King", "All", "spam");
   gone.status = 0x11;
-  BoardSpec spec = oneBase({gone});
-  spec.bases[0].writeText = false;  // opening the .dat would fail
-  makeBoard(spec);
+  BoardSpec plan = oneBase({gone});
+  plan.bases[0].writeText = false;  // opening the .dat would fail
+  makeBoard(plan);
   configure({.users = {"SPAM KING"}, .words = {"SPAM"}});
   RunResult r = run();
   EXPECT_EQ(r.exitCode, 0);
@@ -155,9 +155,9 @@ TEST_F(ScanTest, DeletedHeaderIsNeverTestedAndItsTextNeverRead) {
 
 TEST_F(ScanTest, TextFileFailures) {
   // A missing .dat matters only when there are words to look for.
-  BoardSpec spec = oneBase({message("a", "b", "c")});
-  spec.bases[0].writeText = false;
-  makeBoard(spec);
+  BoardSpec plan = oneBase({message("a", "b", "c")});
+  plan.bases[0].writeText = false;
+  makeBoard(plan);
   configure({});
   EXPECT_EQ(run().exitCode, 0);
   configure({.words = {"x"}});
@@ -201,9 +201,9 @@ TEST_F(ScanTest, TextIsCountedAtLengthPlusTwoWithTheTestAfterEachLine) {
     auto m = message("a", "b", "subject", lines);
     m.textSize = static_cast<std::uint16_t>(c.textSize);
     auto follower = message("x", "y", "z", c.extra);
-    BoardSpec spec = oneBase({m});
-    if (!c.extra.empty()) spec.bases[0].messages.push_back(follower);
-    makeBoard(spec);
+    BoardSpec plan = oneBase({m});
+    if (!c.extra.empty()) plan.bases[0].messages.push_back(follower);
+    makeBoard(plan);
     configure({.actionMode = "auto", .words = {c.word}});
     RunResult r = run();
     EXPECT_EQ(r.exitCode, c.exitCode) << c.textSize << " " << c.word;
@@ -214,8 +214,8 @@ TEST_F(ScanTest, TextIsCountedAtLengthPlusTwoWithTheTestAfterEachLine) {
 }
 
 TEST_F(ScanTest, EmptyAndShortHeaderFiles) {
-  BoardSpec spec = oneBase({});
-  makeBoard(spec);
+  BoardSpec plan = oneBase({});
+  makeBoard(plan);
   writeFile(headers("GENERAL"), std::vector<std::uint8_t>(325, 0));
   configure({});
   clock.onWait = [](unsigned) {};
