@@ -34,15 +34,15 @@ fs::path makeBoard(int headers) {
   if (fs::exists(root / "postsift.cfg")) return root;
   testing::BaseSpec base{.name = "Bench", .fileName = "BENCH"};
   for (int i = 0; i < headers; ++i) {
-    base.messages.push_back(testing::message(
-        "Sender " + std::to_string(i), "All", "Subject " + std::to_string(i),
-        {"A line of ordinary message text.", "Another one, somewhat longer than the first.", "",
-         "Bye."}));
+    base.messages.push_back(
+        testing::message("Sender " + std::to_string(i), "All", "Subject " + std::to_string(i),
+                         {"A line of ordinary message text.",
+                          "Another one, somewhat longer than the first.", "", "Bye."}));
   }
   testing::writeBoard(root, testing::BoardSpec{.bases = {base}});
   testing::writeFile(root / "postsift.cfg",
-                     testing::configText({root.string() + "/", "BOTH", "AUTO", "2", "NOBODY", "NO ONE",
-                                          "2", "NEVERMORE", "ZYZZYVA", "0"}));
+                     testing::configText({root.string() + "/", "BOTH", "AUTO", "2", "NOBODY",
+                                          "NO ONE", "2", "NEVERMORE", "ZYZZYVA", "0"}));
   return root;
 }
 
@@ -54,7 +54,9 @@ long peakResidentKiB() {
   }
   return 0;
 }
-void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void resetPeakResident() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 void BM_Scan(benchmark::State& state) {
   const int headers = static_cast<int>(state.range(0));
@@ -72,10 +74,11 @@ void BM_Scan(benchmark::State& state) {
     environment.keyboard = &keys;
     if (platform::runProcess(environment, runProgram) != 0) state.SkipWithError("run failed");
   }
-  state.counters["headers/s"] = benchmark::Counter(static_cast<double>(headers) * state.iterations(),
-                                                   benchmark::Counter::kIsRate);
-  state.counters["lines/s"] = benchmark::Counter(
-      static_cast<double>(headers) * kLinesPerMessage * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["headers/s"] = benchmark::Counter(
+      static_cast<double>(headers) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(headers) * kLinesPerMessage * state.iterations(),
+                         benchmark::Counter::kIsRate);
   state.counters["start_KiB"] = static_cast<double>(before);
   state.counters["peak_growth_KiB"] = static_cast<double>(peakResidentKiB() - before);
   fs::current_path(previous);

@@ -49,8 +49,7 @@ int main(int argc, char** argv) {
   writeBoard(folder / "board", board);
   writeFile(folder / "postsift.cfg",
             configText({(folder / "board").string() + "/", "BOTH", "ASK", "2", "Spam King",
-                        "J\u00f6rg M\u00fcller", "2",
-                        "buy now", "casino", "1", "SYSOP"}));
+                        "J\u00f6rg M\u00fcller", "2", "buy now", "casino", "1", "SYSOP"}));
   std::cout << "demo board written to " << folder.string() << "\n";
   return 0;
 }

@@ -206,7 +206,9 @@ struct Sweep {
   int textReads;                   // messages whose .dat is opened, and closed
 };
 
-void PrintTo(const Sweep& sweep, std::ostream* out) { *out << sweep.actionMode; }
+void PrintTo(const Sweep& sweep, std::ostream* out) {
+  *out << sweep.actionMode;
+}
 
 class ScanFaultTest : public FaultTest, public ::testing::WithParamInterface<Sweep> {
  protected:

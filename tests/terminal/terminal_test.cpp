@@ -55,7 +55,6 @@ bool sameModes(const termios& a, const termios& b) {
 
 class TerminalTest : public PtyTest {
  protected:
-
   // A board with no message bases, and a configuration that points at it.
   void writeEmptyBoard() {
     std::string system(9471, '\0');
