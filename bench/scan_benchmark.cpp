@@ -9,22 +9,15 @@
 #include "platform/process.h"
 #include "run/run_driver.h"
 #include "support/board_builder.h"
+#include "support/quiet_platform.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace postsift;
 
-class NoWaitClock : public platform::Clock {
- public:
-  void wait(unsigned) override {}
-  platform::Date today() override { return {}; }
-};
-
-class NoKeys : public platform::Keyboard {
- public:
-  int readKey() override { return platform::kEndOfInput; }
-};
+using testing::NoKeys;
+using testing::NoWaitClock;
 
 constexpr int kLinesPerMessage = 4;
 

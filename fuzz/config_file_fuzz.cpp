@@ -12,6 +12,7 @@
 #include "platform/process.h"
 #include "run/configuration.h"
 #include "run/run_driver.h"
+#include "support/quiet_platform.h"
 
 namespace {
 
@@ -22,16 +23,8 @@ void require(bool condition) {
   if (!condition) std::abort();
 }
 
-class NoWaits : public platform::Clock {
- public:
-  void wait(unsigned) override {}
-  platform::Date today() override { return {}; }
-};
-
-class NoKeys : public platform::Keyboard {
- public:
-  int readKey() override { return platform::kEndOfInput; }
-};
+using testing::NoKeys;
+using testing::NoWaitClock;
 
 void loadOnly() {
   resetRunState();
@@ -74,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream out("postsift.cfg", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  NoWaits clock;
+  NoWaitClock clock;
   NoKeys keys;
   platform::ProcessEnvironment environment;
   environment.clock = &clock;

@@ -58,14 +58,6 @@ class HostileTest : public ScenarioTest {
     writeFile("postsift.cfg", configText(lines));
   }
 
-  // Runs in AUTO mode, keeping the screen of every deletion report.
-  RunResult runKeepingReports(std::vector<platform::Screen>& reports) {
-    clock.onWait = [&](unsigned ms) {
-      if (ms == 1500) reports.push_back(currentEnvironmentScreen());
-    };
-    return run();
-  }
-
   std::vector<std::uint8_t> patched(const fs::path& path, std::size_t offset,
                                     std::vector<std::uint8_t> bytes) {
     auto file = readFile(path);
@@ -107,8 +99,8 @@ TEST_F(HostileTest, EveryByteInNamesSubjectsLinesAndBaseNamesIsShownAsStored) {
   writeBoard(board(), plan);
   configure({kWord});
 
-  std::vector<platform::Screen> reports;
-  RunResult r = runKeepingReports(reports);
+  RunResult r = run();
+  const std::vector<platform::Screen>& reports = r.deletionReports;
   EXPECT_EQ(r.exitCode, 0);
   ASSERT_EQ(reports.size(), static_cast<std::size_t>(kBases));
   std::string seen[5];
@@ -153,8 +145,8 @@ TEST_F(HostileTest, EveryByteAWordCanHoldIsFound) {
     }
     writeBoard(board(), plan);
     configure(words);
-    std::vector<platform::Screen> reports;
-    RunResult r = runKeepingReports(reports);
+    RunResult r = run();
+    const std::vector<platform::Screen>& reports = r.deletionReports;
     EXPECT_EQ(r.exitCode, 0);
     ASSERT_EQ(reports.size(), 3u);
     const auto headers = readFile(msgs() / "GENERAL.hdr");
@@ -194,8 +186,8 @@ TEST_F(HostileTest, ColourCodesCutOffAtTheEndOfAString) {
                                       message("^", "|", "|4", {kWord + "^"})}}};
   writeBoard(board(), plan);
   configure({kWord});
-  std::vector<platform::Screen> reports;
-  RunResult r = runKeepingReports(reports);
+  RunResult r = run();
+  const std::vector<platform::Screen>& reports = r.deletionReports;
   EXPECT_EQ(r.exitCode, 0);
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[0].trimmedRow(7), "Searching #1 Base for UNWANTED Messages...");
@@ -227,8 +219,8 @@ TEST_F(HostileTest, LengthBytesOf255InEveryStringSlot) {
   // The base's name claims 255 characters of its 41-byte slot.
   patched(board() / "data" / "mbases.dat", 0, {255});
   configure({kWord});
-  std::vector<platform::Screen> reports;
-  RunResult r = runKeepingReports(reports);
+  RunResult r = run();
+  const std::vector<platform::Screen>& reports = r.deletionReports;
   EXPECT_EQ(r.exitCode, 0);
   ASSERT_EQ(reports.size(), 1u);
   const platform::Screen& s = reports[0];

@@ -240,10 +240,11 @@ TEST_F(ScanTest, ConfirmationReportOfAnAddresseeHit) {
   auto m = message("|04Bad ^Aguy", "Joe |14Smith", "|02Hello there");
   makeBoard(oneBase({message("x", "y", "z"), m}));
   configure({.fieldMode = "to", .users = {"joe |14smith"}});
-  RunResult shown;
-  keyboard.beforeKey = [&] { shown.screen = currentEnvironmentScreen(); };
   keyboard.keys = {'n'};
   RunResult r = run();
+  ASSERT_EQ(r.prompts.size(), 1u);
+  RunResult shown;
+  shown.screen = r.prompts[0];
   EXPECT_EQ(shown.row(9), "Found Message #2");
   EXPECT_EQ(shown.row(10), "To     : JOE SMITH");
   EXPECT_EQ(shown.row(11), "From   : BAD GUY");
@@ -271,11 +272,10 @@ TEST_F(ScanTest, ConfirmationReportOfAnAddresseeHit) {
 TEST_F(ScanTest, DeletionReportOfABothSidesHit) {
   makeBoard(oneBase({message("Spam King", "spam king", "hi")}));
   configure({.actionMode = "Auto", .users = {"nobody", "Spam King"}});
-  RunResult shown;
-  clock.onWait = [&](unsigned ms) {
-    if (ms == 1500) shown.screen = currentEnvironmentScreen();
-  };
   RunResult r = run();
+  ASSERT_EQ(r.deletionReports.size(), 1u);
+  RunResult shown;
+  shown.screen = r.deletionReports[0];
   EXPECT_EQ(shown.row(9), "Deleting Message #1");
   EXPECT_EQ(shown.attr(19, 9), numberColor);
   EXPECT_EQ(shown.attr(10, 10), hitColor);
@@ -290,10 +290,11 @@ TEST_F(ScanTest, DeletionReportOfABothSidesHit) {
 TEST_F(ScanTest, FirstMatchingUserIsReportedOnlyForItsOwnSides) {
   makeBoard(oneBase({message("Alice", "Bob", "s")}));
   configure({.users = {"ALICE", "BOB"}});
-  RunResult shown;
-  keyboard.beforeKey = [&] { shown.screen = currentEnvironmentScreen(); };
   keyboard.keys = {'x'};
-  run();
+  RunResult r = run();
+  ASSERT_EQ(r.prompts.size(), 1u);
+  RunResult shown;
+  shown.screen = r.prompts[0];
   EXPECT_EQ(shown.row(13), "Matched: \"ALICE\" in From Field");
   EXPECT_EQ(shown.row(15), "Delete Message #1 (Y/N) ?");
   EXPECT_EQ(shown.attr(10, 10), valueColor);
@@ -303,13 +304,13 @@ TEST_F(ScanTest, FirstMatchingUserIsReportedOnlyForItsOwnSides) {
 TEST_F(ScanTest, TextHitWithItsOverprint) {
   makeBoard(oneBase({message("a", "b", "nothing", {"first line", "Buy |12cheap spam now"})}));
   configure({.words = {"SPAM"}});
-  RunResult asked, deleting;
-  keyboard.beforeKey = [&] { asked.screen = currentEnvironmentScreen(); };
   keyboard.keys = {'y'};
-  clock.onWait = [&](unsigned ms) {
-    if (ms == 1500) deleting.screen = currentEnvironmentScreen();
-  };
   RunResult r = run();
+  ASSERT_EQ(r.prompts.size(), 1u);
+  ASSERT_EQ(r.deletionReports.size(), 1u);
+  RunResult asked, deleting;
+  asked.screen = r.prompts[0];
+  deleting.screen = r.deletionReports[0];
   EXPECT_EQ(asked.row(13), "Matched: \"SPAM\" in the Following Line of Message Text:");
   EXPECT_EQ(asked.row(14), "");
   // Found at 15 in the stored line, colour code counted; shown without the code.
@@ -330,11 +331,7 @@ TEST_F(ScanTest, SubjectHitAfterColourCodes) {
   makeBoard(
       oneBase({message("a", "b", "|04buy now", {"x"}), message("a", "b", "buy now", {"now"})}));
   configure({.actionMode = "auto", .words = {"NOW"}});
-  std::vector<platform::Screen> shown;
-  clock.onWait = [&](unsigned ms) {
-    if (ms == 1500) shown.push_back(currentEnvironmentScreen());
-  };
-  run();
+  const std::vector<platform::Screen> shown = run().deletionReports;
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].trimmedRow(12), "Subject: buy nowNOW");  // position 8 of the stored subject
   EXPECT_EQ(shown[0].cell(17, 12).attribute, hitColor);
@@ -350,11 +347,9 @@ TEST_F(ScanTest, WordOrderAndTextOrderDecideTheOneWordReport) {
   // 'SPAM' comes first in the list and is in the first line: a text hit, not the subject hit.
   makeBoard(oneBase({message("a", "b", "BIG SALE", {"spam here", "sale"})}));
   configure({.actionMode = "auto", .words = {"SPAM", "SALE"}});
-  platform::Screen shown;
-  clock.onWait = [&](unsigned ms) {
-    if (ms == 1500) shown = currentEnvironmentScreen();
-  };
-  run();
+  const std::vector<platform::Screen> reports = run().deletionReports;
+  ASSERT_EQ(reports.size(), 1u);
+  const platform::Screen& shown = reports[0];
   EXPECT_EQ(shown.trimmedRow(13), "Matched: \"SPAM\" in the Following Line of Message Text:");
   EXPECT_EQ(shown.trimmedRow(15), "SPAM here");
 }
@@ -362,10 +357,9 @@ TEST_F(ScanTest, WordOrderAndTextOrderDecideTheOneWordReport) {
 TEST_F(ScanTest, KeptUserHitGoesOnToTheWordTest) {
   makeBoard(oneBase({message("Spammer", "All", "spam")}));
   configure({.users = {"SPAMMER"}, .words = {"SPAM"}});
-  std::vector<std::string> prompts;
-  keyboard.beforeKey = [&] { prompts.push_back(currentEnvironmentScreen().trimmedRow(13)); };
   keyboard.keys = {' ', 'y'};
-  run();
+  std::vector<std::string> prompts;
+  for (const platform::Screen& prompt : run().prompts) prompts.push_back(prompt.trimmedRow(13));
   EXPECT_EQ(prompts, (std::vector<std::string>{"Matched: \"SPAMMER\" in From Field",
                                                "Matched: \"SPAM\" in Subject Field"}));
   EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{1}));
@@ -442,14 +436,11 @@ TEST_F(ScanTest, SubjectLengthPastTheRecordIsCutTo65) {
   // The last byte of the record is filler 0xA0 + 325 % 31.
   const char last = static_cast<char>(0xA0 + 325 % 31);
   configure({.actionMode = "auto", .words = {std::string(1, last)}});
-  platform::Screen shown;
-  clock.onWait = [&](unsigned ms) {
-    if (ms == 1500) shown = currentEnvironmentScreen();
-  };
   RunResult r = run();
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{1}));
-  EXPECT_EQ(shown.trimmedRow(12).size(), 9u + 65u);
+  ASSERT_EQ(r.deletionReports.size(), 1u);
+  EXPECT_EQ(r.deletionReports[0].trimmedRow(12).size(), 9u + 65u);
 }
 
 TEST_F(ScanTest, MoreThan32767HeadersAreAllVisited) {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "run/run_driver.h"
 #include "support/board_builder.h"
 #include "support/scenario.h"
 #include "text/normalize.h"
@@ -23,16 +22,11 @@ class CapturingSink : public platform::ConsoleSink {
 
 class TranscriptTest : public ScenarioTest {
  protected:
-  RunResult runWithSink() {
-    platform::ProcessEnvironment environment;
-    environment.keyboard = &keyboard;
-    environment.clock = &clock;
-    environment.sink = &sink;
-    RunResult result;
-    result.exitCode = platform::runProcess(environment, runProgram);
-    return result;
+  void SetUp() override {
+    ScenarioTest::SetUp();
+    sink = &transcript;
   }
-  CapturingSink sink;
+  CapturingSink transcript;
 };
 
 TEST_F(TranscriptTest, KeepsStatusLinesReportsAndTheEndButNoProgressLines) {
@@ -45,8 +39,8 @@ TEST_F(TranscriptTest, KeepsStatusLinesReportsAndTheEndButNoProgressLines) {
   writeBoard(dir / "b", board);
   const std::string root = (dir / "b").string() + "/";
   writeFile("postsift.cfg", configText({root, "both", "auto", "1", "spam", "0", "1", "sysop"}));
-  EXPECT_EQ(runWithSink().exitCode, 0);
-  EXPECT_EQ(sink.text,
+  EXPECT_EQ(run().exitCode, 0);
+  EXPECT_EQ(transcript.text,
             "POSTSIFT, v2.60 (04-06-96)\n"
             "Reading POSTSIFT.CFG...\n"
             "Reading " +
@@ -64,13 +58,13 @@ TEST_F(TranscriptTest, KeepsStatusLinesReportsAndTheEndButNoProgressLines) {
 
 TEST_F(TranscriptTest, ShowsTheExitLinesAndTheGlyphsOfTheCodePage) {
   writeFile("postsift.cfg", configText({"nowhere\\", "both", "auto", "0", "0", "0"}));
-  EXPECT_EQ(runWithSink().exitCode, 3);
-  EXPECT_NE(sink.text.find("Reading NOWHERE\\RENEGADE.DAT...Date : 3/7/1999\n"
-                           "Run-Time ERROR 3 Has Occurred\n"
-                           "DOS ERROR :Path Not Found\n"
-                           "Address of error:\n"),
+  EXPECT_EQ(run().exitCode, 3);
+  EXPECT_NE(transcript.text.find("Reading NOWHERE\\RENEGADE.DAT...Date : 3/7/1999\n"
+                                 "Run-Time ERROR 3 Has Occurred\n"
+                                 "DOS ERROR :Path Not Found\n"
+                                 "Address of error:\n"),
             std::string::npos)
-      << sink.text;
+      << transcript.text;
 
   platform::Screen screen;
   screen.write("\x01\x1b\x94\xff");

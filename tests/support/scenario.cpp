@@ -9,6 +9,7 @@ namespace postsift::testing {
 namespace fs = std::filesystem;
 
 int ScriptedKeyboard::readKey() {
+  screensAtKeys.push_back(currentEnvironmentScreen());
   if (beforeKey) beforeKey();
   if (keys.empty()) return platform::kEndOfInput;
   int key = keys.front();
@@ -18,6 +19,7 @@ int ScriptedKeyboard::readKey() {
 
 void RecordingClock::wait(unsigned milliseconds) {
   waits.push_back(milliseconds);
+  if (milliseconds == 1500) screensAtDeletions.push_back(currentEnvironmentScreen());
   if (onWait) onWait(milliseconds);
 }
 
@@ -41,12 +43,17 @@ RunResult ScenarioTest::run(std::vector<std::string> arguments) {
   environment.arguments = std::move(arguments);
   environment.keyboard = &keyboard;
   environment.clock = &clock;
+  environment.sink = sink;
   clock.waits.clear();
+  clock.screensAtDeletions.clear();
+  keyboard.screensAtKeys.clear();
   RunResult result;
   result.exitCode = platform::runProcess(environment, runProgram);
   result.screen = environment.screen;
   result.waits = clock.waits;
   result.filesOpenAtEnd = environment.filesOpenAtEnd;
+  result.prompts = keyboard.screensAtKeys;
+  result.deletionReports = clock.screensAtDeletions;
   return result;
 }
 

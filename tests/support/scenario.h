@@ -14,10 +14,16 @@
 
 namespace postsift::testing {
 
+// The screen of the run in progress, for a look from inside a wait or a key read.
+inline const platform::Screen& currentEnvironmentScreen() {
+  return platform::currentEnvironment().screen;
+}
+
 class ScriptedKeyboard : public platform::Keyboard {
  public:
   std::deque<int> keys;  // exhausted: the end of input
   std::function<void()> beforeKey;
+  std::vector<platform::Screen> screensAtKeys;  // the screen at each key read: the prompts
   int readKey() override;
 };
 
@@ -25,6 +31,7 @@ class RecordingClock : public platform::Clock {
  public:
   std::vector<unsigned> waits;
   std::function<void(unsigned)> onWait;
+  std::vector<platform::Screen> screensAtDeletions;  // the screen at each 1500 ms wait
   platform::Date date{3, 7, 1999};
   void wait(unsigned milliseconds) override;
   platform::Date today() override { return date; }
@@ -35,15 +42,12 @@ struct RunResult {
   platform::Screen screen;
   std::vector<unsigned> waits;
   int filesOpenAtEnd = 0;
+  std::vector<platform::Screen> prompts;          // as shown while each key was awaited
+  std::vector<platform::Screen> deletionReports;  // as shown during each deletion's wait
 
   std::string row(int r) const { return screen.trimmedRow(r); }
   std::uint8_t attr(int column, int r) const { return screen.cell(column, r).attribute; }
 };
-
-// The screen of the run in progress, for a look from inside a wait or a key read.
-inline const platform::Screen& currentEnvironmentScreen() {
-  return platform::currentEnvironment().screen;
-}
 
 // A test in its own temporary current directory, removed afterwards.
 class ScenarioTest : public ::testing::Test {
@@ -57,6 +61,7 @@ class ScenarioTest : public ::testing::Test {
   std::filesystem::path dir;
   ScriptedKeyboard keyboard;
   RecordingClock clock;
+  platform::ConsoleSink* sink = nullptr;
 
  private:
   std::filesystem::path previous_;
