@@ -1,6 +1,5 @@
 #include "platform/process.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <string_view>
@@ -71,9 +70,6 @@ ProcessEnvironment& currentEnvironment() {
 
 void requestBreak() {
   breakFlag = true;
-}
-bool breakRequested() {
-  return breakFlag;
 }
 void checkBreak() {
   if (breakChecks && breakFlag) {

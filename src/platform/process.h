@@ -104,7 +104,6 @@ ProcessEnvironment& currentEnvironment();
 // Break handling: a break requested (Ctrl-C, a terminating signal) ends the program with exit
 // code 255 at the next console write or key read.
 void requestBreak();
-bool breakRequested();
 void checkBreak();
 
 }  // namespace postsift::platform

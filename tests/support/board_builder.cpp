@@ -97,15 +97,17 @@ void writeBoard(const fs::path& root, const BoardSpec& board) {
   auto stored = [](const std::string& given, const fs::path& folder) {
     return given.empty() ? directoryOf(folder) : given;
   };
-  putString(system, l.dataDirectoryOffset, stored(board.storedDataDirectory, data), 80);
-  putString(system, l.messageDirectoryOffset, stored(board.storedMessageDirectory, msgs), 80);
+  putString(system, l.dataDirectoryOffset, stored(board.storedDataDirectory, data),
+            layout::kDirectoryCapacity);
+  putString(system, l.messageDirectoryOffset, stored(board.storedMessageDirectory, msgs),
+            layout::kDirectoryCapacity);
   if (!board.version.empty()) putString(system, layout::kVersionOffset, board.version, 255);
   writeFile(root / board.systemFileName, system);
 
   std::vector<std::uint8_t> bases;
   for (const BaseSpec& base : board.bases) {
     std::vector<std::uint8_t> record(l.baseRecordSize, 0);
-    putString(record, l.baseNameOffset, base.name, 40);
+    putString(record, l.baseNameOffset, base.name, layout::kBaseNameCapacity);
     putString(record, l.baseFileNameOffset, base.fileName,
               l.baseRecordSize - l.baseFileNameOffset - 1);
     bases.insert(bases.end(), record.begin(), record.end());
