@@ -68,6 +68,10 @@ ProcessEnvironment& currentEnvironment() {
   return *current;
 }
 
+void reportDiagnostic(std::string line) {
+  current->diagnostics.push_back(std::move(line));
+}
+
 void requestBreak() {
   breakFlag = true;
 }

@@ -89,6 +89,8 @@ struct ProcessEnvironment {
   std::uint8_t startAttribute = 7;
   FileFault fileFault;  // planted for this run (tests)
   Screen screen;
+  // Lines for standard error, written once the run has ended and the screen is finished.
+  std::vector<std::string> diagnostics;
   // Filled when the run ends.
   int filesOpenAtEnd = 0;
 };
@@ -100,6 +102,9 @@ int runProcess(ProcessEnvironment& environment, void (*program)());
 
 // The environment of the run in progress.
 ProcessEnvironment& currentEnvironment();
+
+// Keeps `line` for standard error, where it goes after the screen is finished.
+void reportDiagnostic(std::string line);
 
 // Break handling: a break requested (Ctrl-C, a terminating signal) ends the program with exit
 // code 255 at the next console write or key read.

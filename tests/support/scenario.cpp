@@ -52,6 +52,7 @@ RunResult ScenarioTest::run(std::vector<std::string> arguments) {
   result.screen = environment.screen;
   result.waits = clock.waits;
   result.filesOpenAtEnd = environment.filesOpenAtEnd;
+  result.diagnostics = environment.diagnostics;
   result.prompts = keyboard.screensAtKeys;
   result.deletionReports = clock.screensAtDeletions;
   return result;

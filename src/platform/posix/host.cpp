@@ -36,7 +36,14 @@ int hostMain(int argc, char** argv, void (*program)(), Clock* clock) {
   environment.keyboard = &keyboard;
   environment.clock = clock != nullptr ? clock : &systemClock;
   environment.sink = sink.get();
-  return runProcess(environment, program);
+  const int code = runProcess(environment, program);
+  // The terminal is back in its own modes before anything goes to standard error.
+  posix::restoreTerminalModes();
+  for (const std::string& line : environment.diagnostics) {
+    posix::writeAll(STDERR_FILENO, line);
+    posix::writeAll(STDERR_FILENO, "\n");
+  }
+  return code;
 }
 
 }  // namespace postsift::platform
