@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "run/command_options.h"
 #include "run/screen_layout.h"
 #include "text/encoding.h"
 #include "text/normalize.h"
@@ -84,7 +85,7 @@ std::uint8_t parseCount(std::string_view text) {
 void loadConfiguration() {
   moveCursor(1, kStatusRow);
   selectColor(valueColor);
-  const std::string argument = platform::firstArgument();
+  const std::string& argument = commandOptions.configPath;
   if (argument.empty()) {
     platform::consoleWrite("Reading POSTSIFT.CFG...");
   } else {
