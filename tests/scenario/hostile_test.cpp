@@ -162,7 +162,7 @@ TEST_F(HostileTest, EveryByteAWordCanHoldIsFound) {
 }
 
 TEST_F(HostileTest, EveryByteOfTheConfigurationPathIsShownAsGiven) {
-  // Every byte above 32 goes into the path as given (so does a blank), in slices
+  // Every byte from 33 up goes into the path as given, in slices
   // of the 80 characters the reading line shows.
   std::string pool;
   for (int b = 33; b < 256; ++b) pool += static_cast<char>(b);
