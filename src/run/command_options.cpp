@@ -74,7 +74,7 @@ std::string helpText() {
          "current directory is read. The path is taken whole, blanks included.\n"
          "\n"
          "Options:\n"
-         "  -n, --dry-run    show every unwanted message, delete none, write nothing\n"
+         "  -n, --dry-run    show what would be deleted; change no file but ERRORS.LOG\n"
          "  -h, --help, /?   show this text\n"
          "      --version    show the program's name and version\n"
          "  --               end of the options: what follows is CONFIG\n"
