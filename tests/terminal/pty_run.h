@@ -25,6 +25,8 @@ struct PtyOptions {
   bool outputToPipe = false;
   // Standard input comes from a pipe holding these bytes instead of the terminal.
   std::optional<std::string> input;
+  // Standard error goes to the terminal too, as in an interactive shell (errors() stays empty).
+  bool errorsToTerminal = false;
 };
 
 class PtyRun {
