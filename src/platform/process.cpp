@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/file_failure.h"
 
 namespace postsift::platform {
 
@@ -19,6 +21,7 @@ namespace {
 struct ProgramEnd {
   int code;
   ErrorAddress address;
+  std::optional<FileFailure> failure;  // set when a file operation's failure ends the run
 };
 
 ProcessEnvironment* current = nullptr;
@@ -50,11 +53,15 @@ ErrorAddress placeOf(const std::source_location& where) {
 }
 
 void raiseRunTimeError(int code, std::source_location where) {
-  throw ProgramEnd{code, placeOf(where)};
+  throw ProgramEnd{code, placeOf(where), std::nullopt};
+}
+
+void raiseFileError(IoStatus code, std::source_location where) {
+  throw ProgramEnd{code, placeOf(where), currentFileFailure(code)};
 }
 
 void haltProcess(int code) {
-  throw ProgramEnd{code, ErrorAddress{}};
+  throw ProgramEnd{code, ErrorAddress{}, std::nullopt};
 }
 
 ProcessEnvironment& currentEnvironment() {
@@ -85,10 +92,14 @@ int runProcess(ProcessEnvironment& environment, void (*program)()) {
   breakFlag = false;
   breakChecks = true;
   injectFileFault(environment.fileFault);
+  resetFileFailures();
 
-  auto record = [](const ProgramEnd& end) {
+  // Only the end that ends the process is named: a failing exit hook replaces the run's own.
+  std::optional<FileFailure> endedBy;
+  auto record = [&endedBy](const ProgramEnd& end) {
     exitCode = static_cast<std::int16_t>(end.code);
     errorAddress = end.address;
+    endedBy = end.failure;
   };
   try {
     program();
@@ -111,6 +122,7 @@ int runProcess(ProcessEnvironment& environment, void (*program)()) {
 
   environment.filesOpenAtEnd = closeLeftOpenFiles();
   if (environment.sink != nullptr) environment.sink->finish(environment.screen);
+  if (endedBy) reportDiagnostic("postsift: " + describeFileFailure(*endedBy));
   return exitCode & 0xFF;
 }
 

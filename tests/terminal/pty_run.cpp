@@ -63,7 +63,7 @@ PtyRun::PtyRun(const std::filesystem::path& directory, const PtyOptions& options
     ::ioctl(slave_, TIOCSCTTY, 0);
     ::dup2(options.input ? inputPipe[0] : slave_, STDIN_FILENO);
     ::dup2(options.outputToPipe ? outputPipe[1] : slave_, STDOUT_FILENO);
-    ::dup2(errorPipe[1], STDERR_FILENO);
+    ::dup2(options.errorsToTerminal ? slave_ : errorPipe[1], STDERR_FILENO);
     ::closefrom(3);
     if (options.unprivileged && ::geteuid() == 0 &&
         (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {

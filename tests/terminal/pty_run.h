@@ -27,6 +27,8 @@ struct PtyOptions {
   std::optional<std::string> input;
   // Started by root, the program runs as nobody (65534), for whom permission bits count.
   bool unprivileged = false;
+  // Standard error goes to the terminal too, as in an interactive shell (errors() stays empty).
+  bool errorsToTerminal = false;
 };
 
 class PtyRun {

@@ -2,6 +2,9 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 
 namespace postsift::platform::posix {
 
@@ -77,6 +80,7 @@ ResolvedPath resolveDosPath(std::string_view path) {
   }
   // Below a component that is not there nothing can be found; the rest stays as written.
   bool searching = true;
+  std::string stoppedAt, stoppedIn;
   while (start <= host.size()) {
     std::size_t end = host.find('/', start);
     const bool last = end == std::string::npos;
@@ -86,12 +90,14 @@ ResolvedPath resolveDosPath(std::string_view path) {
       if (!entryExists(resolved + name)) {
         FoldedMatch match = findFolded(resolved.empty() ? "." : resolved, name);
         if (match.count > 1) {
-          return {"", last ? dosError::kFileNotFound : dosError::kPathNotFound};
+          return {"", last ? dosError::kFileNotFound : dosError::kPathNotFound, name, resolved};
         }
         if (match.count == 1) {
           name = match.name;
         } else {
           searching = false;
+          stoppedAt = name;
+          stoppedIn = resolved;
         }
       }
     }
@@ -99,7 +105,44 @@ ResolvedPath resolveDosPath(std::string_view path) {
     if (!last) resolved += '/';
     start = end + 1;
   }
-  return {resolved};
+  return {resolved, dosError::kNone, stoppedAt, stoppedIn};
+}
+
+std::string absoluteHostPath(std::string_view hostPath) {
+  if (!hostPath.empty() && hostPath[0] == '/') return std::string(hostPath);
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return std::string(hostPath);
+  std::string path = buffer;
+  if (!hostPath.empty()) {
+    if (path != "/") path += '/';
+    path += hostPath;
+  }
+  return path;
+}
+
+std::string describeHostPlace(const ResolvedPath& resolved) {
+  if (resolved.stoppedAt.empty()) return absoluteHostPath(resolved.path);
+  std::string directory = resolved.stoppedIn;
+  if (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+  directory = absoluteHostPath(directory);
+  const std::string name = "\"" + resolved.stoppedAt + "\"";
+  if (resolved.status != dosError::kNone) {
+    return name + " matches more than one entry of " + directory;
+  }
+  std::string place = "no " + name + " in " + directory;
+  // The usual cause of a missing first directory is a drive link that leads nowhere.
+  struct stat info {};
+  if (::stat(directory.c_str(), &info) != 0) {
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(directory.c_str(), target, sizeof target - 1);
+    if (length > 0) {
+      place += ", a link to " + std::string(target, static_cast<std::size_t>(length)) +
+               " that leads nowhere";
+    }
+  } else if (!S_ISDIR(info.st_mode)) {
+    place += ", which is not a directory";
+  }
+  return place;
 }
 
 }  // namespace postsift::platform::posix

@@ -18,6 +18,11 @@ std::string hostSeparators(std::string_view path);
 struct ResolvedPath {
   std::string path;  // the host path to open or create
   IoStatus status = dosError::kNone;
+  // Where finding it stopped: the first component with no entry (as written) and the host
+  // directory it is not in; with a status other than 0, the component that several entries
+  // match. Both empty when every component was found.
+  std::string stoppedAt{};
+  std::string stoppedIn{};
 };
 
 // Finds `path` on disk, component by component. A component that exists as written is kept;
@@ -26,5 +31,12 @@ struct ResolvedPath {
 // such entries are never guessed between: the status is 2 for the last component, 3 for a
 // directory.
 ResolvedPath resolveDosPath(std::string_view path);
+
+// `hostPath` with the current directory before it when it is relative.
+std::string absoluteHostPath(std::string_view hostPath);
+
+// Where `resolved` lies on this host, in words for a failure report: its absolute path, or
+// `no "DATA" in /srv/bbs/C:/RENEGADE` for the first component not found.
+std::string describeHostPlace(const ResolvedPath& resolved);
 
 }  // namespace postsift::platform::posix

@@ -118,6 +118,32 @@ TEST_F(DosTree, ResolvesEveryComponentWithoutRegardToCase) {
             (root_ / "drive/RENEGADE/RENEGADE.DAT").string());
 }
 
+TEST_F(DosTree, DescribesWhereOnTheHostAPathIsOrWhereFindingItStopped) {
+  const std::string root = fs::current_path().string();
+  fs::create_directory_symlink(root + "/unplugged", "E:");
+  struct Case {
+    std::string dos, place;  // "@" stands for the current directory
+  } cases[] = {
+      {"c:\\renegade\\data\\mbases.dat", "@/C:/RENEGADE/DATA/MBASES.DAT"},
+      {"C:\\RENEGADE\\MSGS\\MISSING.HDR", "no \"MISSING.HDR\" in @/C:/RENEGADE/MSGS"},
+      {"c:\\renegade\\nowhere\\data\\x", "no \"nowhere\" in @/C:/RENEGADE"},
+      {"D:\\RENEGADE\\RENEGADE.DAT", "no \"D:\" in @"},
+      {"E:\\RENEGADE\\RENEGADE.DAT",
+       "no \"RENEGADE\" in @/E:, a link to @/unplugged that leads nowhere"},
+      {"same\\exact.txt\\x", "no \"x\" in @/same/exact.txt, which is not a directory"},
+      {"same\\log.txt", "\"log.txt\" matches more than one entry of @/same"},
+      {"twin\\a.txt", "\"twin\" matches more than one entry of @"},
+      {root + "/gone/x", "no \"gone\" in @"},
+      {"/", "/"},
+  };
+  for (const Case& c : cases) {
+    std::string place = c.place;
+    for (std::size_t at = place.find('@'); at != std::string::npos; at = place.find('@'))
+      place.replace(at, 1, root);
+    EXPECT_EQ(describeHostPlace(resolveDosPath(c.dos)), place) << c.dos;
+  }
+}
+
 TEST_F(DosTree, FileLayerOpensAndTestsResolvedPaths) {
   struct Case {
     std::string path;

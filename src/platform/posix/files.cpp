@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
 
+#include "platform/file_failure.h"
 #include "platform/posix/dos_path.h"
 
 namespace postsift::platform {
@@ -25,13 +27,23 @@ FileFault plannedFault;
 long operationCount = 0;
 
 // Every file operation passes here first; the test seam fails the planned one.
-IoStatus beginOperation() {
+IoStatus beginOperation(FileOperation operation, const void* file) {
+  beginFileOperation(operation, file);
   ++operationCount;
   if (plannedFault.operation != 0 && operationCount >= plannedFault.operation &&
       operationCount - plannedFault.operation < plannedFault.count) {
+    noteFileFailure({}, reasonForCode(plannedFault.cause));
     return plannedFault.cause;
   }
   return dosError::kNone;
+}
+
+// An open or create of `file` on `path`: the name is kept first, so that even a failure
+// before the disk is touched can name the file.
+IoStatus beginOpening(FileOperation operation, const void* file, std::string_view path) {
+  noteFileName(file, path,
+               posix::absoluteHostPath(posix::hostSeparators(path.substr(0, kMaxPathLength))));
+  return beginOperation(operation, file);
 }
 
 // The path cut to its DOS length first, then found the way the board's own system finds it.
@@ -64,27 +76,39 @@ IoStatus openFailure(int error, const std::string& path) {
   }
 }
 
-// Opens a regular file (or device); a directory is access denied, as DOS has it.
-IoStatus openHandle(std::string_view dosPath, int flags, std::intptr_t& handle,
+// Opens a regular file (or device) for the file object `file`; a directory is access denied,
+// as DOS has it.
+IoStatus openHandle(const void* file, std::string_view dosPath, int flags, std::intptr_t& handle,
                     std::function<void()> forget) {
   // Most opens find the file as written (a scan opens a text file for every message): they
   // take one call. A failed open goes through the name look-up, which then decides as it
   // always has; so does every open that may create, so that it takes a matching entry's name.
   int fd = -1;
-  if ((flags & O_CREAT) == 0) {
-    const std::string asWritten = posix::hostSeparators(dosPath.substr(0, kMaxPathLength));
-    if (!asWritten.empty()) fd = ::open(asWritten.c_str(), flags | O_CLOEXEC, 0666);
+  std::string opened = posix::hostSeparators(dosPath.substr(0, kMaxPathLength));
+  if ((flags & O_CREAT) == 0 && !opened.empty()) {
+    fd = ::open(opened.c_str(), flags | O_CLOEXEC, 0666);
   }
   if (fd < 0) {
     const posix::ResolvedPath host = hostPath(dosPath);
-    if (host.status != dosError::kNone) return host.status;
+    if (host.status != dosError::kNone) {
+      noteFileFailure(posix::describeHostPlace(host),
+                      "no guess between names that differ only in letter case");
+      return host.status;
+    }
     fd = ::open(host.path.c_str(), flags | O_CLOEXEC, 0666);
-    if (fd < 0) return openFailure(errno, host.path);
+    if (fd < 0) {
+      const int error = errno;
+      noteFileFailure(posix::describeHostPlace(host), std::strerror(error));
+      return openFailure(error, host.path);
+    }
+    opened = host.path;
   }
+  noteFileName(file, dosPath, posix::absoluteHostPath(opened));
   // Opened for writing, a directory has already failed (EISDIR).
   struct stat info {};
   if ((flags & O_ACCMODE) == O_RDONLY && (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
     ::close(fd);
+    noteSystemError(EISDIR);
     return dosError::kAccessDenied;
   }
   openHandles[fd] = std::move(forget);
@@ -96,8 +120,11 @@ IoStatus closeHandle(std::intptr_t& handle) {
   int fd = static_cast<int>(handle);
   openHandles.erase(fd);
   handle = -1;
-  if (::close(fd) != 0 && errno != EINTR)
-    return errno == EBADF ? dosError::kBadHandle : dosError::kWriteError;
+  if (::close(fd) != 0 && errno != EINTR) {
+    const int error = errno;
+    noteSystemError(error);
+    return error == EBADF ? dosError::kBadHandle : dosError::kWriteError;
+  }
   return dosError::kNone;
 }
 
@@ -107,6 +134,7 @@ IoStatus readFully(int fd, std::uint64_t offset, void* buffer, std::size_t bytes
   while (bytes > 0) {
     ssize_t got = ::pread(fd, out, bytes, static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0) noteSystemError(errno);
     if (got <= 0) return dosError::kReadPastEnd;
     out += got;
     offset += static_cast<std::uint64_t>(got);
@@ -120,6 +148,7 @@ IoStatus writeFully(int fd, std::uint64_t offset, const void* buffer, std::size_
   while (bytes > 0) {
     ssize_t put = ::pwrite(fd, in, bytes, static_cast<off_t>(offset));
     if (put < 0 && errno == EINTR) continue;
+    if (put < 0) noteSystemError(errno);
     if (put <= 0) return dosError::kWriteError;
     in += put;
     offset += static_cast<std::uint64_t>(put);
@@ -174,34 +203,35 @@ bool fileExists(std::string_view name) {
 
 DataFile::~DataFile() {
   if (isOpen()) closeHandle(handle_);
+  forgetFileName(this);
 }
 
 IoStatus DataFile::open(std::string_view path, std::size_t recordSize, FileAccess access) {
-  if (IoStatus fault = beginOperation()) return fault;
+  if (IoStatus fault = beginOpening(FileOperation::kOpen, this, path)) return fault;
   if (isOpen()) closeHandle(handle_);
   recordSize_ = recordSize == 0 ? 1 : recordSize;
   position_ = 0;
   const std::uint8_t mode = access == FileAccess::kReadOnly
                                 ? static_cast<std::uint8_t>(fileOpenMode & ~7u)
                                 : fileOpenMode;
-  return openHandle(path, accessFlags(mode), handle_, [this] { handle_ = -1; });
+  return openHandle(this, path, accessFlags(mode), handle_, [this] { handle_ = -1; });
 }
 
 IoStatus DataFile::close() {
-  if (IoStatus fault = beginOperation()) return fault;
+  if (IoStatus fault = beginOperation(FileOperation::kClose, this)) return fault;
   if (!isOpen()) return dosError::kNotOpen;
   return closeHandle(handle_);
 }
 
 IoStatus DataFile::seek(std::uint32_t record) {
-  if (IoStatus fault = beginOperation()) return fault;
+  if (IoStatus fault = beginOperation(FileOperation::kSeek, this)) return fault;
   if (!isOpen()) return dosError::kNotOpen;
   position_ = record;
   return dosError::kNone;
 }
 
 IoStatus DataFile::read(void* buffer, std::size_t records) {
-  if (IoStatus fault = beginOperation()) return fault;
+  if (IoStatus fault = beginOperation(FileOperation::kRead, this)) return fault;
   if (!isOpen()) return dosError::kNotOpen;
   IoStatus status =
       readFully(static_cast<int>(handle_), position_ * recordSize_, buffer, records * recordSize_);
@@ -210,7 +240,7 @@ IoStatus DataFile::read(void* buffer, std::size_t records) {
 }
 
 IoStatus DataFile::write(const void* buffer, std::size_t records) {
-  if (IoStatus fault = beginOperation()) return fault;
+  if (IoStatus fault = beginOperation(FileOperation::kWrite, this)) return fault;
   if (!isOpen()) return dosError::kNotOpen;
   IoStatus status =
       writeFully(static_cast<int>(handle_), position_ * recordSize_, buffer, records * recordSize_);
@@ -219,22 +249,25 @@ IoStatus DataFile::write(const void* buffer, std::size_t records) {
 }
 
 IoStatus DataFile::size(std::uint64_t& records) {
-  if (IoStatus fault = beginOperation()) return fault;
+  if (IoStatus fault = beginOperation(FileOperation::kSize, this)) return fault;
   if (!isOpen()) return dosError::kNotOpen;
   struct stat info {};
-  if (::fstat(static_cast<int>(handle_), &info) != 0) return dosError::kAccessDenied;
+  if (::fstat(static_cast<int>(handle_), &info) != 0) {
+    noteSystemError(errno);
+    return dosError::kAccessDenied;
+  }
   records = static_cast<std::uint64_t>(info.st_size) / recordSize_;
   return dosError::kNone;
 }
 
 IoStatus DataFile::readAt(std::uint64_t byteOffset, void* buffer, std::size_t bytes) {
-  if (IoStatus fault = beginOperation()) return fault;
+  if (IoStatus fault = beginOperation(FileOperation::kRead, this)) return fault;
   if (!isOpen()) return dosError::kNotOpen;
   return readFully(static_cast<int>(handle_), byteOffset, buffer, bytes);
 }
 
 IoStatus DataFile::writeAt(std::uint64_t byteOffset, const void* buffer, std::size_t bytes) {
-  if (IoStatus fault = beginOperation()) return fault;
+  if (IoStatus fault = beginOperation(FileOperation::kWrite, this)) return fault;
   if (!isOpen()) return dosError::kNotOpen;
   return writeFully(static_cast<int>(handle_), byteOffset, buffer, bytes);
 }
@@ -243,6 +276,7 @@ IoStatus DataFile::writeAt(std::uint64_t byteOffset, const void* buffer, std::si
 
 TextFile::~TextFile() {
   if (isOpen()) closeHandle(handle_);
+  forgetFileName(this);
 }
 
 std::function<void()> TextFile::forgetter() {
@@ -253,21 +287,21 @@ std::function<void()> TextFile::forgetter() {
 }
 
 IoStatus TextFile::openRead(std::string_view path) {
-  if (IoStatus fault = beginOperation()) return fault;
+  if (IoStatus fault = beginOpening(FileOperation::kOpen, this, path)) return fault;
   if (isOpen()) closeHandle(handle_);
   buffer_.clear();
   bufferPos_ = 0;
   atEnd_ = false;
-  IoStatus status = openHandle(path, O_RDONLY, handle_, forgetter());
+  IoStatus status = openHandle(this, path, O_RDONLY, handle_, forgetter());
   mode_ = status == dosError::kNone ? Mode::kInput : Mode::kClosed;
   return status;
 }
 
 IoStatus TextFile::openAppend(std::string_view path) {
-  if (IoStatus fault = beginOperation()) return fault;
+  if (IoStatus fault = beginOpening(FileOperation::kOpen, this, path)) return fault;
   if (isOpen()) closeHandle(handle_);
   mode_ = Mode::kClosed;
-  IoStatus status = openHandle(path, O_RDWR, handle_, forgetter());
+  IoStatus status = openHandle(this, path, O_RDWR, handle_, forgetter());
   if (status != dosError::kNone) return status;
   int fd = static_cast<int>(handle_);
   off_t end = ::lseek(fd, 0, SEEK_END);
@@ -284,6 +318,7 @@ IoStatus TextFile::openAppend(std::string_view path) {
     if (mark != std::string::npos) {
       off_t cut = from + static_cast<off_t>(mark);
       if (::ftruncate(fd, cut) != 0) {
+        noteSystemError(errno);
         closeHandle(handle_);
         return dosError::kAccessDenied;
       }
@@ -291,6 +326,7 @@ IoStatus TextFile::openAppend(std::string_view path) {
     }
   }
   if (end < 0 || ::lseek(fd, end, SEEK_SET) < 0) {
+    noteSystemError(errno);
     closeHandle(handle_);
     return dosError::kAccessDenied;
   }
@@ -299,15 +335,15 @@ IoStatus TextFile::openAppend(std::string_view path) {
 }
 
 IoStatus TextFile::create(std::string_view path) {
-  if (IoStatus fault = beginOperation()) return fault;
+  if (IoStatus fault = beginOpening(FileOperation::kCreate, this, path)) return fault;
   if (isOpen()) closeHandle(handle_);
-  IoStatus status = openHandle(path, O_WRONLY | O_CREAT | O_TRUNC, handle_, forgetter());
+  IoStatus status = openHandle(this, path, O_WRONLY | O_CREAT | O_TRUNC, handle_, forgetter());
   mode_ = status == dosError::kNone ? Mode::kOutput : Mode::kClosed;
   return status;
 }
 
 IoStatus TextFile::close() {
-  if (IoStatus fault = beginOperation()) return fault;
+  if (IoStatus fault = beginOperation(FileOperation::kClose, this)) return fault;
   if (!isOpen()) return dosError::kNotOpen;
   mode_ = Mode::kClosed;
   return closeHandle(handle_);
@@ -318,7 +354,10 @@ IoStatus TextFile::fill() {
   for (;;) {
     ssize_t got = ::read(static_cast<int>(handle_), chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return dosError::kReadPastEnd;
+    if (got < 0) {
+      noteSystemError(errno);
+      return dosError::kReadPastEnd;
+    }
     if (got == 0) atEnd_ = true;
     buffer_.erase(0, bufferPos_);
     bufferPos_ = 0;
@@ -340,7 +379,7 @@ int TextFile::nextByte() {
 }
 
 IoStatus TextFile::readLine(std::string& line, std::size_t capacity) {
-  if (IoStatus fault = beginOperation()) return fault;
+  if (IoStatus fault = beginOperation(FileOperation::kRead, this)) return fault;
   line.clear();
   if (mode_ != Mode::kInput) return dosError::kNotOpenForInput;
   for (;;) {
@@ -358,7 +397,7 @@ IoStatus TextFile::readLine(std::string& line, std::size_t capacity) {
 }
 
 IoStatus TextFile::writeLine(std::string_view text) {
-  if (IoStatus fault = beginOperation()) return fault;
+  if (IoStatus fault = beginOperation(FileOperation::kWrite, this)) return fault;
   // A log that stayed closed fails here as "not open for output".
   if (mode_ != Mode::kOutput) return dosError::kNotOpenForOutput;
   std::string out(text);
@@ -369,6 +408,7 @@ IoStatus TextFile::writeLine(std::string_view text) {
   while (left > 0) {
     ssize_t put = ::write(fd, p, left);
     if (put < 0 && errno == EINTR) continue;
+    if (put < 0) noteSystemError(errno);
     if (put <= 0) return dosError::kWriteError;
     p += put;
     left -= static_cast<std::size_t>(put);
@@ -377,7 +417,7 @@ IoStatus TextFile::writeLine(std::string_view text) {
 }
 
 IoStatus TextFile::flush() {
-  if (IoStatus fault = beginOperation()) return fault;
+  if (IoStatus fault = beginOperation(FileOperation::kFlush, this)) return fault;
   if (mode_ != Mode::kOutput) return dosError::kNotOpenForOutput;
   return dosError::kNone;
 }

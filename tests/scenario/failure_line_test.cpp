@@ -1,0 +1,175 @@
+// The line on standard error that names the file operation a run ended by: the operation, the
+// path as the configuration or the board gave it, where that is on this host (or where finding
+// it stopped), and the system's reason; and no such line for any other end.
+#include <gtest/gtest.h>
+
+#include "platform/process.h"
+#include "run/run_driver.h"
+#include "support/board_builder.h"
+#include "support/scenario.h"
+
+namespace postsift::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FailureLineTest : public ScenarioTest {
+ protected:
+  void SetUp() override {
+    ScenarioTest::SetUp();
+    writeDosBoard();
+  }
+
+  // A board kept for DOS under drive/RENEGADE in the current directory, reached through the
+  // link C:, with a searched base that has no .hdr (passed over) before one that matches a
+  // word.
+  void writeDosBoard() {
+    here = fs::current_path().string();
+    BoardSpec board;
+    board.dataFolder = "DATA";
+    board.messageFolder = "MSGS";
+    board.storedDataDirectory = "C:\\RENEGADE\\DATA\\";
+    board.storedMessageDirectory = "C:\\RENEGADE\\MSGS\\";
+    board.bases = {
+        BaseSpec{.name = "Gone", .fileName = "GONE", .writeHeaders = false},
+        BaseSpec{.name = "General",
+                 .fileName = "GENERAL",
+                 .messages = {message("Joe", "All", "hello", {"cheap pills"})}},
+    };
+    writeBoard("drive/RENEGADE", board);
+    if (!fs::is_symlink("C:")) fs::create_directory_symlink("drive", "C:");
+    writeFile("postsift.cfg",
+              configText({"C:\\RENEGADE\\", "both", "auto", "0", "1", "pills", "0"}));
+  }
+
+  // The lines for standard error of a run that must end with `code`.
+  std::vector<std::string> linesOfRunEndingWith(int code, platform::FileFault fault = {}) {
+    platform::ProcessEnvironment environment;
+    environment.keyboard = &keyboard;
+    environment.clock = &clock;
+    environment.fileFault = fault;
+    EXPECT_EQ(platform::runProcess(environment, runProgram), code);
+    return environment.diagnostics;
+  }
+
+  std::string here;
+};
+
+TEST_F(FailureLineTest, AFileNotFoundNamesWhereFindingItStopped) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& here)> damage;
+    int code;
+    std::string line;  // "@" stands for the current directory
+  } cases[] = {
+      {"no configuration", [](const std::string&) { fs::remove("postsift.cfg"); }, 2,
+       "postsift: cannot open postsift.cfg: no \"postsift.cfg\" in @ (No such file or directory)"},
+      {"no C: link", [](const std::string&) { fs::remove("C:"); }, 3,
+       "postsift: cannot open C:\\RENEGADE\\renegade.dat: no \"C:\" in @ (No such file or "
+       "directory)"},
+      {"a C: link that leads nowhere",
+       [](const std::string& here) {
+         fs::remove("C:");
+         fs::create_directory_symlink(here + "/unmounted", "C:");
+       },
+       3,
+       "postsift: cannot open C:\\RENEGADE\\renegade.dat: no \"RENEGADE\" in @/C:, a link to "
+       "@/unmounted that leads nowhere (No such file or directory)"},
+      {"no data directory", [](const std::string&) { fs::remove_all("drive/RENEGADE/DATA"); }, 3,
+       "postsift: cannot open C:\\RENEGADE\\DATA\\mbases.dat: no \"DATA\" in @/C:/RENEGADE (No "
+       "such file or directory)"},
+      // After the passed-over base, whose failed open is not what ended the run.
+      {"no text file", [](const std::string&) { fs::remove("drive/RENEGADE/MSGS/GENERAL.dat"); }, 2,
+       "postsift: cannot open C:\\RENEGADE\\MSGS\\GENERAL.dat: no \"GENERAL.dat\" in "
+       "@/C:/RENEGADE/MSGS (No such file or directory)"},
+      {"a short system file",
+       [](const std::string&) { fs::resize_file("drive/RENEGADE/renegade.dat", 100); }, 100,
+       "postsift: cannot read C:\\RENEGADE\\renegade.dat: @/C:/RENEGADE/renegade.dat (read past "
+       "the end)"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path own = dir / std::to_string(++n);
+    fs::create_directory(own);
+    fs::current_path(own);
+    writeDosBoard();
+    c.damage(here);
+    std::string expected = c.line;
+    for (std::size_t at = expected.find('@'); at != std::string::npos; at = expected.find('@'))
+      expected.replace(at, 1, here);
+    EXPECT_EQ(linesOfRunEndingWith(c.code), std::vector<std::string>{expected});
+    fs::current_path(dir);
+  }
+}
+
+TEST_F(FailureLineTest, EachOperationOnAnOpenFileIsNamedWithItsReason) {
+  // The operations on RENEGADE.DAT follow the wait after its reading line: open, size, the
+  // read of its head, the read of its record, close.
+  long before = 0;
+  clock.onWait = [&](unsigned) {
+    if (clock.waits.size() == 2) before = platform::fileOperationCount();
+  };
+  ASSERT_EQ(linesOfRunEndingWith(0), std::vector<std::string>{});
+  ASSERT_GT(before, 0);
+  clock.onWait = nullptr;
+
+  const std::string path = "C:\\RENEGADE\\renegade.dat: " + here + "/C:/RENEGADE/renegade.dat";
+  struct Case {
+    long operation;
+    platform::IoStatus cause;
+    std::string line;
+  } cases[] = {
+      {1, 5, "postsift: cannot open " + path + " (Permission denied)"},
+      {2, 6, "postsift: cannot take the size of " + path + " (Bad file descriptor)"},
+      {3, 100, "postsift: cannot read " + path + " (read past the end)"},
+      {4, 101, "postsift: cannot read " + path + " (Input/output error)"},
+      {5, 6, "postsift: cannot close " + path + " (Bad file descriptor)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(linesOfRunEndingWith(c.cause, {.operation = before + c.operation, .cause = c.cause}),
+              std::vector<std::string>{c.line});
+  }
+}
+
+TEST_F(FailureLineTest, TheErrorLogThatEndsTheRunIsNamedInsteadOfTheRunsOwnFailure) {
+  fs::remove("postsift.cfg");
+  fs::create_directory("ERRORS.LOG");
+  EXPECT_EQ(linesOfRunEndingWith(105),
+            std::vector<std::string>{"postsift: cannot write ERRORS.LOG: " + here +
+                                     "/ERRORS.LOG (file not open for output; opening it failed: "
+                                     "Is a directory)"});
+  fs::remove("ERRORS.LOG");
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  fs::create_symlink("/dev/full", "ERRORS.LOG");
+  EXPECT_EQ(linesOfRunEndingWith(101),
+            std::vector<std::string>{"postsift: cannot write ERRORS.LOG: " + here +
+                                     "/ERRORS.LOG (No space left on device)"});
+}
+
+TEST_F(FailureLineTest, NoLineWhenNoFileFailureEndedTheRun) {
+  // A completed run past the passed-over base, whose open failed.
+  long textClose = 0;
+  clock.onWait = [&](unsigned ms) {
+    if (ms == 1500) textClose = platform::fileOperationCount() + 1;
+  };
+  EXPECT_EQ(linesOfRunEndingWith(0), std::vector<std::string>{});
+  ASSERT_GT(textClose, 0);
+
+  // The text file is closed after the deletion's wait; its failing close is tolerated too.
+  clock.onWait = nullptr;
+  writeDosBoard();
+  EXPECT_EQ(linesOfRunEndingWith(0, {.operation = textClose, .cause = 6}),
+            std::vector<std::string>{});
+
+  // A break after the passed-over base: a termination, no file failure.
+  writeDosBoard();
+  clock.onWait = [&](unsigned ms) {
+    if (ms == 1500) platform::requestBreak();
+  };
+  EXPECT_EQ(linesOfRunEndingWith(255), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace postsift::testing
