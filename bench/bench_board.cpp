@@ -30,10 +30,9 @@ MessageSpec benchMessage(long serial, bool deleted, bool matched) {
   MessageSpec m =
       message(matched ? "Bench Spammer" : "Sender " + n, "All", "Subject " + n, textOf(serial));
   if (deleted) m.status = 0x01;
-  // Counted the scan's way (length + 2 per line), so that it reads every line and no more.
-  std::uint32_t size = 0;
-  for (const std::string& line : m.lines) size += static_cast<std::uint32_t>(line.size()) + 2;
-  m.textSize = static_cast<std::uint16_t>(size);
+  // The text size is the board's own count (length + 1 per line, the builder's default). The
+  // last line is far longer than one byte, so a scan counting up to one more per line still
+  // reads every line and no more.
   return m;
 }
 

@@ -1,7 +1,8 @@
 // The floor a scan is measured against: only the reads a scan of the board must make, in plain
 // POSIX calls. For each base one 326-byte read per header; for each header that is not
-// deleted, open the base's text file, read its lines (a length byte, then the characters)
-// until the header's text size is counted out at length + 2 per line, and close it.
+// deleted, open the base's text file, read the message's text in one read (its size and one
+// longest line more, which holds every line the count can reach), walk its lines (a length
+// byte, then the characters) until the header's text size is counted out, and close it.
 //
 //   postsift_minimal_reads MESSAGE_DIRECTORY BASE_FILE_NAME...
 #include <fcntl.h>
@@ -18,14 +19,18 @@ constexpr std::size_t kHeaderSize = 326;
 constexpr std::size_t kTextPointerOffset = 244;
 constexpr std::size_t kTextSizeOffset = 248;
 constexpr std::size_t kStatusOffset = 257;
+// What a line adds to the count over its length: the scan's own accounting.
+constexpr std::int32_t kCountOverLength = 2;
+constexpr std::size_t kLongestLine = 1 + 255;
 
 [[noreturn]] void fail(const std::string& what) {
   std::perror(what.c_str());
   std::_Exit(1);
 }
 
-void readExactly(int fd, void* buffer, std::size_t bytes, off_t at, const std::string& path) {
-  if (::pread(fd, buffer, bytes, at) != static_cast<ssize_t>(bytes)) fail(path);
+[[noreturn]] void failShort(const std::string& path) {
+  std::fprintf(stderr, "%s: the text ends before its size is counted out\n", path.c_str());
+  std::_Exit(1);
 }
 
 }  // namespace
@@ -37,6 +42,7 @@ int main(int argc, char** argv) {
   }
   const std::string directory = argv[1];
   unsigned long long headers = 0, texts = 0, lines = 0, sum = 0;
+  static unsigned char text[65535 + kLongestLine];
   for (int base = 2; base < argc; ++base) {
     const std::string headerPath = directory + argv[base] + ".hdr";
     const std::string textPath = directory + argv[base] + ".dat";
@@ -47,8 +53,9 @@ int main(int argc, char** argv) {
     const auto count = static_cast<std::uint64_t>(info.st_size) / kHeaderSize;
     unsigned char header[kHeaderSize];
     for (std::uint64_t index = 0; index < count; ++index) {
-      readExactly(headerFd, header, kHeaderSize, static_cast<off_t>(index * kHeaderSize),
-                  headerPath);
+      if (::pread(headerFd, header, kHeaderSize, static_cast<off_t>(index * kHeaderSize)) !=
+          static_cast<ssize_t>(kHeaderSize))
+        fail(headerPath);
       ++headers;
       if (header[kStatusOffset] & 1) continue;
       const std::uint32_t pointer =
@@ -59,16 +66,18 @@ int main(int argc, char** argv) {
       const int textFd = ::open(textPath.c_str(), O_RDWR | O_CLOEXEC);
       if (textFd < 0) fail(textPath);
       ++texts;
-      off_t at = static_cast<off_t>(pointer) - 1;
+      const ssize_t got = ::pread(textFd, text, static_cast<std::size_t>(size) + kLongestLine,
+                                  static_cast<off_t>(pointer) - 1);
+      if (got < 0) fail(textPath);
+      std::size_t at = 0;
       std::int32_t counted = 0;
       do {
-        unsigned char length = 0;
-        char chars[255];
-        readExactly(textFd, &length, 1, at++, textPath);
-        if (length != 0) readExactly(textFd, chars, length, at, textPath);
+        if (at >= static_cast<std::size_t>(got)) failShort(textPath);
+        const unsigned char length = text[at++];
+        if (at + length > static_cast<std::size_t>(got)) failShort(textPath);
+        sum += length != 0 ? text[at] : 0;
         at += length;
-        sum += length != 0 ? static_cast<unsigned char>(chars[0]) : 0;
-        counted += length + 2;
+        counted += length + kCountOverLength;
         ++lines;
       } while (counted < size);
       ::close(textFd);

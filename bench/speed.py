@@ -2,10 +2,11 @@
 """Speed figures of postsift, measured side by side in one run, each beside its target.
 
   pacing    real runs of postsift over 2,000 headers, on a pseudo-terminal and with the output
-            to a file: wall time against the waits the run must make
+            to a file: wall time against the waits the run must make, and the share of it
+            spent on the processor
   cost      postsift_nowait (the waits recorded, not slept) against postsift_minimal_reads
-            (only the reads a scan must make) over 100,000 headers, output to a file,
-            alternating, medians
+            (one read per header and one per message text) over 100,000 headers, output to a
+            file, alternating, medians
   bytes     what reaches the terminal per header, read from a pseudo-terminal
   memory    peak resident memory over 1,000 and over 100,000 headers
 
@@ -31,6 +32,7 @@ SMALL_HEADERS = 1_000
 COST_BASES = 4
 
 PACING_SLACK = 0.01  # of the mandated waits
+CPU_SHARE = 0.0025  # of a real run's wall time
 COST_RATIO = 1.5
 BYTES_PER_HEADER = 12.0
 MEMORY_SPREAD_KIB = 1024
@@ -179,8 +181,14 @@ class Bench:
                 f"{result.wall:.3f} s for {mandated:.3f} s of waits, {100 * over / mandated:+.2f} %",
                 f"0 to +{100 * PACING_SLACK:.0f} %",
                 0 <= over <= PACING_SLACK * mandated,
-                f"{board['matches']} deletions, {board['skipped_bases']} skipped base; "
-                f"cpu {1000 * result.cpu:.0f} ms in all")
+                f"{board['matches']} deletions, {board['skipped_bases']} skipped base")
+            share = result.cpu / result.wall
+            self.figure(
+                f"cpu share, output to a {where}",
+                f"{1000 * result.cpu:.0f} ms of cpu in {result.wall:.3f} s, {100 * share:.2f} %",
+                f"< {100 * CPU_SHARE:g} %",
+                share < CPU_SHARE,
+                "the waits sleep; every wait that sleeps costs a wake-up of the host")
             if terminal:
                 self.figure(
                     "terminal bytes per header, real run",

@@ -1,5 +1,7 @@
 #include "bbs/message_files.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "bbs/board_files.h"
@@ -40,6 +42,52 @@ void showProgressLine() {
   platform::waitMilliseconds(10);
 }
 
+// What a line adds to the text count: its length and 2 more, while it takes length + 1 bytes
+// of the file.
+std::int32_t countedLength(std::size_t length) {
+  return static_cast<std::int32_t>(length) + 2;
+}
+
+// A line's most bytes in the file: its length byte and 255 characters.
+constexpr std::size_t kLongestLine = 1 + 255;
+
+// The current message's text, read ahead from its pointer. Lines are taken from here in
+// order; only a line that needs bytes beyond it reads again, so a file that ends early fails
+// at that line and no other.
+struct TextWindow {
+  std::uint64_t fileOffset = 0;  // of bytes[0]
+  std::size_t next = 0;          // the first byte not yet taken
+  std::size_t filled = 0;
+  std::array<std::uint8_t, 65535 + kLongestLine> bytes{};
+};
+TextWindow textWindow;
+
+// The next `count` bytes of the text. The first read asks for what is left of the text size
+// and one longest line more: with every line counting at least its own bytes, that holds every
+// line the count can reach, so a whole text usually takes one read.
+const std::uint8_t* takeText(std::size_t count) {
+  TextWindow& w = textWindow;
+  while (w.filled - w.next < count) {
+    std::copy(w.bytes.begin() + static_cast<long>(w.next),
+              w.bytes.begin() + static_cast<long>(w.filled), w.bytes.begin());
+    w.fileOffset += w.next;
+    w.filled -= w.next;
+    w.next = 0;
+    const std::int32_t left =
+        std::max<std::int32_t>(0, boardState.header.textSize - boardState.textBytesCounted);
+    const std::size_t want =
+        std::min(w.bytes.size(), std::max(count, static_cast<std::size_t>(left) + kLongestLine));
+    std::size_t got = 0;
+    // Nothing left where the line needs more is error 100, the short read.
+    ioCheck(boardState.textFile.readUpTo(w.fileOffset + w.filled, w.bytes.data() + w.filled,
+                                         want - w.filled, got));
+    w.filled += got;
+  }
+  const std::uint8_t* taken = w.bytes.data() + w.next;
+  w.next += count;
+  return taken;
+}
+
 }  // namespace
 
 void scanBase() {
@@ -71,13 +119,13 @@ void scanMessageText() {
   BoardScanState& b = boardState;
   ioCheck(b.textFile.open(basePath(".dat"), 1, platform::FileAccess::kReadOnly));
   // The pointer counts from 1; a pointer of 0 wraps to the far end of the file, and the
-  // first read then comes up short.
-  ioCheck(b.textFile.seek(b.header.textPointer - 1));
+  // first read there comes up short.
+  textWindow.fileOffset = static_cast<std::uint32_t>(b.header.textPointer - 1);
+  textWindow.next = textWindow.filled = 0;
   b.textBytesCounted = 0;
   for (;;) {
     readTextLine();
-    // Length + 2 per line, while a line takes length + 1 bytes of the file.
-    b.textBytesCounted += static_cast<std::int32_t>(b.textLine.size()) + 2;
+    b.textBytesCounted += countedLength(b.textLine.size());
     if (matchWordsInLine()) break;
     if (b.textBytesCounted >= static_cast<std::int32_t>(b.header.textSize)) break;
   }
@@ -85,12 +133,9 @@ void scanMessageText() {
 }
 
 void readTextLine() {
-  BoardScanState& b = boardState;
-  std::uint8_t length = 0;
-  ioCheck(b.textFile.read(&length, 1));
-  char chars[255];
-  if (length != 0) ioCheck(b.textFile.read(chars, length));
-  b.textLine.assign(std::string_view(chars, length));
+  const std::uint8_t length = *takeText(1);
+  const std::uint8_t* chars = takeText(length);
+  boardState.textLine.assign(std::string_view(reinterpret_cast<const char*>(chars), length));
 }
 
 void markDeleted() {

@@ -65,6 +65,9 @@ class DataFile {
   // Byte-addressed access that leaves the record position alone.
   IoStatus readAt(std::uint64_t byteOffset, void* buffer, std::size_t bytes);
   IoStatus writeAt(std::uint64_t byteOffset, const void* buffer, std::size_t bytes);
+  // Reads up to `bytes` at `byteOffset`, fewer only where the file ends or fails after the
+  // first byte (the next read there tells); `got` says how many. Nothing read is error 100.
+  IoStatus readUpTo(std::uint64_t byteOffset, void* buffer, std::size_t bytes, std::size_t& got);
 
  private:
   std::intptr_t handle_ = -1;

@@ -14,10 +14,6 @@ namespace postsift::platform::posix {
 namespace {
 
 constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
-// The part of each wait that is not slept but watched, on top of how late a sleep has lately
-// been woken; and the most that lateness is taken to be.
-constexpr std::int64_t kWatchedNanoseconds = 20'000;
-constexpr std::int64_t kMaxLatenessNanoseconds = 1'000'000;
 
 std::int64_t monotonicNow() {
   struct timespec now {};
@@ -36,6 +32,22 @@ void sleepUntil(std::int64_t deadline) {
 
 }  // namespace
 
+std::int64_t WaitDeadlines::deadline(std::int64_t now, unsigned milliseconds) {
+  const std::int64_t length = std::int64_t{milliseconds} * 1'000'000;
+  if (carried_ >= length) {
+    carried_ -= length;
+    deadline_ = now;
+  } else {
+    deadline_ = now + length - carried_;
+    carried_ = 0;
+  }
+  return deadline_;
+}
+
+void WaitDeadlines::woke(std::int64_t now) {
+  carried_ = std::clamp(now - deadline_, std::int64_t{0}, kMaxCarriedNanoseconds);
+}
+
 SystemClock::SystemClock() {
 #if defined(__linux__)
   // The kernel may let a sleep run over by the thread's timer slack, 50 us by default: half a
@@ -45,20 +57,11 @@ SystemClock::SystemClock() {
 }
 
 void SystemClock::wait(unsigned milliseconds) {
-  const std::int64_t start = monotonicNow();
-  const std::int64_t deadline = start + std::int64_t{milliseconds} * 1'000'000;
-  // Even without slack a sleeping process is woken some tens of microseconds after its time.
-  // So it sleeps until that much before the deadline, learns from each wake-up how late the
-  // next is likely to be, and watches the clock for the last few microseconds.
-  const std::int64_t wakeAt = deadline - lateness_ - kWatchedNanoseconds;
-  if (wakeAt > start) {
-    sleepUntil(wakeAt);
-    const std::int64_t late =
-        std::clamp(monotonicNow() - wakeAt, std::int64_t{0}, kMaxLatenessNanoseconds);
-    lateness_ = (3 * lateness_ + late) / 4;
-  }
-  while (monotonicNow() < deadline) {
-  }
+  const std::int64_t now = monotonicNow();
+  const std::int64_t deadline = deadlines_.deadline(now, milliseconds);
+  if (deadline == now) return;
+  sleepUntil(deadline);
+  deadlines_.woke(monotonicNow());
 }
 
 Date SystemClock::today() {
