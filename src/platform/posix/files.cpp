@@ -269,13 +269,14 @@ IoStatus DataFile::readAt(std::uint64_t byteOffset, void* buffer, std::size_t by
 IoStatus DataFile::readUpTo(std::uint64_t byteOffset, void* buffer, std::size_t bytes,
                             std::size_t& got) {
   got = 0;
-  if (IoStatus fault = beginOperation()) return fault;
+  if (IoStatus fault = beginOperation(FileOperation::kRead, this)) return fault;
   if (!isOpen()) return dosError::kNotOpen;
   auto* out = static_cast<char*>(buffer);
   while (got < bytes) {
     ssize_t part = ::pread(static_cast<int>(handle_), out + got, bytes - got,
                            static_cast<off_t>(byteOffset + got));
     if (part < 0 && errno == EINTR) continue;
+    if (part < 0 && got == 0) noteSystemError(errno);
     if (part <= 0) break;
     got += static_cast<std::size_t>(part);
   }
