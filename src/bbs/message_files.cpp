@@ -71,8 +71,8 @@ void scanMessageText() {
   b.textBytesCounted = 0;
   for (;;) {
     readTextLine();
-    // Length + 2 per line, while a line takes length + 1 bytes of the file.
-    b.textBytesCounted += static_cast<std::int32_t>(b.textLine.size()) + 2;
+    // The bytes the line takes in the file, as the board counts its text size.
+    b.textBytesCounted += static_cast<std::int32_t>(b.textLine.size()) + 1;
     if (matchWordsInLine()) break;
     if (b.textBytesCounted >= static_cast<std::int32_t>(b.header.textSize)) break;
   }

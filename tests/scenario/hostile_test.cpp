@@ -295,9 +295,9 @@ TEST_F(HostileTest, TextPointersAndSizesOutsideTheFile) {
               std::string::npos);
   }
 
-  // A size of 65535 over enough text: lines of 255 count 257 each, so exactly 255 lines are
-  // read; the word on line 255 is found, the one on line 256 is not.
-  for (int wordLine : {255, 256}) {
+  // A size of 65535 over enough text: lines of 255 count 256 each, so exactly 256 lines are
+  // read; the word on line 256 is found, the one on line 257 is not.
+  for (int wordLine : {256, 257}) {
     std::vector<std::string> lines(300, std::string(255, 'x'));
     lines[static_cast<std::size_t>(wordLine - 1)].replace(0, kWord.size(), kWord);
     MessageSpec m = message("a", "b", "c", lines);
@@ -307,7 +307,7 @@ TEST_F(HostileTest, TextPointersAndSizesOutsideTheFile) {
     configure({kWord});
     RunResult r = run();
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(readFile(msgs() / "G.hdr")[h::kStatusOffset], wordLine == 255 ? 1 : 0) << wordLine;
+    EXPECT_EQ(readFile(msgs() / "G.hdr")[h::kStatusOffset], wordLine == 256 ? 1 : 0) << wordLine;
   }
 }
 

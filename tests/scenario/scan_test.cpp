@@ -180,7 +180,7 @@ TEST_F(ScanTest, TextFileFailures) {
   }
 }
 
-TEST_F(ScanTest, TextIsCountedAtLengthPlusTwoWithTheTestAfterEachLine) {
+TEST_F(ScanTest, TextIsCountedAtLengthPlusOneWithTheTestAfterEachLine) {
   const std::vector<std::string> lines = {std::string(10, 'a'), std::string(20, 'b'),
                                           std::string(30, 'c')};
   struct Case {
@@ -190,10 +190,10 @@ TEST_F(ScanTest, TextIsCountedAtLengthPlusTwoWithTheTestAfterEachLine) {
     int deleted;  // with the word on the given line (0: none)
     std::string word;
   } cases[] = {
-      {66, {}, 0, 1, "CCC"},         // counts 12, 34, 66: three lines
-      {66, {"dddd"}, 0, 0, "DDDD"},  // the fourth line is not read
-      {67, {}, 100, 0, "DDDD"},      // a fourth line is read past the end
-      {67, {"dddd"}, 0, 1, "DDDD"},  // ...from whatever follows
+      {63, {}, 0, 1, "CCC"},         // counts 11, 32, 63: three lines
+      {63, {"dddd"}, 0, 0, "DDDD"},  // the fourth line is not read
+      {64, {}, 100, 0, "DDDD"},      // a fourth line is read past the end
+      {64, {"dddd"}, 0, 1, "DDDD"},  // ...from whatever follows
       {0, {"dddd"}, 0, 1, "AAAA"},   // at least one line
       {0, {}, 0, 0, "BBBB"},         // and only one
   };
@@ -211,6 +211,23 @@ TEST_F(ScanTest, TextIsCountedAtLengthPlusTwoWithTheTestAfterEachLine) {
       EXPECT_EQ(statuses("GENERAL")[0], c.deleted) << c.textSize << " " << c.word;
     }
   }
+}
+
+TEST_F(ScanTest, TheLastOfManyShortLinesIsSearched) {
+  // The board's own size for 100 lines of 10: 1100 bytes. Counted at length + 2 the scan
+  // would stop after line 92.
+  std::vector<std::string> lines(100, std::string(10, 'a'));
+  lines.back() = "buy spam x";
+  makeBoard(oneBase({message("a", "b", "subject", lines)}));
+  EXPECT_EQ(readFile(headers("GENERAL"))[layout::header::kTextSizeOffset] +
+                256 * readFile(headers("GENERAL"))[layout::header::kTextSizeOffset + 1],
+            1100);
+  configure({.actionMode = "auto", .words = {"SPAM"}});
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  ASSERT_EQ(r.deletionReports.size(), 1u);
+  EXPECT_EQ(r.deletionReports[0].trimmedRow(15), "buy SPAM x");
+  EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{1}));
 }
 
 TEST_F(ScanTest, EmptyAndShortHeaderFiles) {
