@@ -30,6 +30,12 @@ void writeMessageNumber() {
   platform::consoleWriteNumber(static_cast<long long>(boardState.messageIndex) + 1);
 }
 
+// Where the scan stands: the base and the message as the status and report lines number them.
+std::string placeShown() {
+  return "base #" + std::to_string(static_cast<long long>(boardState.baseIndex) + 1) +
+         " message #" + std::to_string(static_cast<long long>(boardState.messageIndex) + 1);
+}
+
 void writeHitRow(std::string_view value, std::string_view closing) {
   writeIn(labelColor, "Matched: \"");
   writeIn(valueColor, value);
@@ -115,8 +121,13 @@ void reportMatch() {
   moveCursor(1, kWorkAreaFirstRow);
   if (scanSettings.actionMode == "ASK") {
     showReport(Layout::kConfirmation);
-    const int key = upcaseKey(platform::readKey());
+    const int read = platform::readKey();
+    const int key = read == platform::kEndOfInput ? 27 : upcaseKey(read);
     if (key == 27) {
+      // The end of the answers stops the run as ESC does; the transcript tells which it was.
+      platform::consoleNoteEnd(
+          (read == platform::kEndOfInput ? "answers ended at " : "ended by ESC at ") +
+          placeShown());
       closeAllFiles();
       platform::fileOpenMode = savedOpenMode;
       platform::haltProcess(0);

@@ -371,6 +371,39 @@ TEST_F(ScanTest, WordOrderAndTextOrderDecideTheOneWordReport) {
   EXPECT_EQ(shown.trimmedRow(15), "SPAM here");
 }
 
+TEST_F(ScanTest, KeysTypedAheadOfAPromptAreNoAnswerOnATerminalButPipedOnesAre) {
+  // A y typed during the first wait and one typed again during each deletion's wait; at the
+  // prompts, after they are shown: y, n, ESC.
+  struct Case {
+    bool onTerminal;
+    std::vector<int> statuses;
+    std::size_t dropped;
+  } cases[] = {{true, {1, 0, 0}, 2}, {false, {1, 1, 1}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.onTerminal ? "terminal" : "piped");
+    makeBoard(
+        oneBase({message("Spam", "a", "1"), message("Spam", "a", "2"), message("Spam", "a", "3")}));
+    configure({.users = {"SPAM"}});
+    keyboard = {};
+    keyboard.onTerminal = c.onTerminal;
+    bool first = true;
+    clock.onWait = [&](unsigned ms) {
+      if ((ms == 1000 && first) || ms == 1500) keyboard.keys.push_back('y');
+      if (ms == 1000) first = false;
+    };
+    const std::vector<int> answers = {'y', 'n', 27};
+    std::size_t prompt = 0;
+    keyboard.beforeKey = [&] {
+      if (prompt < answers.size()) keyboard.keys.push_back(answers[prompt++]);
+    };
+    RunResult r = run();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(statuses("GENERAL"), c.statuses);
+    EXPECT_EQ(keyboard.dropped.size(), c.dropped);
+  }
+  clock.onWait = nullptr;
+}
+
 TEST_F(ScanTest, KeptUserHitGoesOnToTheWordTest) {
   makeBoard(oneBase({message("Spammer", "All", "spam")}));
   configure({.users = {"SPAMMER"}, .words = {"SPAM"}});
