@@ -19,7 +19,8 @@ namespace postsift::platform {
 std::string transcriptLines(const Screen& screen, int first, int last);
 
 // The transcript's last line, ended by a line feed, for a process that ended with `exitCode`;
-// `how` is what the run said of its end (empty: it completed).
+// `how` is what the run said of its end (empty: it completed). 255 is the exit code of a
+// break, which no run-time error has.
 std::string transcriptEndLine(int exitCode, std::string_view how);
 
 }  // namespace postsift::platform
