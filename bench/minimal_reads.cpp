@@ -20,7 +20,7 @@ constexpr std::size_t kTextPointerOffset = 244;
 constexpr std::size_t kTextSizeOffset = 248;
 constexpr std::size_t kStatusOffset = 257;
 // What a line adds to the count over its length: the scan's own accounting.
-constexpr std::int32_t kCountOverLength = 2;
+constexpr std::int32_t kCountOverLength = 1;
 constexpr std::size_t kLongestLine = 1 + 255;
 
 [[noreturn]] void fail(const std::string& what) {

@@ -42,10 +42,10 @@ void showProgressLine() {
   platform::waitMilliseconds(10);
 }
 
-// What a line adds to the text count: its length and 2 more, while it takes length + 1 bytes
-// of the file.
+// What a line adds to the text count: the bytes it takes in the file (its length byte and its
+// characters), as the board counts its text size.
 std::int32_t countedLength(std::size_t length) {
-  return static_cast<std::int32_t>(length) + 2;
+  return static_cast<std::int32_t>(length) + 1;
 }
 
 // A line's most bytes in the file: its length byte and 255 characters.

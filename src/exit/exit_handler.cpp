@@ -77,8 +77,7 @@ void writeErrorLog() {
 
   openErrorLog();
   for (const std::string& line : lines) {
-    platform::consoleWrite(line);
-    platform::consoleNoteShown(platform::consoleRow(), platform::consoleRow());
+    platform::consoleWriteShown(line);
     platform::consoleNewLine();
   }
   lines.push_back(logSeparator);

@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <algorithm>
 #include <string>
 
 namespace postsift::platform {
@@ -47,24 +48,51 @@ void consoleNoteShown(int firstRow, int lastRow) {
   ProcessEnvironment& environment = currentEnvironment();
   if (environment.sink != nullptr)
     environment.sink->noteShown(environment.screen, firstRow, lastRow);
+  // What is written from here on is a new line: an exit entry after a status line.
+  environment.screen.forgetWritten();
 }
+
+void consoleWriteShown(std::string_view text) {
+  const int startColumn = screen().column();
+  consoleWrite(text);
+  if (text.empty()) return;
+  // The row of the last character, also when the screen scrolled under it, and the rows
+  // before it that the text took.
+  const int lastRow = screen().column() == 1 ? screen().row() - 1 : screen().row();
+  const int rowsBefore = (startColumn - 1 + static_cast<int>(text.size()) - 1) / kScreenColumns;
+  consoleNoteShown(std::max(lastRow - rowsBefore, 1), lastRow);
+}
+
+void consoleNoteEnd(std::string_view how) {
+  ProcessEnvironment& environment = currentEnvironment();
+  if (environment.sink != nullptr) environment.sink->noteEnd(how);
+}
+
+namespace {
+void present(ProcessEnvironment& environment) {
+  if (environment.sink != nullptr) environment.sink->present(environment.screen);
+  // What is written after this shows over what was seen: a line overwriting the progress line.
+  environment.screen.forgetWritten();
+}
+}  // namespace
 
 void waitMilliseconds(unsigned milliseconds) {
   ProcessEnvironment& environment = currentEnvironment();
-  if (environment.sink != nullptr) environment.sink->present(environment.screen);
+  present(environment);
   environment.clock->wait(milliseconds);
 }
 
 int readKey() {
   checkBreak();
   ProcessEnvironment& environment = currentEnvironment();
-  if (environment.sink != nullptr) environment.sink->present(environment.screen);
+  // Dropped before the prompt is drawn, so that no answer typed after seeing it is lost.
+  environment.keyboard->dropTypedAhead();
+  present(environment);
   int key;
   do {
     key = environment.keyboard->readKey();
     checkBreak();
   } while (key == kBreakKey);
-  if (key == kEndOfInput) return 27;
   return key;
 }
 

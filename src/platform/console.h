@@ -18,12 +18,21 @@ void consoleSetAttribute(std::uint8_t attribute);
 int consoleRow();
 int consoleColumn();
 
-// The rows now shown are worth a transcript line (a status line, a report).
+// The rows now shown are worth a transcript line (a status line, a report): what was written
+// on them since the console was last shown or noted.
 void consoleNoteShown(int firstRow, int lastRow);
+// Writes `text` at the cursor as a line of its own worth a transcript line, also when it
+// starts after other text and runs on into the next row.
+void consoleWriteShown(std::string_view text);
+// How the run ends, when it ends on its own terms before its completion (ESC, the end of the
+// answers): for the transcript's last line.
+void consoleNoteEnd(std::string_view how);
 
 // Waits, showing the console first.
 void waitMilliseconds(unsigned milliseconds);
-// Reads one key without echo, showing the console first; the end of input reads as ESC.
+// Reads the answer to the prompt now written, without echo, showing the console first. Keys
+// typed on a terminal before the prompt is shown are no answer to it and are dropped; piped
+// keys are taken in order. The end of input is kEndOfInput.
 int readKey();
 Date currentDate();
 

@@ -40,8 +40,7 @@ void endWithPlatformReport() {
   char report[48];
   std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.", exitCode & 0xFF,
                 errorAddress.segment, errorAddress.offset);
-  consoleWrite(report);
-  consoleNoteShown(consoleRow(), consoleRow());
+  consoleWriteShown(report);
   consoleNewLine();
 }
 

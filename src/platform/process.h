@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <source_location>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -65,6 +66,8 @@ class Keyboard {
  public:
   virtual ~Keyboard() = default;
   virtual int readKey() = 0;
+  // Drops the keys typed on a terminal but not read yet; piped keys stay.
+  virtual void dropTypedAhead() {}
 };
 
 // Where the console is shown: a terminal, a transcript, or nothing (tests).
@@ -77,6 +80,8 @@ class ConsoleSink {
   virtual void noteShown(const Screen& screen, int first, int last) {
     (void)screen, (void)first, (void)last;
   }
+  // How the run ends, when it ends on its own terms before its completion.
+  virtual void noteEnd(std::string_view how) { (void)how; }
   // The process ends; the screen as it is now stays.
   virtual void finish(const Screen& screen) = 0;
 };

@@ -10,6 +10,7 @@ Screen::Screen(std::uint8_t attribute) : attribute_(attribute) {
 
 void Screen::clear() {
   cells_.fill(Cell{' ', attribute_});
+  written_.fill(true);
   column_ = 1;
   row_ = 1;
 }
@@ -28,10 +29,13 @@ void Screen::advanceRow() {
   }
   std::copy(cells_.begin() + kScreenColumns, cells_.end(), cells_.begin());
   std::fill(cells_.end() - kScreenColumns, cells_.end(), Cell{' ', attribute_});
+  std::copy(written_.begin() + kScreenColumns, written_.end(), written_.begin());
+  std::fill(written_.end() - kScreenColumns, written_.end(), false);
 }
 
 void Screen::writeChar(std::uint8_t character) {
   cells_[index(column_, row_)] = Cell{character, attribute_};
+  written_[index(column_, row_)] = true;
   if (column_ < kScreenColumns) {
     ++column_;
   } else {

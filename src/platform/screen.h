@@ -41,7 +41,16 @@ class Screen {
   // The row's text without trailing blanks.
   std::string trimmedRow(int row) const;
 
-  friend bool operator==(const Screen&, const Screen&) = default;
+  // Whether the cell was written (or cleared) since the last forgetWritten: what a transcript
+  // shows of a row, rather than what is left on it from before.
+  bool written(int column, int row) const { return written_[index(column, row)]; }
+  void forgetWritten() { written_.fill(false); }
+
+  // What the console shows: the cells, the cursor and the attribute.
+  friend bool operator==(const Screen& a, const Screen& b) {
+    return a.cells_ == b.cells_ && a.column_ == b.column_ && a.row_ == b.row_ &&
+           a.attribute_ == b.attribute_;
+  }
 
  private:
   static std::size_t index(int column, int row) {
@@ -50,6 +59,7 @@ class Screen {
   void advanceRow();
 
   std::array<Cell, kScreenColumns * kScreenRows> cells_{};
+  std::array<bool, kScreenColumns * kScreenRows> written_{};
   int column_ = 1;
   int row_ = 1;
   std::uint8_t attribute_ = 7;

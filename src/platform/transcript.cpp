@@ -1,27 +1,62 @@
 #include "platform/transcript.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/cp437.h"
 
 namespace postsift::platform {
 
+namespace {
+
+std::string writtenPart(const Screen& screen, int row) {
+  int first = 1;
+  while (first <= kScreenColumns && !screen.written(first, row)) ++first;
+  int last = kScreenColumns;
+  while (last >= first && !screen.written(last, row)) --last;
+  std::string line;
+  for (int column = first; column <= last; ++column) {
+    // A cell passed over inside the line keeps nothing of this line.
+    const std::uint8_t character =
+        screen.written(column, row) ? screen.cell(column, row).character : ' ';
+    line += cp437Glyph(character);
+  }
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
+}
+
+}  // namespace
+
 std::string transcriptLines(const Screen& screen, int first, int last) {
   first = std::max(first, 1);
   last = std::min(last, kScreenRows);
-  // A line's trailing blanks may have run onto the next row: no empty lines at the end.
-  while (last > first && screen.trimmedRow(last).empty()) --last;
-  std::string text;
+  std::vector<std::string> lines(1);
   for (int row = first; row <= last; ++row) {
-    std::string line;
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      line += cp437Glyph(screen.cell(column, row).character);
-    }
-    line.erase(line.find_last_not_of(' ') + 1);
-    text += line;
-    text += '\n';
+    lines.back() += writtenPart(screen, row);
+    if (row == last) break;
+    // Text that reached the last column and goes on at the start of the next row is one line.
+    const bool runsOn = screen.written(kScreenColumns, row) &&
+                        screen.cell(kScreenColumns, row).character != ' ' &&
+                        screen.written(1, row + 1);
+    if (!runsOn) lines.emplace_back();
   }
+  // A line's trailing blanks may have run onto the next row: no empty lines at the end.
+  while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+  std::string text;
+  for (const std::string& line : lines) text += line + '\n';
   return text;
+}
+
+std::string transcriptEndLine(int exitCode, std::string_view how) {
+  std::string line = "End of run: ";
+  if (exitCode == 0) {
+    line += how.empty() ? std::string_view("completed") : how;
+  } else if (exitCode == 255) {
+    line += "ended by Ctrl-Break";
+  } else {
+    line += "error " + std::to_string(exitCode);
+  }
+  return line + ".\n";
 }
 
 }  // namespace postsift::platform

@@ -1,15 +1,26 @@
 // The console as a transcript for output that is no terminal (a file, a pipe, cron mail):
-// the rows of each thing shown, as plain UTF-8 lines, with no control sequence.
+// the rows of each thing shown, as plain UTF-8 lines, with no control sequence, and a last
+// line that says how the run ended.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/screen.h"
 
 namespace postsift::platform {
 
-// Rows `first` to `last` of the screen as lines of code page 437 glyphs in UTF-8, trailing
-// blanks removed, each ended by a line feed; empty rows at the end of the range are left out.
+// Rows `first` to `last` of the screen as lines of code page 437 glyphs in UTF-8, each ended
+// by a line feed. A row gives what was written on it since the screen last forgot its writes,
+// from the first written cell to the last, trailing blanks removed: not the tail of an
+// earlier, longer line, nor an earlier line that a later one continues. Text that runs on
+// from the last column into the next row is one line; empty rows at the end of the range are
+// left out.
 std::string transcriptLines(const Screen& screen, int first, int last);
+
+// The transcript's last line, ended by a line feed, for a process that ended with `exitCode`;
+// `how` is what the run said of its end (empty: it completed). 255 is the exit code of a
+// break, which no run-time error has.
+std::string transcriptEndLine(int exitCode, std::string_view how);
 
 }  // namespace postsift::platform

@@ -16,27 +16,39 @@ ShortString<80> upcaseText(std::string_view text) {
 
 namespace {
 
-// One left-to-right pass dropping every `mark` with the `follow` characters after it
-// (fewer at the end of the text); the same as repeated search and delete.
-std::string dropCodes(std::string_view text, char mark, std::size_t follow) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == mark) {
+// One left-to-right pass over the characters of `text` at the positions `kept`, dropping every
+// `mark` with the `follow` characters after it (fewer at the end of the text); the same as
+// repeated search and delete.
+void dropCodes(std::string_view text, std::vector<std::size_t>& kept, char mark,
+               std::size_t follow) {
+  std::vector<std::size_t> out;
+  out.reserve(kept.size());
+  for (std::size_t i = 0; i < kept.size();) {
+    if (text[kept[i]] == mark) {
       i += 1 + follow;
     } else {
-      out += text[i++];
+      out.push_back(kept[i++]);
     }
   }
-  return out;
+  kept = std::move(out);
 }
 
 }  // namespace
 
-ShortString<255> stripColorCodes(std::string_view text) {
+std::vector<std::size_t> keptByStripColorCodes(std::string_view text) {
+  text = text.substr(0, 255);
+  std::vector<std::size_t> kept(text.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) kept[i] = i;
   // The pipe pass must be complete before the caret pass: "^|12x" gives "", not "12x".
-  std::string withoutPipes = dropCodes(text.substr(0, 255), '|', 2);
-  return dropCodes(withoutPipes, '^', 1);
+  dropCodes(text, kept, '|', 2);
+  dropCodes(text, kept, '^', 1);
+  return kept;
+}
+
+ShortString<255> stripColorCodes(std::string_view text) {
+  std::string out;
+  for (std::size_t at : keptByStripColorCodes(text)) out += text[at];
+  return out;
 }
 
 }  // namespace postsift

@@ -24,6 +24,14 @@ TEST(StripColorCodes, KeepsTextWithoutCodesUpTo255) {
   EXPECT_EQ(stripColorCodes(text).str(), text.substr(0, 255));
 }
 
+TEST(StripColorCodes, TellsWhereEachKeptCharacterStood) {
+  using Kept = std::vector<std::size_t>;
+  EXPECT_EQ(keptByStripColorCodes("at |12casino"), (Kept{0, 1, 2, 6, 7, 8, 9, 10, 11}));
+  EXPECT_EQ(keptByStripColorCodes("^|12x"), Kept{});
+  EXPECT_EQ(keptByStripColorCodes("|^12"), Kept{3});
+  EXPECT_EQ(keptByStripColorCodes(std::string(300, 'q')).size(), 255u);
+}
+
 TEST(UpcaseText, ChangesOnlyAsciiLettersAndKeeps80) {
   EXPECT_EQ(upcaseText("hello").str(), "HELLO");
   EXPECT_EQ(upcaseText("Joe Smith-3").str(), "JOE SMITH-3");

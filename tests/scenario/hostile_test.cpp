@@ -10,6 +10,7 @@
 #include "platform/process.h"
 #include "support/board_builder.h"
 #include "support/scenario.h"
+#include "text/normalize.h"
 
 namespace postsift::testing {
 namespace {
@@ -153,8 +154,12 @@ TEST_F(HostileTest, EveryByteAWordCanHoldIsFound) {
     for (std::size_t w = 0; w < 3; ++w) {
       SCOPED_TRACE("word at " + std::to_string(start + w * kWordLength));
       EXPECT_EQ(headers[w * h::kSize + h::kStatusOffset], 1);
-      // The overprint is the word as configured: upper-cased, codes and all.
-      EXPECT_EQ(bytesOf(reports[w], 1, 15, kWordLength), upper(words[w]));
+      // The overprint is the word as configured, upper-cased, where the shown line holds it
+      // as such; with a colour-code mark in it, it never does, and the line stands alone.
+      const bool shownAsSuch = words[w].find_first_of("|^") == std::string::npos;
+      std::string expected = shownAsSuch ? upper(words[w]) : stripColorCodes(lower(words[w])).str();
+      expected.resize(kWordLength, ' ');
+      EXPECT_EQ(bytesOf(reports[w], 1, 15, kWordLength), expected);
       ++found;
     }
   }
@@ -295,9 +300,9 @@ TEST_F(HostileTest, TextPointersAndSizesOutsideTheFile) {
               std::string::npos);
   }
 
-  // A size of 65535 over enough text: lines of 255 count 257 each, so exactly 255 lines are
-  // read; the word on line 255 is found, the one on line 256 is not.
-  for (int wordLine : {255, 256}) {
+  // A size of 65535 over enough text: lines of 255 count 256 each, so exactly 256 lines are
+  // read; the word on line 256 is found, the one on line 257 is not.
+  for (int wordLine : {256, 257}) {
     std::vector<std::string> lines(300, std::string(255, 'x'));
     lines[static_cast<std::size_t>(wordLine - 1)].replace(0, kWord.size(), kWord);
     MessageSpec m = message("a", "b", "c", lines);
@@ -307,7 +312,7 @@ TEST_F(HostileTest, TextPointersAndSizesOutsideTheFile) {
     configure({kWord});
     RunResult r = run();
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(readFile(msgs() / "G.hdr")[h::kStatusOffset], wordLine == 255 ? 1 : 0) << wordLine;
+    EXPECT_EQ(readFile(msgs() / "G.hdr")[h::kStatusOffset], wordLine == 256 ? 1 : 0) << wordLine;
   }
 }
 

@@ -216,7 +216,7 @@ TEST_F(ScanTest, TextFileFailures) {
   }
 }
 
-TEST_F(ScanTest, TextIsCountedAtLengthPlusTwoWithTheTestAfterEachLine) {
+TEST_F(ScanTest, TextIsCountedAtLengthPlusOneWithTheTestAfterEachLine) {
   const std::vector<std::string> lines = {std::string(10, 'a'), std::string(20, 'b'),
                                           std::string(30, 'c')};
   struct Case {
@@ -226,10 +226,10 @@ TEST_F(ScanTest, TextIsCountedAtLengthPlusTwoWithTheTestAfterEachLine) {
     int deleted;  // with the word on the given line (0: none)
     std::string word;
   } cases[] = {
-      {66, {}, 0, 1, "CCC"},         // counts 12, 34, 66: three lines
-      {66, {"dddd"}, 0, 0, "DDDD"},  // the fourth line is not read
-      {67, {}, 100, 0, "DDDD"},      // a fourth line is read past the end
-      {67, {"dddd"}, 0, 1, "DDDD"},  // ...from whatever follows
+      {63, {}, 0, 1, "CCC"},         // counts 11, 32, 63: three lines
+      {63, {"dddd"}, 0, 0, "DDDD"},  // the fourth line is not read
+      {64, {}, 100, 0, "DDDD"},      // a fourth line is read past the end
+      {64, {"dddd"}, 0, 1, "DDDD"},  // ...from whatever follows
       {0, {"dddd"}, 0, 1, "AAAA"},   // at least one line
       {0, {}, 0, 0, "BBBB"},         // and only one
   };
@@ -247,6 +247,23 @@ TEST_F(ScanTest, TextIsCountedAtLengthPlusTwoWithTheTestAfterEachLine) {
       EXPECT_EQ(statuses("GENERAL")[0], c.deleted) << c.textSize << " " << c.word;
     }
   }
+}
+
+TEST_F(ScanTest, TheLastOfManyShortLinesIsSearched) {
+  // The board's own size for 100 lines of 10: 1100 bytes. Counted at length + 2 the scan
+  // would stop after line 92.
+  std::vector<std::string> lines(100, std::string(10, 'a'));
+  lines.back() = "buy spam x";
+  makeBoard(oneBase({message("a", "b", "subject", lines)}));
+  EXPECT_EQ(readFile(headers("GENERAL"))[layout::header::kTextSizeOffset] +
+                256 * readFile(headers("GENERAL"))[layout::header::kTextSizeOffset + 1],
+            1100);
+  configure({.actionMode = "auto", .words = {"SPAM"}});
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  ASSERT_EQ(r.deletionReports.size(), 1u);
+  EXPECT_EQ(r.deletionReports[0].trimmedRow(15), "buy SPAM x");
+  EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{1}));
 }
 
 TEST_F(ScanTest, EmptyAndShortHeaderFiles) {
@@ -349,15 +366,18 @@ TEST_F(ScanTest, TextHitWithItsOverprint) {
   deleting.screen = r.deletionReports[0];
   EXPECT_EQ(asked.row(13), "Matched: \"SPAM\" in the Following Line of Message Text:");
   EXPECT_EQ(asked.row(14), "");
-  // Found at 15 in the stored line, colour code counted; shown without the code.
-  EXPECT_EQ(asked.row(15), "Buy cheap spaSPAMw");
+  // Found at 15 in the stored line, colour code counted; shown without the code, the
+  // overprint on the word.
+  EXPECT_EQ(asked.row(15), "Buy cheap SPAM now");
   EXPECT_EQ(asked.attr(1, 15), plainColor);
+  EXPECT_EQ(asked.attr(10, 15), plainColor);
+  EXPECT_EQ(asked.attr(11, 15), textHitColor);
   EXPECT_EQ(asked.attr(14, 15), textHitColor);
-  EXPECT_EQ(asked.attr(18, 15), plainColor);
+  EXPECT_EQ(asked.attr(15, 15), plainColor);
   EXPECT_EQ(asked.row(17), "Delete Message #1 (Y/N) ?");
-  EXPECT_EQ(deleting.row(15), "Buy cheap spaSPAMw");
+  EXPECT_EQ(deleting.row(15), "Buy cheap SPAM now");
   EXPECT_EQ(deleting.attr(1, 15), labelColor);
-  EXPECT_EQ(deleting.attr(14, 15), hitColor);
+  EXPECT_EQ(deleting.attr(11, 15), hitColor);
   EXPECT_EQ(deleting.row(16), "");
   EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{1}));
   EXPECT_EQ(r.exitCode, 0);
@@ -369,14 +389,70 @@ TEST_F(ScanTest, SubjectHitAfterColourCodes) {
   configure({.actionMode = "auto", .words = {"NOW"}});
   const std::vector<platform::Screen> shown = run().deletionReports;
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0].trimmedRow(12), "Subject: buy nowNOW");  // position 8 of the stored subject
-  EXPECT_EQ(shown[0].cell(17, 12).attribute, hitColor);
+  EXPECT_EQ(shown[0].trimmedRow(12), "Subject: buy NOW");  // position 8 of the stored subject
+  EXPECT_EQ(shown[0].cell(13, 12).attribute, valueColor);
+  EXPECT_EQ(shown[0].cell(14, 12).attribute, hitColor);
+  EXPECT_EQ(shown[0].cell(16, 12).attribute, hitColor);
   EXPECT_EQ(shown[0].trimmedRow(13), "Matched: \"NOW\" in Subject Field");
   // The subject wins over the same word in the line.
   EXPECT_EQ(shown[1].trimmedRow(12), "Subject: buy NOW");
   EXPECT_EQ(shown[1].cell(13, 12).attribute, valueColor);
   EXPECT_EQ(shown[1].cell(14, 12).attribute, hitColor);
   EXPECT_EQ(shown[1].trimmedRow(13), "Matched: \"NOW\" in Subject Field");
+}
+
+TEST_F(ScanTest, TheOverprintStandsOnTheWordAsShownOrIsLeftOut) {
+  struct Case {
+    std::string stored, word;
+    std::string shown;  // the row as shown after the overprint
+    int hitColumn;      // in the shown text, 1-based; 0: no overprint
+  } cases[] = {
+      {"eat at the |12casino|07 later.", "CASINO", "eat at the CASINO later.", 12},
+      {"^Beat ||123^^at the casino", "CASINO", "eat 23at the CASINO", 14},
+      // Only across a code, or inside one: the line alone.
+      {"ca|12sino", "CA|12SINO", "casino", 0},
+      {"|12x", "12", "x", 0},
+      // Inside a code first, then shown as such.
+      {"|12 apples, 12 pears", "12", " apples, 12 pears", 10},
+  };
+  for (const Case& c : cases) {
+    for (bool inSubject : {false, true}) {
+      SCOPED_TRACE(c.stored + (inSubject ? " in the subject" : " in the line"));
+      makeBoard(oneBase(
+          {inSubject ? message("a", "b", c.stored, {"x"}) : message("a", "b", "s", {c.stored})}));
+      configure({.actionMode = "auto", .words = {c.word}});
+      const std::vector<platform::Screen> reports = run().deletionReports;
+      ASSERT_EQ(reports.size(), 1u);
+      const platform::Screen& s = reports[0];
+      const int row = inSubject ? 12 : 15;
+      const int offset = inSubject ? 9 : 0;
+      EXPECT_EQ(s.trimmedRow(row), (inSubject ? "Subject: " : "") + c.shown);
+      const std::uint8_t text = inSubject ? valueColor : labelColor;
+      for (int i = 1; i <= static_cast<int>(c.shown.size()); ++i) {
+        const bool hit = c.hitColumn != 0 && i >= c.hitColumn &&
+                         i < c.hitColumn + static_cast<int>(c.word.size());
+        EXPECT_EQ(s.cell(offset + i, row).attribute, hit ? hitColor : text) << i;
+      }
+    }
+  }
+}
+
+TEST_F(ScanTest, TheOverprintOnALineThatRunsOnStaysOnItsWord) {
+  // The word at stored position 75 is shown at 72 (a code before it); the 100-character line
+  // runs on into row 16, and the rows below the report follow it.
+  std::string stored = "|12" + std::string(71, 'x') + "spam" + std::string(22, 'y');
+  makeBoard(oneBase({message("a", "b", "s", {stored})}));
+  configure({.words = {"SPAM"}});
+  keyboard.keys = {'n'};
+  RunResult r = run();
+  ASSERT_EQ(r.prompts.size(), 1u);
+  const platform::Screen& s = r.prompts[0];
+  EXPECT_EQ(s.rowText(15), std::string(71, 'x') + "SPAM" + std::string(5, 'y'));
+  EXPECT_EQ(s.trimmedRow(16), std::string(17, 'y'));
+  EXPECT_EQ(s.cell(72, 15).attribute, textHitColor);
+  EXPECT_EQ(s.cell(76, 15).attribute, plainColor);
+  EXPECT_EQ(s.trimmedRow(17), "");
+  EXPECT_EQ(s.trimmedRow(18), "Delete Message #1 (Y/N) ?");
 }
 
 TEST_F(ScanTest, WordOrderAndTextOrderDecideTheOneWordReport) {
@@ -388,6 +464,39 @@ TEST_F(ScanTest, WordOrderAndTextOrderDecideTheOneWordReport) {
   const platform::Screen& shown = reports[0];
   EXPECT_EQ(shown.trimmedRow(13), "Matched: \"SPAM\" in the Following Line of Message Text:");
   EXPECT_EQ(shown.trimmedRow(15), "SPAM here");
+}
+
+TEST_F(ScanTest, KeysTypedAheadOfAPromptAreNoAnswerOnATerminalButPipedOnesAre) {
+  // A y typed during the first wait and one typed again during each deletion's wait; at the
+  // prompts, after they are shown: y, n, ESC.
+  struct Case {
+    bool onTerminal;
+    std::vector<int> statuses;
+    std::size_t dropped;
+  } cases[] = {{true, {1, 0, 0}, 2}, {false, {1, 1, 1}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.onTerminal ? "terminal" : "piped");
+    makeBoard(
+        oneBase({message("Spam", "a", "1"), message("Spam", "a", "2"), message("Spam", "a", "3")}));
+    configure({.users = {"SPAM"}});
+    keyboard = {};
+    keyboard.onTerminal = c.onTerminal;
+    bool first = true;
+    clock.onWait = [&](unsigned ms) {
+      if ((ms == 1000 && first) || ms == 1500) keyboard.keys.push_back('y');
+      if (ms == 1000) first = false;
+    };
+    const std::vector<int> answers = {'y', 'n', 27};
+    std::size_t prompt = 0;
+    keyboard.beforeKey = [&] {
+      if (prompt < answers.size()) keyboard.keys.push_back(answers[prompt++]);
+    };
+    RunResult r = run();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(statuses("GENERAL"), c.statuses);
+    EXPECT_EQ(keyboard.dropped.size(), c.dropped);
+  }
+  clock.onWait = nullptr;
 }
 
 TEST_F(ScanTest, KeptUserHitGoesOnToTheWordTest) {

@@ -17,6 +17,12 @@ int ScriptedKeyboard::readKey() {
   return key;
 }
 
+void ScriptedKeyboard::dropTypedAhead() {
+  if (!onTerminal) return;
+  dropped.insert(dropped.end(), keys.begin(), keys.end());
+  keys.clear();
+}
+
 void RecordingClock::wait(unsigned milliseconds) {
   waits.push_back(milliseconds);
   if (milliseconds == 1500) screensAtDeletions.push_back(currentEnvironmentScreen());

@@ -21,10 +21,14 @@ inline const platform::Screen& currentEnvironmentScreen() {
 
 class ScriptedKeyboard : public platform::Keyboard {
  public:
-  std::deque<int> keys;  // exhausted: the end of input
-  std::function<void()> beforeKey;
+  std::deque<int> keys;             // exhausted: the end of input
+  std::function<void()> beforeKey;  // called once the prompt is shown: it may type the answer
   std::vector<platform::Screen> screensAtKeys;  // the screen at each key read: the prompts
+  // Keys typed on a terminal rather than piped: those typed ahead of a prompt are dropped.
+  bool onTerminal = false;
+  std::vector<int> dropped;
   int readKey() override;
+  void dropTypedAhead() override;
 };
 
 class RecordingClock : public platform::Clock {
@@ -42,7 +46,7 @@ struct RunResult {
   platform::Screen screen;
   std::vector<unsigned> waits;
   int filesOpenAtEnd = 0;
-  std::vector<std::string> diagnostics;  // the lines for standard error
+  std::vector<std::string> diagnostics;           // the lines for standard error
   std::vector<platform::Screen> prompts;          // as shown while each key was awaited
   std::vector<platform::Screen> deletionReports;  // as shown during each deletion's wait
 

@@ -74,7 +74,8 @@ TEST_F(BatchTest, CronStyleAutoRunWritesAPlainTranscript) {
             "From   : BOB\n"
             "Subject: Re: watches\n"
             "Matched: \"SPAM KING\" in To Field\n"
-            "Search for UNWANTED Messages is Complete...\n");
+            "Search for UNWANTED Messages is Complete...\n"
+            "End of run: completed.\n");
   EXPECT_EQ(run.output().find('\x1b'), std::string::npos);
   EXPECT_EQ(run.terminalBytes(), "");
   EXPECT_EQ(statuses("TESTM1"), (std::vector<int>{1, 0, 1}));
@@ -92,6 +93,10 @@ TEST_F(BatchTest, PipedAskAnswersAreTakenByteByByteAndTheirEndStopsTheRun) {
   EXPECT_EQ(statuses("TESTM2"), (std::vector<int>{0}));
   const std::string& out = run.output();
   EXPECT_NE(out.find("Delete Message #1 (Y/N) ?\n"), std::string::npos);
+  EXPECT_TRUE(
+      out.ends_with("Delete Message #1 (Y/N) ?\n"
+                    "End of run: answers ended at base #2 message #1.\n"))
+      << out;
   EXPECT_EQ(out.find("Search for UNWANTED Messages is Complete..."), std::string::npos);
   EXPECT_EQ(out.find('\x1b'), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "ERRORS.LOG"));

@@ -110,12 +110,8 @@ TEST_F(HostileStreamTest, EveryByteShowsAsItsGlyphAndNoneActsOnTheTerminal) {
     EXPECT_EQ(t.rowText(11), glyphs("From   : " + upcaseText(stripColorCodes(slice(k))).str()))
         << k;
     EXPECT_EQ(t.rowText(12), glyphs("Subject: " + stripColorCodes(slice(k)).str())) << k;
-    // The shown line, with the word written over it where it stands in the stored line.
-    std::string line = stripColorCodes(slice(k) + kWord).str();
-    const std::size_t at = upcaseText(slice(k) + kWord).view().find(kWord);
-    line.resize(std::max(line.size(), at + kWord.size()), ' ');
-    line.replace(at, kWord.size(), kWord);
-    EXPECT_EQ(t.rowText(15), glyphs(line)) << k;
+    // The shown line: the word written over it stands on the same letters, where it is shown.
+    EXPECT_EQ(t.rowText(15), glyphs(stripColorCodes(slice(k) + kWord).str())) << k;
     run.send("n");
   }
   ASSERT_EQ(run.finish(), 0) << run.errors();

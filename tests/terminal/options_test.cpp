@@ -169,7 +169,8 @@ TEST_F(OptionsTest, DryRunWorksOnABoardThatIsReadOnlyToIt) {
   EXPECT_NE(out.find("Unwanted Message #3\n"), std::string::npos);
   const std::string end =
       "Search for UNWANTED Messages is Complete...\n"
-      "Dry run: 2 messages would have been deleted; nothing was changed.\n";
+      "Dry run: 2 messages would have been deleted; nothing was changed.\n"
+      "End of run: completed.\n";
   ASSERT_GE(out.size(), end.size());
   EXPECT_EQ(out.substr(out.size() - end.size()), end);
   EXPECT_EQ(run.errors(), "");

@@ -274,7 +274,8 @@ TEST_F(TerminalTest, OutputThatIsNoTerminalGetsAPlainTranscript) {
             "POSTSIFT, v2.60 (04-06-96)\n"
             "Reading POSTSIFT.CFG...\n"
             "Reading RENEGADE.DAT...\n"
-            "Search for UNWANTED Messages is Complete...\n");
+            "Search for UNWANTED Messages is Complete...\n"
+            "End of run: completed.\n");
   EXPECT_EQ(run.output().find('\x1b'), std::string::npos);
   EXPECT_EQ(run.terminalBytes(), "");
 }

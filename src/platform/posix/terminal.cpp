@@ -192,6 +192,12 @@ int InputKeyboard::readKey() {
   }
 }
 
+void InputKeyboard::dropTypedAhead() {
+  if (!fromTerminal_ || ended_) return;
+  decoder_ = KeyDecoder();
+  ::tcflush(fd_, TCIFLUSH);
+}
+
 TerminalSink::TerminalSink(int fd) : fd_(fd), renderer_(terminalSize(fd)) {}
 
 void TerminalSink::followResize() {
@@ -212,6 +218,10 @@ void TerminalSink::finish(const Screen& screen) {
 
 void TextSink::noteShown(const Screen& screen, int first, int last) {
   writeAll(fd_, transcriptLines(screen, first, last));
+}
+
+void TextSink::finish(const Screen&) {
+  writeAll(fd_, transcriptEndLine(exitCode, end_));
 }
 
 }  // namespace postsift::platform::posix

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <string>
 #include <string_view>
 
 #include "platform/key_decoder.h"
@@ -28,6 +29,8 @@ class InputKeyboard : public Keyboard {
  public:
   InputKeyboard(int fd, bool fromTerminal) : fd_(fd), fromTerminal_(fromTerminal) {}
   int readKey() override;
+  // On a terminal: what was typed and not read yet, decoded or still in the terminal's queue.
+  void dropTypedAhead() override;
 
  private:
   void take(const unsigned char* bytes, long count);
@@ -54,17 +57,20 @@ class TerminalSink : public ConsoleSink {
   TerminalRenderer renderer_;
 };
 
-// The console as a transcript: each status line, report and exit line as it is shown, as
-// plain text without any control sequence; the per-header progress line is not kept.
+// The console as a transcript: each status line, report and exit line as it is written, as
+// plain text without any control sequence; the per-header progress line is not kept. The last
+// line says how the run ended.
 class TextSink : public ConsoleSink {
  public:
   explicit TextSink(int fd) : fd_(fd) {}
   void present(const Screen&) override {}
   void noteShown(const Screen& screen, int first, int last) override;
-  void finish(const Screen&) override {}
+  void noteEnd(std::string_view how) override { end_ = how; }
+  void finish(const Screen&) override;
 
  private:
   int fd_;
+  std::string end_;
 };
 
 // Writes every byte unless the output is gone; console output does not fail.

@@ -1,0 +1,77 @@
+// Keys typed on the terminal before a prompt is shown are no answer to it: the real binary on
+// a pseudo-terminal, keys typed during a wait, and a doubled key at a prompt.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/board_builder.h"
+#include "terminal/pty_run.h"
+#include "terminal/pty_test.h"
+
+namespace postsift::testing {
+namespace {
+
+class TypedAheadTest : public PtyTest {
+ protected:
+  void SetUp() override {
+    PtyTest::SetUp();
+    BoardSpec board;
+    board.bases = {BaseSpec{
+        .name = "General",
+        .fileName = "GENERAL",
+        .messages = {message("Spam King", "All", "one"), message("Spam King", "All", "two"),
+                     message("Spam King", "All", "three")}}};
+    writeBoard(dir / "board", board);
+    writeFile(dir / "postsift.cfg", configText({(dir / "board").string() + "/", "BOTH", "ASK", "1",
+                                                "spam king", "0", "0"}));
+  }
+  std::vector<int> statuses() const {
+    return headerStatuses(dir / "board" / "msgs" / "GENERAL.hdr");
+  }
+  static bool shows(PtyRun& run, int row, const std::string& text) {
+    return run.waitUntil([&] { return run.terminal().rowText(row) == text; });
+  }
+};
+
+TEST_F(TypedAheadTest, AKeyTypedDuringTheFirstWaitIsNoAnswerToTheFirstPrompt) {
+  PtyRun run(dir, {});
+  ASSERT_TRUE(shows(run, 7, "Reading POSTSIFT.CFG..."));
+  run.send("y");
+  ASSERT_TRUE(shows(run, 15, "Delete Message #1 (Y/N) ?"));
+  run.send("n");
+  ASSERT_TRUE(shows(run, 15, "Delete Message #2 (Y/N) ?")) << run.terminal().rowText(9);
+  run.send("\x1b");
+  ASSERT_EQ(run.finish(), 0) << run.errors();
+  EXPECT_EQ(statuses(), (std::vector<int>{0, 0, 0}));
+}
+
+TEST_F(TypedAheadTest, ADoubledYesDeletesOnlyTheMessageItAnswered) {
+  // Both keys in one write, and the second typed while the deletion is shown.
+  for (bool together : {true, false}) {
+    SCOPED_TRACE(together ? "yy at once" : "y, then y during the deletion");
+    writeBoard(dir / "board",
+               BoardSpec{.bases = {BaseSpec{.name = "General",
+                                            .fileName = "GENERAL",
+                                            .messages = {message("Spam King", "All", "one"),
+                                                         message("Spam King", "All", "two"),
+                                                         message("Spam King", "All", "three")}}}});
+    PtyRun run(dir, {});
+    ASSERT_TRUE(shows(run, 15, "Delete Message #1 (Y/N) ?"));
+    if (together) {
+      run.send("yy");
+    } else {
+      run.send("y");
+      ASSERT_TRUE(shows(run, 9, "Deleting Message #1"));
+      run.send("y");
+    }
+    ASSERT_TRUE(shows(run, 15, "Delete Message #2 (Y/N) ?")) << run.terminal().rowText(9);
+    run.send("\x1b");
+    ASSERT_EQ(run.finish(), 0) << run.errors();
+    EXPECT_EQ(statuses(), (std::vector<int>{1, 0, 0}));
+  }
+}
+
+}  // namespace
+}  // namespace postsift::testing
