@@ -42,7 +42,7 @@ struct RunResult {
   platform::Screen screen;
   std::vector<unsigned> waits;
   int filesOpenAtEnd = 0;
-  std::vector<std::string> diagnostics;  // the lines for standard error
+  std::vector<std::string> diagnostics;           // the lines for standard error
   std::vector<platform::Screen> prompts;          // as shown while each key was awaited
   std::vector<platform::Screen> deletionReports;  // as shown during each deletion's wait
 
