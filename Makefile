@@ -2,16 +2,21 @@
 JOBS ?= $(shell nproc)
 DEMO_DIR ?= scratch/demo
 
-.PHONY: all deps build demo test test-release test-sanitize clean
+.PHONY: all build demo test test-release test-sanitize check-format clean
 
 all: build
 
-deps:
-	@scripts/install-deps.sh
+# Each need's packages are looked for once: a stamp file says it was done (made again after
+# `make clean`, or when the lists of packages change).
+build/.deps-%: scripts/install-deps.sh
+	scripts/install-deps.sh $*
+	@mkdir -p $(@D) && touch $@
 
-build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-	cmake --build build -j $(JOBS)
+# The program and the demo board tool only. The folder is configured without the tests,
+# unless `make test` has configured it with them before.
+build: build/.deps-demo
+	@[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPOSTSIFT_TESTS=OFF
+	cmake --build build -j $(JOBS) --target postsift postsift_demo_board
 
 # A fresh demo board each time, scanned in ASK mode.
 demo: build
@@ -22,32 +27,40 @@ demo: build
 # The fuzz corpora first, so that the test runner's summary is the last thing printed.
 test: test-fuzz test-release test-sanitize
 
-test-release: build
+test-release: build/.deps-test
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPOSTSIFT_TESTS=ON -DPOSTSIFT_WERROR=ON
+	cmake --build build -j $(JOBS)
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
-test-sanitize: deps
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPOSTSIFT_SANITIZE=ON
+test-sanitize: build/.deps-test
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPOSTSIFT_SANITIZE=ON -DPOSTSIFT_TESTS=ON \
+	  -DPOSTSIFT_WERROR=ON
 	cmake --build build-sanitize -j $(JOBS)
 	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+# Every C++ file of the tree as clang-format would write it.
+check-format: build/.deps-format
+	find src tests tools bench fuzz \( -name '*.h' -o -name '*.cpp' \) -print0 | \
+	  xargs -0 clang-format-14 --dry-run -Werror
 
 clean:
 	rm -rf build build-sanitize build-fuzz build-bench scratch
 
 # libFuzzer targets (fuzz/), built with clang: `fuzz` runs each for FUZZ_SECONDS (default 60),
-# `test-fuzz` replays each corpus and fuzzes briefly on from it.
+# `test-fuzz` replays each corpus and fuzzes briefly on from it. scripts/fuzz.sh looks for its
+# own packages.
 .PHONY: fuzz test-fuzz
-fuzz: deps
+fuzz:
 	scripts/fuzz.sh run
 
-test-fuzz: deps
+test-fuzz:
 	scripts/fuzz.sh regress
 
 # Speed figures, each beside its target; fails when one is missed. Builds its own tree with
 # the benchmark tools (never part of the product) and takes a few minutes.
 BENCH_JOBS ?= 4
 .PHONY: bench
-bench: deps
-	@command -v python3 >/dev/null || scripts/install-deps.sh python3
+bench: build/.deps-bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPOSTSIFT_BENCH=ON -DPOSTSIFT_TESTS=OFF
 	cmake --build build-bench -j $(BENCH_JOBS)
 	@if [ -x build-bench/postsift_scan_benchmark ]; then build-bench/postsift_scan_benchmark; fi

@@ -4,7 +4,7 @@
   pacing    real runs of postsift over 2,000 headers, on a pseudo-terminal and with the output
             to a file: wall time against the waits the run must make, and the share of it
             spent on the processor
-  cost      postsift_nowait (the waits recorded, not slept) against postsift_minimal_reads
+  cost      postsift_fastclock (the waits recorded, not slept) against postsift_minimal_reads
             (one read per header and one per message text) over 100,000 headers, output to a
             file, alternating, medians
   bytes     what reaches the terminal per header, read from a pseudo-terminal
@@ -203,14 +203,14 @@ class Bench:
         print(f"cost: {COST_HEADERS:,} headers, a third of them reaching their text", flush=True)
         board = self.make_board("cost", COST_HEADERS, COST_BASES)
         small = self.make_board("small", SMALL_HEADERS, COST_BASES)
-        nowait = [self.tool("postsift_nowait")]
+        nowait = [self.tool("postsift_fastclock")]
         minimal = [self.tool("postsift_minimal_reads"), board["message_directory"],
                    *board["base_files"].split(",")]
         out = os.path.join(board["folder"], "out.txt")
 
         def scan(folder=board["folder"], terminal=False):
             result = run(nowait, folder, terminal=terminal, stdout_path=out)
-            self.check(result, "postsift_nowait")
+            self.check(result, "postsift_fastclock")
             return result
 
         def floor():
@@ -245,7 +245,7 @@ class Bench:
             f" against {1000 * statistics.median(r.cpu for r in floors):.0f} ms; "
             f"{reads['lines']} lines read")
 
-        print("bytes and memory: postsift_nowait on a pseudo-terminal", flush=True)
+        print("bytes and memory: postsift_fastclock on a pseudo-terminal", flush=True)
         on_terminal = scan(terminal=True)
         per_header = on_terminal.terminal_bytes / COST_HEADERS
         self.figure("terminal bytes per header", f"{per_header:.2f}", f"<= {BYTES_PER_HEADER:g}",

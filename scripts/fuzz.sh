@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (fuzz/) with clang and runs them.
+# Builds the libFuzzer targets (fuzz/, the main project with POSTSIFT_FUZZ on) with clang and
+# runs them.
 #
 #   scripts/fuzz.sh regress   each target over its corpus fuzz/corpus/<target>/ (seeds and the
 #                             inputs of crashes once found), then briefly on from there
@@ -21,9 +22,15 @@ build=$(realpath -m "${FUZZ_BUILD:-build-fuzz}")
 # Absolute paths: a target may work in a directory of its own.
 corpora=$PWD/fuzz/corpus
 
-scripts/install-deps.sh
-cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "${JOBS:-4}" >"$build/build.log" 2>&1 || {
+# The packages are looked for once per build folder.
+if [ ! -f "$build/.deps-fuzz" ]; then
+  scripts/install-deps.sh fuzz
+  mkdir -p "$build"
+  touch "$build/.deps-fuzz"
+fi
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPOSTSIFT_FUZZ=ON -DPOSTSIFT_TESTS=OFF >/dev/null
+cmake --build "$build" --target postsift_fuzzers -j "${JOBS:-4}" >"$build/build.log" 2>&1 || {
   tail -n 40 "$build/build.log"
   exit 1
 }
@@ -37,8 +44,8 @@ regress() {
   scratch=$(mktemp -d)
   cp "$corpus"/* "$scratch"/
   # Every input of the corpus once, then a short fuzz on from it whose finds are not kept.
-  if "$build/fuzz_$t" "$corpus"/* >"$log" 2>&1 &&
-    "$build/fuzz_$t" -runs="$runs" -seed=1 -max_len=4096 -artifact_prefix="$build/crashes/$t-" \
+  if "$build/fuzz/fuzz_$t" "$corpus"/* >"$log" 2>&1 &&
+    "$build/fuzz/fuzz_$t" -runs="$runs" -seed=1 -max_len=4096 -artifact_prefix="$build/crashes/$t-" \
       "$scratch" >>"$log" 2>&1; then
     echo "$t: $(find "$corpus" -type f | wc -l) corpus inputs and $runs more runs: clean"
   else
@@ -55,7 +62,7 @@ run() {
   local limit=(-max_total_time="${FUZZ_SECONDS:-60}")
   [ -z "${FUZZ_RUNS:-}" ] || limit=(-runs="$FUZZ_RUNS")
   echo "== $t: ${limit[*]}"
-  "$build/fuzz_$t" "${limit[@]}" -max_len=4096 -print_final_stats=1 \
+  "$build/fuzz/fuzz_$t" "${limit[@]}" -max_len=4096 -print_final_stats=1 \
     -artifact_prefix="$build/crashes/$t-" "$work" "$corpora/$t" >"$build/$t.log" 2>&1 || {
     echo "$t FAILED: see $build/$t.log and $build/crashes/"
     return 1

@@ -1,8 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when they are missing.
+# Installs the Debian packages of each need named, when they are missing:
+#
+#   demo    the program and the demo board tool
+#   test    the tests (GoogleTest, libvterm) and the fuzz corpora that `make test` replays
+#   fuzz    the libFuzzer targets (clang)
+#   bench   the benchmark tools and their report
+#   format  the formatting check
 set -euo pipefail
-packages=(cmake make g++ pkg-config googletest libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev
-  clang-16 libclang-rt-16-dev "$@")
+[ $# -gt 0 ] || set -- demo
+
+build=(cmake make g++)
+fuzz=(clang-16 libclang-rt-16-dev)
+packages=()
+for need in "$@"; do
+  case $need in
+    demo) packages+=("${build[@]}") ;;
+    test) packages+=("${build[@]}" pkg-config googletest libgtest-dev libgmock-dev libvterm-dev
+      "${fuzz[@]}") ;;
+    fuzz) packages+=(cmake make "${fuzz[@]}") ;;
+    bench) packages+=("${build[@]}" libbenchmark-dev python3) ;;
+    format) packages+=(clang-format-14) ;;
+    *)
+      echo "install-deps: unknown need '$need' (demo, test, fuzz, bench, format)" >&2
+      exit 2
+      ;;
+  esac
+done
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

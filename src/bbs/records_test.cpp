@@ -67,8 +67,7 @@ TEST(DetectBoardLayout, SizeThenVersionThenTheOlderLayout) {
 }
 
 std::vector<std::uint8_t> fixtureFile(const std::string& name) {
-  const fs::path root =
-      fs::path(__FILE__).parent_path().parent_path().parent_path() / "tests/fixtures/renegade-1.25";
+  const fs::path root = fs::path(POSTSIFT_FIXTURES_DIR) / "renegade-1.25";
   std::ifstream in(root / name, std::ios::binary);
   EXPECT_TRUE(in) << name;
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

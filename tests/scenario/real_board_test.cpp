@@ -20,7 +20,7 @@ constexpr std::size_t kStatus = layout::header::kStatusOffset;
 using Files = std::map<std::string, std::vector<std::uint8_t>>;
 
 fs::path fixtureBoard() {
-  return fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "renegade-1.25";
+  return fs::path(POSTSIFT_FIXTURES_DIR) / "renegade-1.25";
 }
 
 class RealBoardTest : public ScenarioTest {

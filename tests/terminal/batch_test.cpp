@@ -20,8 +20,7 @@ class BatchTest : public PtyTest {
   // messages in its two empty areas.
   void SetUp() override {
     PtyTest::SetUp();
-    const fs::path fixture =
-        fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "renegade-1.25";
+    const fs::path fixture = fs::path(POSTSIFT_FIXTURES_DIR) / "renegade-1.25";
     fs::create_directories(dir / "drive");
     fs::copy(fixture, dir / "drive" / "RENEGADE", fs::copy_options::recursive);
     for (const auto& entry : fs::recursive_directory_iterator(dir / "drive")) {

@@ -9,33 +9,81 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
+
+#include "tools/fastclock.h"
+
+extern char** environ;
 
 namespace postsift::testing {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Written to the terminal behind the program's last output, so that the reader knows when it
+// has all of it.
+constexpr std::string_view kEndMark = "\x1b_postsift-end\x1b\\";
+// A key typed on the terminal raises its signal a moment after the write returns: the time
+// given to it before a held wait ends.
+constexpr auto kSignalSettle = 50ms;
 
 void fail(const char* what) {
   throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
-// Appends what `fd` has to `into`; false at its end or when nothing is there.
-bool drain(int fd, std::string& into) {
+enum class Drained { kSome, kNothing, kEnd };
+
+// Appends what `fd` has to `into`.
+Drained drain(int fd, std::string& into) {
   char buffer[4096];
   const ssize_t count = ::read(fd, buffer, sizeof buffer);
-  if (count <= 0) return false;
-  into.append(buffer, static_cast<std::size_t>(count));
-  return true;
+  if (count > 0) {
+    into.append(buffer, static_cast<std::size_t>(count));
+    return Drained::kSome;
+  }
+  if (count == 0 || (errno != EAGAIN && errno != EINTR)) return Drained::kEnd;
+  return Drained::kNothing;
+}
+
+// The length of the longest end of `text` that begins `mark`, but is not the whole of it.
+std::size_t partialMarkAtEnd(std::string_view text, std::string_view mark) {
+  for (std::size_t length = std::min(text.size(), mark.size() - 1); length > 0; --length) {
+    if (text.substr(text.size() - length) == mark.substr(0, length)) return length;
+  }
+  return 0;
+}
+
+// This process's environment with postsift_fastclock's settings replaced by `settings`.
+std::vector<std::string> childEnvironment(const std::vector<std::string>& settings) {
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable = *entry;
+    bool ours = false;
+    for (const char* name : {fastclock::kMarkWaitsVariable, fastclock::kHoldFirstWaitVariable,
+                             fastclock::kHoldWaitLengthVariable}) {
+      ours = ours || variable.starts_with(std::string(name) + "=");
+    }
+    if (!ours) variables.emplace_back(variable);
+  }
+  variables.insert(variables.end(), settings.begin(), settings.end());
+  return variables;
 }
 
 }  // namespace
 
 PtyRun::PtyRun(const std::filesystem::path& directory, const PtyOptions& options)
-    : outputToPipe_(options.outputToPipe), terminal_(options.rows, options.columns) {
+    : outputToPipe_(options.outputToPipe),
+      marksWaits_(!options.realClock && !options.outputToPipe),
+      terminal_(options.rows, options.columns) {
+  if (options.realClock && options.holdFirstWait) {
+    throw std::invalid_argument("only postsift_fastclock holds a wait");
+  }
   struct winsize size {};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
@@ -44,17 +92,37 @@ PtyRun::PtyRun(const std::filesystem::path& directory, const PtyOptions& options
   int outputPipe[2] = {-1, -1};
   int errorPipe[2];
   int inputPipe[2] = {-1, -1};
+  int holdPipe[2] = {-1, -1};
   if (options.outputToPipe && ::pipe(outputPipe) != 0) fail("pipe");
   if (options.input && ::pipe(inputPipe) != 0) fail("pipe");
+  if (options.holdFirstWait && ::pipe(holdPipe) != 0) fail("pipe");
   if (::pipe(errorPipe) != 0) fail("pipe");
 
-  std::vector<std::string> words{POSTSIFT_BINARY};
+  // The held wait reads descriptor 3 of the program.
+  constexpr int kHoldDescriptor = 3;
+  std::vector<std::string> settings;
+  if (marksWaits_) settings.push_back(std::string(fastclock::kMarkWaitsVariable) + "=1");
+  if (options.holdFirstWait) {
+    settings.push_back(std::string(fastclock::kHoldFirstWaitVariable) + "=" +
+                       std::to_string(kHoldDescriptor));
+    if (options.holdWaitOf != 0) {
+      settings.push_back(std::string(fastclock::kHoldWaitLengthVariable) + "=" +
+                         std::to_string(options.holdWaitOf));
+    }
+  }
+  std::vector<std::string> variables = childEnvironment(settings);
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
+  std::vector<std::string> words{options.realClock ? POSTSIFT_BINARY : POSTSIFT_FASTCLOCK_BINARY};
   words.insert(words.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   const std::string where = directory.string();
 
+  started_ = Clock::now();
   pid_ = ::fork();
   if (pid_ < 0) fail("fork");
   if (pid_ == 0) {
@@ -64,18 +132,23 @@ PtyRun::PtyRun(const std::filesystem::path& directory, const PtyOptions& options
     ::dup2(options.input ? inputPipe[0] : slave_, STDIN_FILENO);
     ::dup2(options.outputToPipe ? outputPipe[1] : slave_, STDOUT_FILENO);
     ::dup2(options.errorsToTerminal ? slave_ : errorPipe[1], STDERR_FILENO);
-    ::closefrom(3);
+    if (options.holdFirstWait) ::dup2(holdPipe[0], kHoldDescriptor);
+    ::closefrom(options.holdFirstWait ? kHoldDescriptor + 1 : 3);
     if (options.unprivileged && ::geteuid() == 0 &&
         (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
       ::_exit(125);
     }
     if (::chdir(where.c_str()) != 0) ::_exit(126);
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   // The slave stays open here, so that its modes can be read after the program ends.
   ::close(errorPipe[1]);
   errorPipe_ = errorPipe[0];
+  if (options.holdFirstWait) {
+    ::close(holdPipe[0]);
+    holdPipe_ = holdPipe[1];
+  }
   if (options.input) {
     // Small enough for the pipe's buffer; the program sees its end once it read it all.
     ::close(inputPipe[0]);
@@ -99,12 +172,13 @@ PtyRun::~PtyRun() {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
-  for (int fd : {master_, slave_, outputPipe_, errorPipe_}) {
+  for (int fd : {master_, slave_, outputPipe_, errorPipe_, holdPipe_}) {
     if (fd >= 0) ::close(fd);
   }
 }
 
 void PtyRun::send(std::string_view bytes) {
+  if (holdPipe_ >= 0) sentWhileHeld_ = true;
   while (!bytes.empty()) {
     const ssize_t written = ::write(master_, bytes.data(), bytes.size());
     if (written < 0) {
@@ -116,7 +190,10 @@ void PtyRun::send(std::string_view bytes) {
 }
 
 void PtyRun::resize(int rows, int columns) {
-  pump(0);  // what was drawn at the old size is read at the old size
+  // What was drawn at the old size is read at the old size.
+  pump(0);
+  while (advance(true)) {
+  }
   struct winsize size {};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
@@ -128,6 +205,16 @@ void PtyRun::signal(int signal) {
   if (pid_ > 0) ::kill(pid_, signal);
 }
 
+void PtyRun::releaseWait() {
+  if (holdPipe_ < 0) return;
+  if (sentWhileHeld_) {
+    const auto until = Clock::now() + kSignalSettle;
+    while (Clock::now() < until) pump(5);
+  }
+  ::close(holdPipe_);
+  holdPipe_ = -1;
+}
+
 bool PtyRun::pump(int milliseconds) {
   struct pollfd watched[3];
   nfds_t count = 0;
@@ -137,25 +224,51 @@ bool PtyRun::pump(int milliseconds) {
   if (::poll(watched, count, milliseconds) <= 0) return false;
   bool got = false;
   for (nfds_t i = 0; i < count; ++i) {
-    if ((watched[i].revents & (POLLIN | POLLHUP)) == 0) continue;
+    if ((watched[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
     const int fd = watched[i].fd;
-    if (fd == master_) {
-      std::string& into = outputToPipe_ ? terminalBytes_ : output_;
-      const std::size_t before = into.size();
-      while (drain(fd, into)) got = true;
-      terminal_.feed(std::string_view(into).substr(before));
-    } else if (fd == outputPipe_) {
-      while (drain(fd, output_)) got = true;
-    } else {
-      while (drain(fd, errors_)) got = true;
+    std::string& into = fd == master_ ? incoming_ : fd == outputPipe_ ? output_ : errors_;
+    Drained drained;
+    while ((drained = drain(fd, into)) == Drained::kSome) got = true;
+    // A pipe at its end is read no more; the terminal never ends while the slave is open here.
+    if (drained == Drained::kEnd && fd != master_) {
+      ::close(fd);
+      (fd == outputPipe_ ? outputPipe_ : errorPipe_) = -1;
     }
   }
   return got;
 }
 
+bool PtyRun::advance(bool all) {
+  std::size_t shown = incoming_.size();
+  std::size_t skipped = 0;
+  if (marksWaits_ && !all) {
+    const std::size_t mark = incoming_.find(fastclock::kWaitMark);
+    if (mark != std::string::npos) {
+      shown = mark;
+      skipped = fastclock::kWaitMark.size();
+    } else {
+      shown -= partialMarkAtEnd(incoming_, fastclock::kWaitMark);
+    }
+  } else if (marksWaits_) {
+    std::size_t mark;
+    while ((mark = incoming_.find(fastclock::kWaitMark)) != std::string::npos) {
+      incoming_.erase(mark, fastclock::kWaitMark.size());
+    }
+    shown = incoming_.size();
+  }
+  if (shown == 0 && skipped == 0) return false;
+  std::string& into = outputToPipe_ ? terminalBytes_ : output_;
+  into.append(incoming_, 0, shown);
+  terminal_.feed(std::string_view(incoming_).substr(0, shown));
+  incoming_.erase(0, shown + skipped);
+  return true;
+}
+
 bool PtyRun::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   while (!done()) {
+    // Up to the next wait first: the screen as it stood then may be the one awaited.
+    if (advance()) continue;
     if (Clock::now() >= deadline) return false;
     pump(20);
   }
@@ -164,6 +277,7 @@ bool PtyRun::waitUntil(const std::function<bool()>& done, std::chrono::milliseco
 
 int PtyRun::finish(std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
+  releaseWait();
   int status = 0;
   bool killed = false;
   for (;;) {
@@ -175,12 +289,44 @@ int PtyRun::finish(std::chrono::milliseconds limit) {
       killed = true;
     }
   }
+  runTime_ = Clock::now() - started_;
   pid_ = -1;
-  // The terminal hands on the last output a moment after the writer is gone.
-  while (pump(100)) {
+
+  // The terminal hands on the last output a moment after the writer is gone: the end mark
+  // comes out behind it. Nothing else writes to the terminal now, so it cannot block.
+  ::fcntl(slave_, F_SETFL, ::fcntl(slave_, F_GETFL) | O_NONBLOCK);
+  std::string_view mark = kEndMark;
+  const auto giveUp = Clock::now() + 5s;
+  std::size_t markAt = std::string::npos;
+  while (Clock::now() < giveUp) {
+    if (!mark.empty()) {
+      const ssize_t written = ::write(slave_, mark.data(), mark.size());
+      if (written > 0) mark.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (mark.empty() && markAt == std::string::npos) markAt = incoming_.find(kEndMark);
+    if (markAt != std::string::npos && errorPipe_ < 0 && outputPipe_ < 0) break;
+    pump(20);
   }
+  if (markAt != std::string::npos) incoming_.erase(markAt, kEndMark.size());
+  while (advance(true)) {
+  }
+  takeReport();
   if (killed || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+void PtyRun::takeReport() {
+  if (!errors_.ends_with('\n')) return;
+  const std::size_t start = errors_.rfind('\n', errors_.size() - 2) + 1;  // npos + 1 is 0
+  const std::string_view line = std::string_view(errors_).substr(start);
+  if (!line.starts_with(fastclock::kReportStart)) return;
+  RecordedWaits waits;
+  if (std::sscanf(std::string(line).c_str(), "waits=%llu waited_ms=%llu", &waits.count,
+                  &waits.milliseconds) != 2) {
+    return;
+  }
+  recordedWaits_ = waits;
+  errors_.erase(start);
 }
 
 struct termios PtyRun::modes() const {

@@ -1,5 +1,7 @@
-// Runs the real postsift binary on a pseudo-terminal: a temporary current directory, keys
-// written to the terminal, and everything the program shows read into a terminal emulator.
+// Runs postsift on a pseudo-terminal: a temporary current directory, keys written to the
+// terminal, and everything the program shows read into a terminal emulator. The program is
+// postsift_fastclock unless the real clock is asked for: the same program, with its waits
+// recorded instead of slept.
 #pragma once
 
 #include <sys/types.h>
@@ -18,17 +20,30 @@
 namespace postsift::testing {
 
 struct PtyOptions {
-  std::vector<std::string> arguments;
+  std::vector<std::string> arguments{};
   int rows = 25;
   int columns = 80;
   // Standard output goes to a pipe instead of the terminal (standard input stays on it).
   bool outputToPipe = false;
   // Standard input comes from a pipe holding these bytes instead of the terminal.
-  std::optional<std::string> input;
+  std::optional<std::string> input{};
   // Started by root, the program runs as nobody (65534), for whom permission bits count.
   bool unprivileged = false;
   // Standard error goes to the terminal too, as in an interactive shell (errors() stays empty).
   bool errorsToTerminal = false;
+  // The real binary, whose waits take their time, instead of postsift_fastclock.
+  bool realClock = false;
+  // The first wait lasts until finish() or releaseWait(), so that the test can act during it
+  // (postsift_fastclock only).
+  bool holdFirstWait = false;
+  // With holdFirstWait, the wait held is the first one of this length (0: the very first).
+  unsigned holdWaitOf = 0;
+};
+
+// The waits the program was asked for, as postsift_fastclock tells them.
+struct RecordedWaits {
+  unsigned long long count = 0;
+  unsigned long long milliseconds = 0;
 };
 
 class PtyRun {
@@ -45,7 +60,10 @@ class PtyRun {
   void resize(int rows, int columns);
   // Sends `signal` to the program.
   void signal(int signal);
-  // Reads what the program shows until `done` holds; false when `limit` passed first.
+  // Ends the held first wait.
+  void releaseWait();
+  // Reads what the program shows until `done` holds; false when `limit` passed first. `done` is
+  // asked about the screen as it stood at each of postsift_fastclock's waits as well.
   bool waitUntil(const std::function<bool()>& done,
                  std::chrono::milliseconds limit = std::chrono::seconds(15));
   // Waits for the end of the process (killed after `limit`) and reads the rest of its output.
@@ -57,7 +75,13 @@ class PtyRun {
   const std::string& output() const { return output_; }
   // What reached the terminal when standard output went to a pipe.
   const std::string& terminalBytes() const { return terminalBytes_; }
+  // Standard error, without postsift_fastclock's closing line.
   const std::string& errors() const { return errors_; }
+  // What postsift_fastclock told of its waits on leaving; nothing from the real binary, or when
+  // the program was killed.
+  const std::optional<RecordedWaits>& recordedWaits() const { return recordedWaits_; }
+  // From the start of the program to its end, as finish() saw it.
+  std::chrono::steady_clock::duration runTime() const { return runTime_; }
   // The terminal's modes now, and as they were before the program started.
   struct termios modes() const;
   const struct termios& modesBefore() const { return modesBefore_; }
@@ -67,17 +91,29 @@ class PtyRun {
  private:
   // Reads what is there within `milliseconds`; false when nothing came.
   bool pump(int milliseconds);
+  // Shows the terminal what has come, up to the next wait's mark (everything, when `all`);
+  // false when there was nothing to show.
+  bool advance(bool all = false);
+  void takeReport();
 
   pid_t pid_ = -1;
   int master_ = -1;
   int slave_ = -1;
   int outputPipe_ = -1;
   int errorPipe_ = -1;
+  int holdPipe_ = -1;
   bool outputToPipe_;
+  bool marksWaits_;
+  bool sentWhileHeld_ = false;
+  std::chrono::steady_clock::time_point started_;
+  std::chrono::steady_clock::duration runTime_{};
+  // Terminal bytes read but not yet shown to the emulator.
+  std::string incoming_;
   EmulatedTerminal terminal_;
   std::string output_;
   std::string terminalBytes_;
   std::string errors_;
+  std::optional<RecordedWaits> recordedWaits_;
   struct termios modesBefore_ {};
 };
 

@@ -109,6 +109,7 @@ TEST_P(TerminalSizeTest, ACompleteRunShowsBannerStatusAndCompletionAndLeavesTheC
   PtyOptions options;
   options.rows = GetParam().rows;
   options.columns = GetParam().columns;
+  options.holdFirstWait = true;
   PtyRun run(dir, options);
   awaitFirstWait(run);
   const termios during = run.modes();
@@ -200,7 +201,7 @@ class BreakTest : public TerminalTest, public ::testing::WithParamInterface<Brea
 TEST_P(BreakTest, DuringTheFirstWaitEndsWith255AndATerminationEntryAndRestoresTheTerminal) {
   writeEmptyBoard();
   const std::string date = dateLine();
-  PtyRun run(dir, {});
+  PtyRun run(dir, {.holdFirstWait = true});
   awaitFirstWait(run);
   if (GetParam().signal != 0) {
     run.signal(GetParam().signal);
@@ -238,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, BreakTest,
 TEST_F(TerminalTest, AFatalSignalStillRestoresTheTerminal) {
   for (int fatal : {SIGQUIT, SIGSEGV}) {
     writeEmptyBoard();
-    PtyRun run(dir, {});
+    PtyRun run(dir, {.holdFirstWait = true});
     awaitFirstWait(run);
     run.signal(fatal);
     const int code = run.finish();
@@ -312,7 +313,7 @@ TEST_F(TerminalTest, PipedAnswersAreOneKeyPerByte) {
 
 TEST_F(TerminalTest, AResizedTerminalIsDrawnAfreshAtItsNewSize) {
   writeEmptyBoard();
-  PtyRun run(dir, {});
+  PtyRun run(dir, {.holdFirstWait = true});
   awaitFirstWait(run);
   run.resize(20, 30);
   ASSERT_EQ(run.finish(), 0) << run.errors();

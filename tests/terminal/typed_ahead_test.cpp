@@ -36,9 +36,10 @@ class TypedAheadTest : public PtyTest {
 };
 
 TEST_F(TypedAheadTest, AKeyTypedDuringTheFirstWaitIsNoAnswerToTheFirstPrompt) {
-  PtyRun run(dir, {});
+  PtyRun run(dir, {.holdFirstWait = true});
   ASSERT_TRUE(shows(run, 7, "Reading POSTSIFT.CFG..."));
   run.send("y");
+  run.releaseWait();
   ASSERT_TRUE(shows(run, 15, "Delete Message #1 (Y/N) ?"));
   run.send("n");
   ASSERT_TRUE(shows(run, 15, "Delete Message #2 (Y/N) ?")) << run.terminal().rowText(9);
@@ -57,7 +58,8 @@ TEST_F(TypedAheadTest, ADoubledYesDeletesOnlyTheMessageItAnswered) {
                                             .messages = {message("Spam King", "All", "one"),
                                                          message("Spam King", "All", "two"),
                                                          message("Spam King", "All", "three")}}}});
-    PtyRun run(dir, {});
+    // The deletion's wait lasts until the second key is in.
+    PtyRun run(dir, {.holdFirstWait = true, .holdWaitOf = 1500});
     ASSERT_TRUE(shows(run, 15, "Delete Message #1 (Y/N) ?"));
     if (together) {
       run.send("yy");
@@ -66,6 +68,7 @@ TEST_F(TypedAheadTest, ADoubledYesDeletesOnlyTheMessageItAnswered) {
       ASSERT_TRUE(shows(run, 9, "Deleting Message #1"));
       run.send("y");
     }
+    run.releaseWait();
     ASSERT_TRUE(shows(run, 15, "Delete Message #2 (Y/N) ?")) << run.terminal().rowText(9);
     run.send("\x1b");
     ASSERT_EQ(run.finish(), 0) << run.errors();

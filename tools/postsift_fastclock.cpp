@@ -1,0 +1,98 @@
+// postsift with its waits recorded instead of slept: the same library, terminal and files as the
+// real binary, so everything but the pauses costs what it costs there. The benchmark measures
+// it, and the terminal tests run it. On leaving it tells on standard error how many waits it was
+// asked for, how long they were in all, and its peak resident memory (Linux), which the parent
+// cannot tell apart from its own image before the exec.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/posix/clock.h"
+#include "platform/process.h"
+#include "run/command_options.h"
+#include "run/run_driver.h"
+#include "tools/fastclock.h"
+
+namespace {
+
+class RecordingClock : public postsift::platform::Clock {
+ public:
+  RecordingClock() {
+    markWaits_ = std::getenv(postsift::fastclock::kMarkWaitsVariable) != nullptr;
+    if (const char* hold = std::getenv(postsift::fastclock::kHoldFirstWaitVariable)) {
+      hold_ = std::atoi(hold);
+    }
+    if (const char* length = std::getenv(postsift::fastclock::kHoldWaitLengthVariable)) {
+      holdLength_ = static_cast<unsigned>(std::atol(length));
+    }
+  }
+
+  void wait(unsigned milliseconds) override {
+    ++waits_;
+    waited_ += milliseconds;
+    if (markWaits_) writeMark();
+    if (hold_ >= 0 && (holdLength_ == 0 || milliseconds == holdLength_)) {
+      awaitRelease(hold_);
+      hold_ = -1;
+    }
+  }
+  postsift::platform::Date today() override { return real_.today(); }
+
+  unsigned long long waits() const { return waits_; }
+  unsigned long long waited() const { return waited_; }
+
+ private:
+  static void writeMark() {
+    std::string_view mark = postsift::fastclock::kWaitMark;
+    while (!mark.empty()) {
+      const ssize_t written = ::write(STDOUT_FILENO, mark.data(), mark.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return;
+      mark.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+
+  // Reads `fd` to its end; a signal meanwhile is taken as it comes and the wait goes on.
+  static void awaitRelease(int fd) {
+    char byte;
+    for (;;) {
+      const ssize_t count = ::read(fd, &byte, 1);
+      if (count == 0 || (count < 0 && errno != EINTR)) break;
+    }
+    ::close(fd);
+  }
+
+  postsift::platform::posix::SystemClock real_;
+  bool markWaits_ = false;
+  int hold_ = -1;
+  unsigned holdLength_ = 0;
+  unsigned long long waits_ = 0;
+  unsigned long long waited_ = 0;
+};
+
+// VmHWM of /proc/self/status, in KiB; -1 where there is none.
+long peakResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RecordingClock clock;
+  const int code =
+      postsift::platform::hostMain(argc, argv, postsift::runProgram, &clock, postsift::earlyEnd);
+  // Not onto a terminal, where it would stand among what the program showed.
+  if (::isatty(STDERR_FILENO) == 0)
+    std::fprintf(stderr, "waits=%llu waited_ms=%llu peak_kib=%ld\n", clock.waits(), clock.waited(),
+                 peakResidentKiB());
+  return code;
+}
