@@ -10,6 +10,7 @@
 
 #include "bbs/layout.h"
 #include "platform/process.h"
+#include "platform/transcript.h"
 #include "run/run_driver.h"
 #include "support/board_builder.h"
 #include "support/scenario.h"
@@ -58,6 +59,16 @@ BoardSpec sampleBoard() {
   return BoardSpec{
       .bases = {BaseSpec{.name = "General", .fileName = "GENERAL", .messages = messages}}};
 }
+
+class CapturingSink : public platform::ConsoleSink {
+ public:
+  std::string text;
+  void present(const platform::Screen&) override {}
+  void noteShown(const platform::Screen& screen, int first, int last) override {
+    text += platform::transcriptLines(screen, first, last);
+  }
+  void finish(const platform::Screen&) override {}
+};
 
 class ConfigurationRulesTest : public ScenarioTest {
  protected:
@@ -178,6 +189,8 @@ TEST_P(RefusedTest, EndsWith106BeforeTheBoardIsOpenedAndSaysWhereAndWhat) {
   lines.insert(lines.end(), c.lines.begin(), c.lines.end());
   writeFile(name, configText(lines));
 
+  CapturingSink transcript;
+  sink = &transcript;
   RunResult r = run(c.arguments);
   EXPECT_EQ(r.exitCode, 106);
   const std::string shown = name + " line " + c.shown;
@@ -191,6 +204,11 @@ TEST_P(RefusedTest, EndsWith106BeforeTheBoardIsOpenedAndSaysWhereAndWhat) {
   for (int row = 9; row < 9 + rows; ++row) onScreen += r.screen.rowText(row);
   EXPECT_EQ(onScreen.substr(0, onScreen.find_last_not_of(' ') + 1), shown);
   EXPECT_EQ(r.row(9 + rows), "");
+  // The batch transcript shows code page 437 in UTF-8 again.
+  if (rows == 1) {
+    EXPECT_NE(transcript.text.find(reported.substr(10) + "\n"), std::string::npos)
+        << transcript.text;
+  }
   EXPECT_EQ(r.row(10 + rows), "Date : 3/7/1999");
   EXPECT_EQ(r.row(11 + rows), "Run-Time ERROR 106 Has Occurred");
   EXPECT_EQ(r.row(12 + rows), "I/O ERROR :Bad Numeric Format");
