@@ -1,6 +1,8 @@
 #include "platform/host.h"
+#include "run/command_options.h"
 #include "run/run_driver.h"
 
 int main(int argc, char** argv) {
-  return postsift::platform::hostMain(argc, argv, postsift::runProgram);
+  return postsift::platform::hostMain(argc, argv, postsift::runProgram, nullptr,
+                                      postsift::earlyEnd);
 }

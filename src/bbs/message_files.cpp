@@ -6,6 +6,7 @@
 #include "match/matcher.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "run/command_options.h"
 #include "run/configuration.h"
 #include "run/screen_layout.h"
 
@@ -44,7 +45,11 @@ void showProgressLine() {
 void scanBase() {
   BoardScanState& b = boardState;
   // The one open whose failure is tolerated: the base is passed over without a word.
-  if (b.headerFile.open(basePath(".hdr"), layout::header::kSize) != platform::dosError::kNone) {
+  // Written only to mark a deletion, so a dry run reads it only.
+  const platform::FileAccess headerAccess =
+      commandOptions.dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode;
+  if (b.headerFile.open(basePath(".hdr"), layout::header::kSize, headerAccess) !=
+      platform::dosError::kNone) {
     return;
   }
   std::uint64_t headerCount = 0;
@@ -64,7 +69,7 @@ void scanBase() {
 
 void scanMessageText() {
   BoardScanState& b = boardState;
-  ioCheck(b.textFile.open(basePath(".dat"), 1));
+  ioCheck(b.textFile.open(basePath(".dat"), 1, platform::FileAccess::kReadOnly));
   // The pointer counts from 1; a pointer of 0 wraps to the far end of the file, and the
   // first read then comes up short.
   ioCheck(b.textFile.seek(b.header.textPointer - 1));

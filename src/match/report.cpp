@@ -7,12 +7,15 @@
 #include "match/matcher.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "run/command_options.h"
 #include "run/configuration.h"
 #include "run/run_driver.h"
 #include "run/screen_layout.h"
 #include "text/normalize.h"
 
 namespace postsift {
+
+std::uint32_t unwantedMessageCount = 0;
 
 namespace {
 
@@ -59,7 +62,10 @@ void showReport(Layout layout) {
   const MessageHeader& header = boardState.header;
   const bool asking = layout == Layout::kConfirmation;
 
-  writeIn(labelColor, asking ? "Found Message #" : "Deleting Message #");
+  const char* title = asking                  ? "Found Message #"
+                      : commandOptions.dryRun ? "Unwanted Message #"
+                                              : "Deleting Message #";
+  writeIn(labelColor, title);
   selectColor(numberColor);
   writeMessageNumber();
   consoleNewLine();
@@ -113,7 +119,7 @@ void reportMatch() {
   MatchState& m = matchState;
   clearWorkArea();
   moveCursor(1, kWorkAreaFirstRow);
-  if (scanSettings.actionMode == "ASK") {
+  if (scanSettings.actionMode == "ASK" && !commandOptions.dryRun) {
     showReport(Layout::kConfirmation);
     const int key = upcaseKey(platform::readKey());
     if (key == 27) {
@@ -130,7 +136,13 @@ void reportMatch() {
   clearWorkArea();
   moveCursor(1, kWorkAreaFirstRow);
   showReport(Layout::kDeletion);
-  markDeleted();
+  if (commandOptions.dryRun) {
+    // Taken as deleted for the rest of this message, as after a deletion, but only here.
+    boardState.header.status |= layout::header::kDeletedBit;
+  } else {
+    markDeleted();
+  }
+  ++unwantedMessageCount;
   m.clearFlags();
   platform::waitMilliseconds(1500);
   clearWorkArea();

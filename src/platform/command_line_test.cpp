@@ -7,7 +7,7 @@ namespace {
 
 using Arguments = std::vector<std::string>;
 
-TEST(CommandLineTest, SplitsAtEveryCharacterUpToCode32AndDropsEmptyPieces) {
+TEST(CommandLineTest, EveryArgumentIsTakenWholeAsTheShellGaveIt) {
   const struct {
     std::vector<const char*> argv;
     Arguments expected;
@@ -15,19 +15,21 @@ TEST(CommandLineTest, SplitsAtEveryCharacterUpToCode32AndDropsEmptyPieces) {
       {{"postsift"}, {}},
       {{"postsift", "my.cfg"}, {"my.cfg"}},
       {{"postsift", "a.cfg", "b.cfg"}, {"a.cfg", "b.cfg"}},
-      {{"postsift", "my board.cfg"}, {"my", "board.cfg"}},  // no quoting
+      {{"postsift", "/srv/my bbs/postsift.cfg"}, {"/srv/my bbs/postsift.cfg"}},
       {{"postsift",
         "\ta\x01"
         "b\x1f c  "},
-       {"a", "b", "c"}},
-      {{"postsift", ""}, {}},
-      {{"postsift", "  ", "x"}, {"x"}},
-      {{"postsift", "\xe4\xf6"}, {"\xe4\xf6"}},  // bytes above 127 are ordinary characters
+       {"\ta\x01"
+        "b\x1f c  "}},
+      {{"postsift", ""}, {""}},
+      {{"postsift", "  ", "x"}, {"  ", "x"}},
+      {{"postsift", "\xe4\xf6"}, {"\xe4\xf6"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(commandLineArguments(static_cast<int>(c.argv.size()), c.argv.data()), c.expected)
         << ::testing::PrintToString(c.argv);
   }
+  EXPECT_EQ(commandLineArguments(0, nullptr), Arguments{});
 }
 
 }  // namespace

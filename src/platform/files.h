@@ -36,6 +36,9 @@ extern std::uint8_t fileOpenMode;
 // Paths are used up to their first 79 characters.
 inline constexpr std::size_t kMaxPathLength = 79;
 
+// What an open asks for: the access of `fileOpenMode`, or reading only with its sharing bits.
+enum class FileAccess { kOpenMode, kReadOnly };
+
 // A file of fixed-size records; a byte file is one with records of 1 byte.
 class DataFile {
  public:
@@ -44,8 +47,10 @@ class DataFile {
   DataFile& operator=(const DataFile&) = delete;
   ~DataFile();
 
-  // Opens an existing file in the current `fileOpenMode`; nothing is locked.
-  IoStatus open(std::string_view path, std::size_t recordSize);
+  // Opens an existing file in the current `fileOpenMode`, or for reading only with its
+  // sharing; nothing is locked.
+  IoStatus open(std::string_view path, std::size_t recordSize,
+                FileAccess access = FileAccess::kOpenMode);
   IoStatus close();
   bool isOpen() const { return handle_ >= 0; }
 

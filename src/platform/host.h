@@ -3,11 +3,27 @@
 // `program` as a whole process and returns its exit code.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace postsift::platform {
 
 class Clock;
 
-// `clock` stands in for the host's real clock when given (benchmark builds only).
-int hostMain(int argc, char** argv, void (*program)(), Clock* clock = nullptr);
+// An end before the run starts: what goes to standard output and standard error, and the
+// exit code.
+struct EarlyEnd {
+  int exitCode = 0;
+  std::string standardOutput;
+  std::string standardError;
+};
+// Looks at the arguments (without the program name) before anything is set up.
+using EarlyCheck = std::optional<EarlyEnd> (*)(const std::vector<std::string>& arguments);
+
+// `early`, when given, may end the process before the terminal, the signals or any file is
+// touched. `clock` stands in for the host's real clock when given (benchmark builds only).
+int hostMain(int argc, char** argv, void (*program)(), Clock* clock = nullptr,
+             EarlyCheck early = nullptr);
 
 }  // namespace postsift::platform

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string_view>
 
-#include "platform/command_line.h"
 #include "platform/console.h"
 
 namespace postsift::platform {
@@ -56,12 +55,6 @@ void raiseRunTimeError(int code, std::source_location where) {
 
 void haltProcess(int code) {
   throw ProgramEnd{code, ErrorAddress{}};
-}
-
-std::string firstArgument() {
-  // Split as the DOS command line is, also for arguments given in-process.
-  const std::vector<std::string> arguments = splitArguments(currentEnvironment().arguments);
-  return arguments.empty() ? std::string() : arguments.front();
 }
 
 ProcessEnvironment& currentEnvironment() {

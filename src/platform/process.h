@@ -39,9 +39,6 @@ inline void ioCheck(IoStatus status, std::source_location where = std::source_lo
   if (status != dosError::kNone) raiseRunTimeError(status, where);
 }
 
-// The first command-line argument, or "" when there is none.
-std::string firstArgument();
-
 struct Date {
   std::uint16_t month = 1;
   std::uint16_t day = 1;
@@ -91,6 +88,8 @@ struct ProcessEnvironment {
   Screen screen;
   // Lines for standard error, written once the run has ended and the screen is finished.
   std::vector<std::string> diagnostics;
+  // Text for standard output, written after the screen is finished.
+  std::string standardOutput;
   // Filled when the run ends.
   int filesOpenAtEnd = 0;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "run/command_options.h"
 #include "run/screen_layout.h"
 #include "text/encoding.h"
 #include "text/normalize.h"
@@ -200,7 +201,7 @@ std::optional<std::uint8_t> parseCount(std::string_view text) {
 void loadConfiguration() {
   moveCursor(1, kStatusRow);
   selectColor(valueColor);
-  const std::string argument = platform::firstArgument();
+  const std::string& argument = commandOptions.configPath;
   if (argument.empty()) {
     platform::consoleWrite("Reading POSTSIFT.CFG...");
   } else {

@@ -1,12 +1,18 @@
 #include "run/run_driver.h"
 
+#include <algorithm>
+#include <optional>
+#include <string>
+
 #include "bbs/board_files.h"
 #include "bbs/message_files.h"
 #include "exit/exit_handler.h"
 #include "match/matcher.h"
+#include "match/report.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "run/command_options.h"
 #include "run/configuration.h"
 #include "run/screen_layout.h"
 
@@ -24,6 +30,8 @@ void resetRunState() {
   matchState = {};
   resetBoardState();
   savedOpenMode = 0;
+  commandOptions = {};
+  unwantedMessageCount = 0;
 }
 
 void completeRun() {
@@ -34,6 +42,14 @@ void completeRun() {
   platform::consoleWrite("Search for UNWANTED Messages is Complete...");
   platform::consoleNoteShown(kCompletionRow, kCompletionRow);
   platform::consoleNewLine();
+  if (commandOptions.dryRun) {
+    const unsigned long count = unwantedMessageCount;
+    platform::consoleWrite("Dry run: " + std::to_string(count) +
+                           (count == 1 ? " message" : " messages") +
+                           " would have been deleted; nothing was changed.");
+    platform::consoleNoteShown(kCompletionRow + 1, kCompletionRow + 1);
+    platform::consoleNewLine();
+  }
   platform::consoleNewLine();
   platform::fileOpenMode = savedOpenMode;
   platform::haltProcess(0);
@@ -41,6 +57,20 @@ void completeRun() {
 
 void runProgram() {
   resetRunState();
+  // A host normally settles these before the run; in-process they end the run here, before
+  // the screen or any file is touched.
+  platform::ProcessEnvironment& environment = platform::currentEnvironment();
+  if (const std::optional<platform::EarlyEnd> end = earlyEnd(environment.arguments)) {
+    environment.standardOutput += end->standardOutput;
+    std::string_view text = end->standardError;
+    while (!text.empty()) {
+      const std::size_t lineEnd = std::min(text.find('\n'), text.size());
+      platform::reportDiagnostic(std::string(text.substr(0, lineEnd)));
+      text.remove_prefix(std::min(lineEnd + 1, text.size()));
+    }
+    platform::haltProcess(end->exitCode);
+  }
+  commandOptions = parseCommandOptions(environment.arguments);
   savedOpenMode = platform::fileOpenMode;
   platform::fileOpenMode = kShareDenyNoneReadWrite;
   installExitHandler();

@@ -162,7 +162,7 @@ TEST_F(HostileTest, EveryByteAWordCanHoldIsFound) {
 }
 
 TEST_F(HostileTest, EveryByteOfTheConfigurationPathIsShownAsGiven) {
-  // Bytes of 32 and below separate arguments; every other byte goes into the path, in slices
+  // Every byte from 33 up goes into the path as given, in slices
   // of the 80 characters the reading line shows.
   std::string pool;
   for (int b = 33; b < 256; ++b) pool += static_cast<char>(b);

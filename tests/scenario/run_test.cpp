@@ -81,14 +81,35 @@ TEST_F(RunTest, MissingDirectoryOfTheConfigurationIsCode3) {
   EXPECT_EQ(r.row(7).substr(0, 26), "Reading NOWHERE/MY.CFG...D");
 }
 
-TEST_F(RunTest, FirstArgumentEndsAtABlankOrControlCharacter) {
+TEST_F(RunTest, ThePathIsTakenWholeBlanksAndControlCharactersIncluded) {
   writeEmptyBoard();
-  fs::rename("postsift.cfg", "my.cfg");
-  for (const auto& arguments : {std::vector<std::string>{"my.cfg\tother"}, {"", " my.cfg", "x"}}) {
-    RunResult r = run(arguments);
-    EXPECT_EQ(r.exitCode, 0);
+  fs::rename("postsift.cfg", "my board.cfg");
+  EXPECT_EQ(run({"my board.cfg"}).exitCode, 0);
+  // Cut at a blank, it would have been another file: here none.
+  for (const char* path : {"my board.cfg\tother", " my board.cfg", "my board.cfg\x01"}) {
+    EXPECT_EQ(run({path}).exitCode, 2) << ::testing::PrintToString(path);
   }
-  EXPECT_EQ(run({"my.cfg\x01"}).exitCode, 0);
+}
+
+TEST_F(RunTest, ArgumentsNotUnderstoodEndTheRunBeforeAnythingIsShownOrRead) {
+  writeEmptyBoard();
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--bogus"},
+                                                    {"postsift.cfg", "other.cfg"},
+                                                    {""},
+                                                    {"postsift.cfg", "-x"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    RunResult r = run(arguments);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.row(1), "");
+    EXPECT_TRUE(r.waits.empty());
+    ASSERT_FALSE(r.diagnostics.empty());
+    EXPECT_EQ(r.diagnostics[0].rfind("postsift: ", 0), 0u) << r.diagnostics[0];
+    EXPECT_FALSE(fs::exists("ERRORS.LOG"));
+  }
+  RunResult help = run({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.row(1), "");
+  EXPECT_TRUE(help.diagnostics.empty());
 }
 
 TEST_F(RunTest, LongArgumentIsShownCutTo80AndOpenedCutTo79) {

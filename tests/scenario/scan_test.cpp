@@ -92,6 +92,42 @@ TEST_F(ScanTest, DeletesWhatIsConfirmedAndChangesNothingElse) {
   EXPECT_FALSE(fs::exists("ERRORS.LOG"));
 }
 
+TEST_F(ScanTest, DryRunShowsWhatAutoWouldDeleteAndChangesNoByte) {
+  // The first message hits a user and a word: like a deletion, its report ends its tests.
+  makeBoard(oneBase({message("Spam King", "All", "sale"), message("Joe", "All", "Hi"),
+                     message("Ann", "Bob", "x", {"big SALE"})}));
+  keepOriginals();
+  configure({.actionMode = "ask", .users = {"spam king"}, .words = {"SALE"}});
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--dry-run"}, {"-n", "postsift.cfg"}, {"postsift.cfg", "-n"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    RunResult r = run(arguments);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.prompts.empty());  // nothing is asked
+    ASSERT_EQ(r.deletionReports.size(), 2u);
+    RunResult first, second;
+    first.screen = r.deletionReports[0];
+    second.screen = r.deletionReports[1];
+    EXPECT_EQ(first.row(9), "Unwanted Message #1");
+    EXPECT_EQ(first.attr(19, 9), numberColor);
+    EXPECT_EQ(first.row(13), "Matched: \"SPAM KING\" in From Field");
+    EXPECT_EQ(second.row(9), "Unwanted Message #3");
+    EXPECT_EQ(second.row(15), "big SALE");
+    EXPECT_EQ(r.row(12), "Search for UNWANTED Messages is Complete...");
+    EXPECT_EQ(r.row(13), "Dry run: 2 messages would have been deleted; nothing was changed.");
+    EXPECT_EQ(r.screen.row(), 15);
+    expectOnlyDeletedBits("GENERAL", {});
+    EXPECT_EQ(r.filesOpenAtEnd, 0);
+    EXPECT_FALSE(fs::exists("ERRORS.LOG"));
+  }
+  // The count's wording follows it; a run that is no dry run shows no count.
+  configure({.actionMode = "auto", .users = {"joe"}});
+  EXPECT_EQ(run({"-n"}).row(13),
+            "Dry run: 1 message would have been deleted; nothing was changed.");
+  EXPECT_EQ(run().row(13), "");
+  EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{0, 1, 0}));
+}
+
 TEST_F(ScanTest, BaseLinesAndWaits) {
   BoardSpec plan;
   plan.bases = {

@@ -1,6 +1,7 @@
 #include "terminal/pty_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -64,6 +65,10 @@ PtyRun::PtyRun(const std::filesystem::path& directory, const PtyOptions& options
     ::dup2(options.outputToPipe ? outputPipe[1] : slave_, STDOUT_FILENO);
     ::dup2(errorPipe[1], STDERR_FILENO);
     ::closefrom(3);
+    if (options.unprivileged && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(125);
+    }
     if (::chdir(where.c_str()) != 0) ::_exit(126);
     ::execv(argv[0], argv.data());
     ::_exit(127);

@@ -25,6 +25,8 @@ struct PtyOptions {
   bool outputToPipe = false;
   // Standard input comes from a pipe holding these bytes instead of the terminal.
   std::optional<std::string> input;
+  // Started by root, the program runs as nobody (65534), for whom permission bits count.
+  bool unprivileged = false;
 };
 
 class PtyRun {

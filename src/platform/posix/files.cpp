@@ -176,12 +176,15 @@ DataFile::~DataFile() {
   if (isOpen()) closeHandle(handle_);
 }
 
-IoStatus DataFile::open(std::string_view path, std::size_t recordSize) {
+IoStatus DataFile::open(std::string_view path, std::size_t recordSize, FileAccess access) {
   if (IoStatus fault = beginOperation()) return fault;
   if (isOpen()) closeHandle(handle_);
   recordSize_ = recordSize == 0 ? 1 : recordSize;
   position_ = 0;
-  return openHandle(path, accessFlags(fileOpenMode), handle_, [this] { handle_ = -1; });
+  const std::uint8_t mode = access == FileAccess::kReadOnly
+                                ? static_cast<std::uint8_t>(fileOpenMode & ~7u)
+                                : fileOpenMode;
+  return openHandle(path, accessFlags(mode), handle_, [this] { handle_ = -1; });
 }
 
 IoStatus DataFile::close() {

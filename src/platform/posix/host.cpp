@@ -12,7 +12,16 @@
 
 namespace postsift::platform {
 
-int hostMain(int argc, char** argv, void (*program)(), Clock* clock) {
+int hostMain(int argc, char** argv, void (*program)(), Clock* clock, EarlyCheck early) {
+  std::vector<std::string> arguments = commandLineArguments(argc, argv);
+  if (early != nullptr) {
+    if (const std::optional<EarlyEnd> end = early(arguments)) {
+      posix::writeAll(STDOUT_FILENO, end->standardOutput);
+      posix::writeAll(STDERR_FILENO, end->standardError);
+      return end->exitCode;
+    }
+  }
+
   const bool inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
   const bool outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
   posix::installSignalHandlers(outputIsTerminal);
@@ -32,13 +41,14 @@ int hostMain(int argc, char** argv, void (*program)(), Clock* clock) {
   }
 
   ProcessEnvironment environment;
-  environment.arguments = commandLineArguments(argc, argv);
+  environment.arguments = std::move(arguments);
   environment.keyboard = &keyboard;
   environment.clock = clock != nullptr ? clock : &systemClock;
   environment.sink = sink.get();
   const int code = runProcess(environment, program);
   // The terminal is back in its own modes before anything goes to standard error.
   posix::restoreTerminalModes();
+  posix::writeAll(STDOUT_FILENO, environment.standardOutput);
   for (const std::string& line : environment.diagnostics) {
     posix::writeAll(STDERR_FILENO, line);
     posix::writeAll(STDERR_FILENO, "\n");

@@ -1,0 +1,122 @@
+#include "run/command_options.h"
+
+#ifndef POSTSIFT_VERSION
+#error "POSTSIFT_VERSION is set by the build"
+#endif
+
+namespace postsift {
+
+CommandOptions commandOptions;
+
+namespace {
+
+constexpr const char* kSynopsis = "Usage: postsift [--dry-run] [CONFIG]\n";
+
+CommandOptions refused(std::string problem) {
+  CommandOptions options;
+  options.action = CommandOptions::Action::kRefuse;
+  options.problem = std::move(problem);
+  return options;
+}
+
+}  // namespace
+
+CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
+  CommandOptions options;
+  bool help = false;
+  bool version = false;
+  bool havePath = false;
+  bool optionsEnded = false;
+  for (const std::string& argument : arguments) {
+    if (!optionsEnded) {
+      if (argument == "--") {
+        optionsEnded = true;
+        continue;
+      }
+      if (argument == "--help" || argument == "-h" || argument == "/?") {
+        help = true;
+        continue;
+      }
+      if (argument == "--version") {
+        version = true;
+        continue;
+      }
+      if (argument == "--dry-run" || argument == "-n") {
+        options.dryRun = true;
+        continue;
+      }
+      // A lone "-" is a file name; anything else with a leading hyphen is meant as an option.
+      if (argument.size() > 1 && argument[0] == '-') {
+        return refused("unknown option '" + argument + "'");
+      }
+    }
+    if (argument.empty()) return refused("empty configuration path");
+    if (havePath) {
+      return refused("more than one configuration path: '" + options.configPath + "' and '" +
+                     argument + "'");
+    }
+    options.configPath = argument;
+    havePath = true;
+  }
+  if (help) {
+    options.action = CommandOptions::Action::kHelp;
+  } else if (version) {
+    options.action = CommandOptions::Action::kVersion;
+  }
+  return options;
+}
+
+std::string helpText() {
+  return std::string(kSynopsis) +
+         "\n"
+         "Finds unwanted messages in every message base of a Renegade BBS and marks them\n"
+         "deleted. CONFIG is the configuration file; without it, postsift.cfg in the\n"
+         "current directory is read. The path is taken whole, blanks included.\n"
+         "\n"
+         "Options:\n"
+         "  -n, --dry-run    show what would be deleted; change no file but ERRORS.LOG\n"
+         "  -h, --help, /?   show this text\n"
+         "      --version    show the program's name and version\n"
+         "  --               end of the options: what follows is CONFIG\n"
+         "\n"
+         "The configuration file, one item a line, in this order:\n"
+         "  the board's directory, ending with its separator (e.g. C:\\RENEGADE\\)\n"
+         "  field mode: TO, FROM or BOTH (which header names are compared with the users)\n"
+         "  action mode: ASK (ask before each deletion) or AUTO (delete at once)\n"
+         "  a count, then that many user names\n"
+         "  a count, then that many words (found in the subject or a text line)\n"
+         "  a count, then that many message base file names to pass over\n"
+         "\n"
+         "Exit codes:\n"
+         "  0    the scan completed, or ESC ended it\n"
+         "  2    the command line was refused (nothing was read), or a file was not found\n"
+         "  255  Ctrl-C or a terminating signal\n"
+         "  any other: the run-time error that ended the run (its DOS or I/O error number)\n"
+         "\n"
+         "Every abnormal end is shown and appended to ERRORS.LOG in the current directory.\n";
+}
+
+std::string versionText() {
+  return "postsift " POSTSIFT_VERSION "\n";
+}
+
+std::string usageText(const std::string& problem) {
+  return "postsift: " + problem + "\n" + kSynopsis + "Try 'postsift --help' for more.\n";
+}
+
+std::optional<platform::EarlyEnd> earlyEnd(const std::vector<std::string>& arguments) {
+  const CommandOptions options = parseCommandOptions(arguments);
+  switch (options.action) {
+    case CommandOptions::Action::kRun:
+      return std::nullopt;
+    case CommandOptions::Action::kHelp:
+      return platform::EarlyEnd{0, helpText(), ""};
+    case CommandOptions::Action::kVersion:
+      return platform::EarlyEnd{0, versionText(), ""};
+    case CommandOptions::Action::kRefuse:
+      break;
+  }
+  return platform::EarlyEnd{2, "", usageText(options.problem)};
+}
+
+}  // namespace postsift

@@ -1,0 +1,39 @@
+// The command line: what the arguments ask for, decided before anything else happens.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace postsift {
+
+struct CommandOptions {
+  enum class Action { kRun, kHelp, kVersion, kRefuse };
+  Action action = Action::kRun;
+  // Show every unwanted message, delete none, write nothing.
+  bool dryRun = false;
+  // The configuration file's path as given, or empty for the default.
+  std::string configPath;
+  // Why the arguments are refused (kRefuse only).
+  std::string problem;
+};
+
+// The options of this run, set by the run driver from the arguments.
+extern CommandOptions commandOptions;
+
+// What `arguments` (without the program name) ask for. Options may stand before or after the
+// path; "--" ends the options. Anything not understood, an empty path or a second path is
+// refused, never ignored.
+CommandOptions parseCommandOptions(const std::vector<std::string>& arguments);
+
+// The texts of the early ends: for standard output, or (usage) for standard error.
+std::string helpText();
+std::string versionText();
+std::string usageText(const std::string& problem);
+
+// The end that `arguments` ask for without a run (help, version, a refusal), if any.
+std::optional<platform::EarlyEnd> earlyEnd(const std::vector<std::string>& arguments);
+
+}  // namespace postsift

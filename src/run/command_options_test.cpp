@@ -1,0 +1,96 @@
+#include "run/command_options.h"
+
+#include <gtest/gtest.h>
+
+namespace postsift {
+namespace {
+
+using Action = CommandOptions::Action;
+using Arguments = std::vector<std::string>;
+
+TEST(CommandOptionsTest, WhatTheArgumentsAskFor) {
+  const struct {
+    Arguments arguments;
+    Action action;
+    bool dryRun;
+    std::string configPath;
+    std::string problem;
+  } cases[] = {
+      {{}, Action::kRun, false, "", ""},
+      {{"my.cfg"}, Action::kRun, false, "my.cfg", ""},
+      {{"/srv/my bbs/postsift.cfg"}, Action::kRun, false, "/srv/my bbs/postsift.cfg", ""},
+      {{" lead and trail "}, Action::kRun, false, " lead and trail ", ""},
+      {{"C:\\BBS\\POSTSIFT.CFG"}, Action::kRun, false, "C:\\BBS\\POSTSIFT.CFG", ""},
+      {{"--dry-run"}, Action::kRun, true, "", ""},
+      {{"-n", "my.cfg"}, Action::kRun, true, "my.cfg", ""},
+      {{"my.cfg", "--dry-run"}, Action::kRun, true, "my.cfg", ""},  // honoured after the path
+      {{"-"}, Action::kRun, false, "-", ""},
+      {{"--", "-n"}, Action::kRun, false, "-n", ""},
+      {{"-n", "--", "--help"}, Action::kRun, true, "--help", ""},
+      {{"--help"}, Action::kHelp, false, "", ""},
+      {{"-h"}, Action::kHelp, false, "", ""},
+      {{"/?"}, Action::kHelp, false, "", ""},
+      {{"my.cfg", "-h"}, Action::kHelp, false, "my.cfg", ""},
+      {{"--version", "--help"}, Action::kHelp, false, "", ""},
+      {{"--version"}, Action::kVersion, false, "", ""},
+      {{"--bogus"}, Action::kRefuse, false, "", "unknown option '--bogus'"},
+      {{"-N"}, Action::kRefuse, false, "", "unknown option '-N'"},
+      {{"-nh"}, Action::kRefuse, false, "", "unknown option '-nh'"},
+      {{"--dry-run=yes"}, Action::kRefuse, false, "", "unknown option '--dry-run=yes'"},
+      {{"my.cfg", "--bogus"}, Action::kRefuse, false, "", "unknown option '--bogus'"},
+      {{"--help", "--bogus"}, Action::kRefuse, false, "", "unknown option '--bogus'"},
+      {{"a.cfg", "b.cfg"},
+       Action::kRefuse,
+       false,
+       "",
+       "more than one configuration path: 'a.cfg' and 'b.cfg'"},
+      {{"a.cfg", "--", "b.cfg"},
+       Action::kRefuse,
+       false,
+       "",
+       "more than one configuration path: 'a.cfg' and 'b.cfg'"},
+      {{""}, Action::kRefuse, false, "", "empty configuration path"},
+      {{"/?", ""}, Action::kRefuse, false, "", "empty configuration path"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandOptions options = parseCommandOptions(c.arguments);
+    EXPECT_EQ(options.action, c.action);
+    EXPECT_EQ(options.dryRun, c.dryRun);
+    EXPECT_EQ(options.configPath, c.configPath);
+    EXPECT_EQ(options.problem, c.problem);
+  }
+}
+
+TEST(CommandOptionsTest, EarlyEndsAndTheirStreams) {
+  EXPECT_FALSE(earlyEnd({}).has_value());
+  EXPECT_FALSE(earlyEnd({"-n", "my.cfg"}).has_value());
+
+  const auto help = earlyEnd({"--help"});
+  ASSERT_TRUE(help.has_value());
+  EXPECT_EQ(help->exitCode, 0);
+  EXPECT_EQ(help->standardOutput, helpText());
+  EXPECT_EQ(help->standardError, "");
+  for (const char* part : {"Usage: postsift [--dry-run] [CONFIG]", "--dry-run", "--version",
+                           "field mode: TO, FROM or BOTH", "action mode: ASK", "Exit codes:", "255",
+                           "ERRORS.LOG in the current directory"}) {
+    EXPECT_NE(help->standardOutput.find(part), std::string::npos) << part;
+  }
+
+  const auto version = earlyEnd({"--version"});
+  ASSERT_TRUE(version.has_value());
+  EXPECT_EQ(version->exitCode, 0);
+  EXPECT_EQ(version->standardOutput, "postsift 2.60\n");
+
+  const auto refusal = earlyEnd({"a.cfg", "b.cfg"});
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_EQ(refusal->exitCode, 2);
+  EXPECT_EQ(refusal->standardOutput, "");
+  EXPECT_EQ(refusal->standardError,
+            "postsift: more than one configuration path: 'a.cfg' and 'b.cfg'\n"
+            "Usage: postsift [--dry-run] [CONFIG]\n"
+            "Try 'postsift --help' for more.\n");
+}
+
+}  // namespace
+}  // namespace postsift
