@@ -1,5 +1,6 @@
 // The configuration reader over any file: the input is written as postsift.cfg in a directory
 // of its own and loaded the way a run loads it.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -73,13 +74,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   environment.clock = &clock;
   environment.keyboard = &keys;
   const int exitCode = platform::runProcess(environment, loadOnly);
-  // The file is there and readable: the only way to fail is a count the lists cannot hold.
+  // The file is there and readable: the only way to fail is a refusal, which names its line,
+  // once the file is closed.
   require(exitCode == 0 || exitCode == platform::dosError::kBadNumericFormat);
-  require(environment.filesOpenAtEnd == (exitCode == 0 ? 0 : 1));
-  if (exitCode != 0) return 0;
+  require(environment.filesOpenAtEnd == 0);
+  if (exitCode != 0) {
+    require(std::any_of(
+        environment.diagnostics.begin(), environment.diagnostics.end(),
+        [](const std::string& line) { return line.starts_with("postsift: postsift.cfg line "); }));
+    return 0;
+  }
 
   const ScanSettings& s = scanSettings;
-  require(!hasLowerCase(s.fieldMode.view()) && !hasLowerCase(s.actionMode.view()));
+  const std::string_view field = s.fieldMode.view(), action = s.actionMode.view();
+  require(field == "TO" || field == "FROM" || field == "BOTH");
+  require(action == "ASK" || action == "AUTO");
+  for (int i = 0; i < s.userCount; ++i) require(!s.userNames[i].empty());
   requireList(s.userNames, s.userCount);
   requireList(s.searchWords, s.wordCount);
   requireList(s.skipBaseNames, s.skipCount);

@@ -27,40 +27,26 @@ int hexValue(char c) {
   return -1;
 }
 
-// The count rules step by step: blanks, a sign, decimal digits or "$" and hex digits up to the
-// very end, a value that fits 32 bits, then its low 8 bits.
-std::uint8_t referenceCount(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
+// The count rules step by step: blanks and tabs around it dropped, empty is 0; else a "+" or
+// none, decimal digits or "$" and hex digits up to the very end, and a value up to 255.
+std::optional<std::uint8_t> referenceCount(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (text.empty()) return 0;
+  if (text.front() == '+') text.remove_prefix(1);
+  const bool hex = !text.empty() && text.front() == '$';
+  if (hex) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  for (char c : text) {
+    if (hex ? hexValue(c) < 0 : (c < '0' || c > '9')) return std::nullopt;
   }
-  const bool hex = i < text.size() && text[i] == '$';
-  if (hex) ++i;
-  std::string digits(text.substr(i));
-  if (digits.empty()) return 0;
-  for (char c : digits) {
-    if (hex ? hexValue(c) < 0 : (c < '0' || c > '9')) return 0;
-  }
-  std::int64_t value;
-  if (hex) {
-    const std::size_t first = digits.find_first_not_of('0');
-    const std::string significant = first == std::string::npos ? "0" : digits.substr(first);
-    if (significant.size() > 8) return 0;
-    const auto bits = static_cast<std::uint32_t>(std::strtoul(significant.c_str(), nullptr, 16));
-    value = static_cast<std::int32_t>(bits);  // all 32 bits: $FFFFFFFF is -1
-    if (negative) value = -value;
-  } else {
-    const std::size_t first = digits.find_first_not_of('0');
-    const std::string significant = first == std::string::npos ? "0" : digits.substr(first);
-    if (significant.size() > 10) return 0;
-    value = std::strtoll(significant.c_str(), nullptr, 10);
-    if (negative) value = -value;
-    if (value > INT32_MAX || value < INT32_MIN) return 0;
-  }
-  return static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) & 0xFF);
+  const std::size_t first = text.find_first_not_of('0');
+  const std::string significant =
+      first == std::string::npos ? "0" : std::string(text.substr(first));
+  if (significant.size() > 3) return std::nullopt;
+  const unsigned long value = std::strtoul(significant.c_str(), nullptr, hex ? 16 : 10);
+  if (value > 255) return std::nullopt;
+  return static_cast<std::uint8_t>(value);
 }
 
 // Repeated search and delete, as the rules state it: the whole pipe pass, then the caret pass.
@@ -77,8 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   require(parseCount(text) == referenceCount(text));
-  // parseCount sees a line of at most 80 characters; so does the reference.
-  require(parseCount(text.substr(0, 80)) == referenceCount(text.substr(0, 80)));
 
   const auto upper = upcaseText(text);
   require(upper.size() == std::min<std::size_t>(size, 80));

@@ -17,8 +17,8 @@ struct MatchState {
   std::uint8_t textMatched = 0;
   std::uint8_t subjectMatched = 0;
   std::uint8_t matchPosition = 0;  // 1-based, in the upper-cased subject or line
-  std::uint16_t matchedUser = 0;   // 1 to 3
-  std::uint16_t matchedWord = 0;   // 1 to 3
+  std::uint16_t matchedUser = 0;   // 1 to the user count
+  std::uint16_t matchedWord = 0;   // 1 to the word count
 
   void clearFlags() { toMatched = fromMatched = textMatched = subjectMatched = 0; }
 };

@@ -94,7 +94,9 @@ class TextFile {
   bool isOpen() const { return handle_ >= 0; }
 
   // Reads one line, keeping at most `capacity` characters and skipping the rest of the line.
-  IoStatus readLine(std::string& line, std::size_t capacity);
+  // `ended`, when given, is set when there was no line left: the text had ended before it.
+  // A failing read is its error, never the end of the text.
+  IoStatus readLine(std::string& line, std::size_t capacity, bool* ended = nullptr);
   // Writes `text` followed by CR LF.
   IoStatus writeLine(std::string_view text);
   IoStatus flush();

@@ -1,7 +1,9 @@
 #include "run/configuration.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "run/command_options.h"
@@ -18,31 +20,154 @@ namespace {
 
 ShortString<80> configLine;
 
-// Lines are taken whole (up to far more bytes than any capacity needs, even in UTF-8), and
-// cut only once they are in code page 437, so that no character is cut in half.
-constexpr std::size_t kWholeLine = 1024;
+// Lines are taken whole (far longer than any value needs, even in UTF-8), so that blanks are
+// trimmed, modes judged and UTF-8 decided before anything is cut to its capacity.
+constexpr std::size_t kWholeLine = 64 * 1024;
+// No list reaches past this line; later lines are only looked at for their encoding.
+constexpr std::size_t kMostLinesUsed = 3 + 3 * (1 + kMaxListEntries);
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// A value quoted in a refusal is cut to this many characters.
+constexpr std::size_t kMostShownOfAValue = 40;
 
-std::string readWholeLine() {
-  std::string line;
-  platform::ioCheck(configFile.readLine(line, kWholeLine));
+// The configuration file as read, before its lines are taken one by one.
+struct ConfigText {
+  std::string fileName;            // as the user gave it
+  std::vector<std::string> lines;  // as their bytes; line 1 without a byte order mark
+  bool utf8 = false;               // written on a UTF-8 system
+  std::size_t next = 0;            // the index of the next line to take
+};
+
+std::string_view trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Reads the whole text. Whether it is UTF-8 is decided for the whole file: valid throughout,
+// with at least one character beyond ASCII.
+void readText(ConfigText& text) {
+  bool wellFormed = true;
+  bool beyondAscii = false;
+  for (;;) {
+    std::string line;
+    bool ended = false;
+    platform::ioCheck(configFile.readLine(line, kWholeLine, &ended));
+    if (ended) break;
+    if (text.lines.empty() && line.starts_with(kByteOrderMark))
+      line.erase(0, kByteOrderMark.size());
+    wellFormed = wellFormed && isWellFormedUtf8(line);
+    beyondAscii = beyondAscii || std::any_of(line.begin(), line.end(), [](char c) {
+                    return static_cast<unsigned char>(c) >= 0x80;
+                  });
+    if (text.lines.size() < kMostLinesUsed) text.lines.push_back(std::move(line));
+  }
+  text.utf8 = wellFormed && beyondAscii;
+}
+
+// A line in code page 437, as the board keeps names: converted from a UTF-8 file. A line with a
+// character that code page 437 lacks keeps its bytes.
+std::string converted(const ConfigText& text, const std::string& line) {
+  if (text.utf8) {
+    if (std::optional<std::string> cp437 = utf8ToCp437(line)) return std::move(*cp437);
+  }
   return line;
 }
 
-// A line written on a UTF-8 system, as the board stores text; any other line as its bytes.
-ShortString<80> readConfigLine(std::size_t capacity) {
-  std::string line = readWholeLine();
-  if (std::optional<std::string> converted = utf8ToCp437(line)) line = std::move(*converted);
-  line.resize(std::min(line.size(), capacity));
-  return ShortString<80>(line);
+bool atEnd(const ConfigText& text) {
+  return text.next >= text.lines.size();
 }
 
-// Reads a count line; a count the lists have no room for is refused rather than dropped, so
-// that no listed user or word is silently left unfiltered.
-std::uint8_t readCount() {
-  configLine = readConfigLine(80);
-  std::uint8_t count = parseCount(configLine.view());
-  if (count > kMaxListEntries) platform::raiseRunTimeError(platform::dosError::kBadNumericFormat);
-  return count;
+// The 1-based number of the line taken next.
+std::size_t nextLineNumber(const ConfigText& text) {
+  return text.next + 1;
+}
+
+std::string takeLine(ConfigText& text) {
+  if (atEnd(text)) return {};
+  return converted(text, text.lines[text.next++]);
+}
+
+// A value as a refusal quotes it: control bytes written out, a long value cut.
+std::string quoted(std::string_view value) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < value.size() && i < kMostShownOfAValue; ++i) {
+    const auto c = static_cast<unsigned char>(value[i]);
+    if (c < 32 || c == 127) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (value.size() > kMostShownOfAValue) out += "...";
+  return out + "\"";
+}
+
+// Ends the run on a file that does not say plainly what to do: the problem and its line shown
+// in the work area and kept for standard error (which gets the line's own bytes), then run-time
+// error 106 with its log entry. Nothing of the board has been opened yet.
+[[noreturn]] void refuse(const ConfigText& text, std::size_t lineNumber,
+                         std::string_view shownProblem, std::string_view reportedProblem) {
+  const std::string where = text.fileName + " line " + std::to_string(lineNumber) + ": ";
+  selectColor(plainColor);
+  moveCursor(1, kWorkAreaFirstRow);
+  platform::consoleWrite(where);
+  platform::consoleWrite(shownProblem);
+  platform::consoleNoteShown(kWorkAreaFirstRow, platform::consoleRow());
+  platform::consoleNewLine();
+  platform::consoleNewLine();
+  platform::reportDiagnostic("postsift: " + where + std::string(reportedProblem));
+  platform::raiseRunTimeError(platform::dosError::kBadNumericFormat);
+}
+
+[[noreturn]] void refuse(const ConfigText& text, std::size_t lineNumber,
+                         const std::string& problem) {
+  refuse(text, lineNumber, problem, problem);
+}
+
+// Refuses the value of line `lineNumber`, quoted before `problem`.
+[[noreturn]] void refuseValue(const ConfigText& text, std::size_t lineNumber,
+                              const std::string& problem) {
+  const std::string& line = text.lines[lineNumber - 1];
+  refuse(text, lineNumber, quoted(trimmed(converted(text, line))) + " " + problem,
+         quoted(trimmed(line)) + " " + problem);
+}
+
+// A mode line: exactly one of `accepted`, blanks around it and letter case ignored.
+ShortString<4> readMode(ConfigText& text, const std::string& article, const std::string& kind,
+                        std::initializer_list<std::string_view> accepted,
+                        const std::string& acceptedList) {
+  const std::size_t lineNumber = nextLineNumber(text);
+  if (atEnd(text))
+    refuse(text, lineNumber, "the file ends before its " + kind + " (" + acceptedList + ")");
+  const std::string line = takeLine(text);
+  const std::string_view value = trimmed(line);
+  const ShortString<80> upper = upcaseText(value);
+  for (std::string_view mode : accepted) {
+    if (value.size() == mode.size() && upper == mode) return ShortString<4>(mode);
+  }
+  refuseValue(text, lineNumber, "is not " + article + " " + kind + " (" + acceptedList + ")");
+}
+
+// A count line; one that the file does not reach is 0, as stored files rely on.
+std::uint8_t readCount(ConfigText& text, const std::string& listName) {
+  if (atEnd(text)) return 0;
+  const std::size_t lineNumber = nextLineNumber(text);
+  if (std::optional<std::uint8_t> count = parseCount(takeLine(text))) return *count;
+  refuseValue(text, lineNumber,
+              "is not a number of " + listName + " (0 to " + std::to_string(kMaxListEntries) + ")");
+}
+
+// Entry `index` (from 0) of a list of `count` whose count stands on `countLine`.
+ShortString<80> readEntry(ConfigText& text, std::size_t countLine, int index, int count,
+                          const std::string& listName) {
+  if (atEnd(text)) {
+    refuse(text, countLine,
+           "the file ends inside the list of " + listName + ": " + std::to_string(count) +
+               " promised, " + std::to_string(index) + " found");
+  }
+  return ShortString<80>(takeLine(text));
 }
 
 int digitValue(char c) {
@@ -54,32 +179,23 @@ int digitValue(char c) {
 
 }  // namespace
 
-std::uint8_t parseCount(std::string_view text) {
+std::optional<std::uint8_t> parseCount(std::string_view text) {
+  text = trimmed(text);
+  if (text.empty()) return 0;
   std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  bool hex = i < text.size() && text[i] == '$';
+  if (text[i] == '+') ++i;
+  const bool hex = i < text.size() && text[i] == '$';
   if (hex) ++i;
   const int base = hex ? 16 : 10;
-  if (i == text.size()) return 0;
-  std::uint64_t magnitude = 0;
+  if (i == text.size()) return std::nullopt;
+  int value = 0;
   for (; i < text.size(); ++i) {
-    int digit = digitValue(text[i]);
-    if (digit < 0 || digit >= base) return 0;
-    magnitude = magnitude * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
-    if (magnitude > 0xFFFFFFFFull) return 0;
+    const int digit = digitValue(text[i]);
+    if (digit < 0 || digit >= base) return std::nullopt;
+    value = value * base + digit;
+    if (value > kMaxListEntries) return std::nullopt;
   }
-  std::int64_t value;
-  if (hex) {
-    // Hexadecimal fills 32 bits as they are: $FFFFFFFF is -1.
-    value = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
-    if (negative) value = -value;
-  } else {
-    value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
-    if (value > INT32_MAX || value < INT32_MIN) return 0;
-  }
-  return static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) & 0xFF);
+  return static_cast<std::uint8_t>(value);
 }
 
 void loadConfiguration() {
@@ -96,34 +212,43 @@ void loadConfiguration() {
   platform::consoleNoteShown(kStatusRow, platform::consoleRow());
   platform::waitMilliseconds(1000);
 
-  const std::string name = argument.empty() ? std::string(defaultConfigName) : argument;
-  platform::ioCheck(configFile.openRead(name));
+  ConfigText text;
+  text.fileName = argument.empty() ? std::string(defaultConfigName) : argument;
+  platform::ioCheck(configFile.openRead(text.fileName));
+  readText(text);
+  platform::ioCheck(configFile.close());
 
   ScanSettings& s = scanSettings;
   // The board's directory is a path of this host, whose names are in its own encoding: kept
   // as its bytes.
-  s.bbsDirectory = readWholeLine();
-  s.fieldMode = upcaseText(readConfigLine(4));
-  s.actionMode = upcaseText(readConfigLine(4));
+  if (!atEnd(text)) s.bbsDirectory = text.lines[text.next++];
+  s.fieldMode = readMode(text, "a", "field mode", {"TO", "FROM", "BOTH"}, "TO, FROM or BOTH");
+  s.actionMode = readMode(text, "an", "action mode", {"ASK", "AUTO"}, "ASK or AUTO");
 
-  s.userCount = readCount();
+  s.userCount = readCount(text, "user names");
+  std::size_t countLine = text.next;
   for (int i = 0; i < s.userCount; ++i) {
-    configLine = readConfigLine(80);
+    const std::size_t lineNumber = nextLineNumber(text);
+    configLine = readEntry(text, countLine, i, s.userCount, "user names");
+    // It would match every message whose name is empty.
+    if (configLine.empty())
+      refuse(text, lineNumber, "the user name is empty (it would match every message without one)");
     s.userNames[i] = ShortString<50>(configLine);
     s.userNames[i] = upcaseText(s.userNames[i]);
   }
-  s.wordCount = readCount();
+  s.wordCount = readCount(text, "words");
+  countLine = text.next;
   for (int i = 0; i < s.wordCount; ++i) {
-    configLine = readConfigLine(80);
+    configLine = readEntry(text, countLine, i, s.wordCount, "words");
     s.searchWords[i] = ShortString<25>(configLine);
     s.searchWords[i] = upcaseText(s.searchWords[i]);
   }
-  s.skipCount = readCount();
+  s.skipCount = readCount(text, "bases to skip");
+  countLine = text.next;
   for (int i = 0; i < s.skipCount; ++i) {
-    configLine = readConfigLine(80);
+    configLine = readEntry(text, countLine, i, s.skipCount, "bases to skip");
     s.skipBaseNames[i] = upcaseText(configLine);
   }
-  platform::ioCheck(configFile.close());
 }
 
 }  // namespace postsift

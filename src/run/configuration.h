@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/files.h"
@@ -10,7 +11,7 @@
 
 namespace postsift {
 
-inline constexpr int kMaxListEntries = 3;
+inline constexpr int kMaxListEntries = 255;
 
 struct ScanSettings {
   ShortString<80> bbsDirectory;
@@ -30,11 +31,13 @@ extern platform::TextFile configFile;
 inline constexpr std::string_view defaultConfigName = "postsift.cfg";
 
 // Shows the reading line, waits, and fills `scanSettings` from the configuration file.
-// Returns only on success.
+// Returns only on success: a failing read ends the run with its error, and a file that does not
+// say plainly what to do is refused, with a message naming its line, as run-time error 106.
 void loadConfiguration();
 
-// A count line: optional leading blanks, a sign, decimal digits or "$" and hex digits, ending
-// exactly at the end of the text; anything else is 0. The count is the low 8 bits.
-std::uint8_t parseCount(std::string_view text);
+// A count line, blanks and tabs around it ignored: empty (0), or a plain number from 0 to
+// `kMaxListEntries`: an optional "+", then decimal digits or "$" and hex digits. Nothing for
+// anything else.
+std::optional<std::uint8_t> parseCount(std::string_view text);
 
 }  // namespace postsift

@@ -59,4 +59,12 @@ std::optional<std::string> utf8ToCp437(std::string_view text) {
   return converted;
 }
 
+bool isWellFormedUtf8(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (!nextCodePoint(text, at)) return false;
+  }
+  return true;
+}
+
 }  // namespace postsift

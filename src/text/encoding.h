@@ -11,4 +11,7 @@ namespace postsift {
 // (ASCII text comes back unchanged); nothing otherwise, so the caller keeps the bytes.
 std::optional<std::string> utf8ToCp437(std::string_view text);
 
+// True when `text` is well-formed UTF-8 (ASCII text is).
+bool isWellFormedUtf8(std::string_view text);
+
 }  // namespace postsift

@@ -6,9 +6,11 @@ namespace postsift {
 namespace {
 
 TEST(Utf8ToCp437, ConvertsOnlyWellFormedTextWithACp437FormForEveryCharacter) {
+  constexpr bool kWellFormed = true;
   struct Case {
     std::string_view utf8;
     std::optional<std::string> cp437;
+    bool wellFormed = kWellFormed;
   } cases[] = {
       {"J\xC3\xB6rg", "J\x94rg"},
       {"Gr\xC3\xBC\xC3\x9F"
@@ -27,17 +29,20 @@ TEST(Utf8ToCp437, ConvertsOnlyWellFormedTextWithACp437FormForEveryCharacter) {
        std::nullopt},
       {"\xF0\x9F\x98\x80", std::nullopt},
       // Not UTF-8: code page 437 already, a cut sequence, overlong forms, a surrogate.
-      {"J\x94rg", std::nullopt},
-      {"J\xC3", std::nullopt},
-      {"\xE2\x95", std::nullopt},
-      {"\xC0\xAF", std::nullopt},
-      {"\xE0\x80\xAF", std::nullopt},
-      {"\xF0\x80\x80\xAF", std::nullopt},
-      {"\xED\xA0\x80", std::nullopt},
-      {"\xF4\x90\x80\x80", std::nullopt},
-      {"\xC3\xB6\x80", std::nullopt},  // a stray continuation byte
+      {"J\x94rg", std::nullopt, !kWellFormed},
+      {"J\xC3", std::nullopt, !kWellFormed},
+      {"\xE2\x95", std::nullopt, !kWellFormed},
+      {"\xC0\xAF", std::nullopt, !kWellFormed},
+      {"\xE0\x80\xAF", std::nullopt, !kWellFormed},
+      {"\xF0\x80\x80\xAF", std::nullopt, !kWellFormed},
+      {"\xED\xA0\x80", std::nullopt, !kWellFormed},
+      {"\xF4\x90\x80\x80", std::nullopt, !kWellFormed},
+      {"\xC3\xB6\x80", std::nullopt, !kWellFormed},  // a stray continuation byte
   };
-  for (const Case& c : cases) EXPECT_EQ(utf8ToCp437(c.utf8), c.cp437) << c.utf8;
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf8ToCp437(c.utf8), c.cp437) << c.utf8;
+    EXPECT_EQ(isWellFormedUtf8(c.utf8), c.wellFormed) << c.utf8;
+  }
 }
 
 }  // namespace

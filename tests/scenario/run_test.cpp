@@ -180,7 +180,7 @@ TEST_F(RunTest, UnopenableLogEndsWithError105AndThePlatformReport) {
 TEST_F(RunTest, ConfigurationLinesCapacitiesAndCounts) {
   fs::create_directory("C:");  // the drive, linked as a directory
   writeFile("postsift.cfg",
-            configText({"C:\\BBS", "from and more", "ask", " +2", std::string(60, 'n'), "Jane Doe",
+            configText({"C:\\BBS", " From\t", "ask ", " +2 ", std::string(60, 'n'), "Jane Doe",
                         "$1", std::string(30, 'w'), "1", "sysopsysopX"}));
   RunResult r = run();
   const ScanSettings& s = scanSettings;
@@ -199,13 +199,13 @@ TEST_F(RunTest, ConfigurationLinesCapacitiesAndCounts) {
   EXPECT_EQ(run().exitCode, 3);  // nor is the drive
 }
 
-TEST_F(RunTest, ShortFilesAndCtrlZReadAsEmptyLines) {
+TEST_F(RunTest, CtrlZEndsTheTextAndCountsItCutOffAreZero) {
   writeFile("postsift.cfg",
             "dir/\r\nto \r\nauto\r\x1A"
             "2\r\nx\r\n");
   run();
   EXPECT_EQ(scanSettings.bbsDirectory, "dir/");
-  EXPECT_EQ(scanSettings.fieldMode, "TO ");
+  EXPECT_EQ(scanSettings.fieldMode, "TO");
   EXPECT_EQ(scanSettings.userCount, 0);
   EXPECT_EQ(scanSettings.wordCount, 0);
   EXPECT_EQ(scanSettings.skipCount, 0);
@@ -219,51 +219,24 @@ TEST_F(RunTest, LineFeedAloneEndsALineToo) {
   EXPECT_EQ(scanSettings.userNames[0], "JOE");
 }
 
-TEST_F(RunTest, CountAboveThreeIsRefusedWithBadNumericFormat) {
-  for (const char* count : {"4", "-1", "$FF"}) {
-    fs::remove("ERRORS.LOG");
-    writeFile("postsift.cfg", configText({"", "both", "ask", "0", count, "a", "b", "c", "d", "0"}));
-    RunResult r = run();
-    EXPECT_EQ(r.exitCode, 106) << count;
-    EXPECT_NE(logText().find("I/O ERROR :Bad Numeric Format\r\n"), std::string::npos);
-    EXPECT_EQ(r.waits, (std::vector<unsigned>{1000})) << "refused before the board is read";
+TEST_F(RunTest, ListsHoldUpTo255EntriesEachAndEveryOneIsRead) {
+  std::vector<std::string> lines = {"", "both", "ask"};
+  for (const char* prefix : {"user ", "word ", "b"}) {
+    lines.push_back("255");
+    for (int i = 1; i <= 255; ++i) lines.push_back(prefix + std::to_string(i));
   }
-  // 259 is 3 after the reduction to 8 bits, and fits.
-  writeFile("postsift.cfg", configText({"", "both", "ask", "259", "a", "b", "c", "0", "0"}));
+  lines.push_back("a line after the last list");
+  writeFile("postsift.cfg", configText(lines));
   run();
-  EXPECT_EQ(scanSettings.userCount, 3);
-  EXPECT_EQ(scanSettings.userNames[2], "C");
-}
-
-TEST(ParseCount, CleanNumbersOnly) {
-  struct Case {
-    const char* text;
-    int count;
-  } cases[] = {
-      {"2", 2},
-      {"  2", 2},
-      {"+2", 2},
-      {"02", 2},
-      {"$2", 2},
-      {"$a", 10},
-      {"$0A", 10},
-      {"2 ", 0},
-      {"\t2", 0},
-      {"", 0},
-      {"x", 0},
-      {"+", 0},
-      {"$", 0},
-      {"259", 3},
-      {"256", 0},
-      {"-1", 255},
-      {"2147483647", 255},
-      {"2147483648", 0},
-      {"-2147483648", 0},
-      {"$FFFFFFFF", 255},
-      {"$100000000", 0},
-      {"$000000002", 2},
-  };
-  for (const Case& c : cases) EXPECT_EQ(parseCount(c.text), c.count) << '"' << c.text << '"';
+  const ScanSettings& s = scanSettings;
+  ASSERT_EQ(s.userCount, 255);
+  ASSERT_EQ(s.wordCount, 255);
+  ASSERT_EQ(s.skipCount, 255);
+  for (int i = 0; i < 255; ++i) {
+    EXPECT_EQ(s.userNames[i], "USER " + std::to_string(i + 1));
+    EXPECT_EQ(s.searchWords[i], "WORD " + std::to_string(i + 1));
+    EXPECT_EQ(s.skipBaseNames[i], "B" + std::to_string(i + 1));
+  }
 }
 
 }  // namespace

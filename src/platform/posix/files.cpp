@@ -383,11 +383,8 @@ IoStatus TextFile::fill() {
   }
 }
 
-// The next byte of the text, or -1 at its end (the file's end or a Ctrl-Z).
+// The next byte of the buffer, or -1 at its end or at a Ctrl-Z. readLine fills it first.
 int TextFile::nextByte() {
-  if (bufferPos_ >= buffer_.size() && !atEnd_) {
-    if (fill() != dosError::kNone) atEnd_ = true;
-  }
   if (bufferPos_ >= buffer_.size()) return -1;
   unsigned char c = static_cast<unsigned char>(buffer_[bufferPos_]);
   if (c == 0x1A) return -1;  // Ctrl-Z: not consumed, so it ends every later read too
@@ -395,21 +392,29 @@ int TextFile::nextByte() {
   return c;
 }
 
-IoStatus TextFile::readLine(std::string& line, std::size_t capacity) {
+IoStatus TextFile::readLine(std::string& line, std::size_t capacity, bool* ended) {
   if (IoStatus fault = beginOperation(FileOperation::kRead, this)) return fault;
   line.clear();
   if (mode_ != Mode::kInput) return dosError::kNotOpenForInput;
+  // Only the file's real end (or a Ctrl-Z) ends the text: a failing read is that read's error.
+  const auto refill = [this] {
+    return bufferPos_ >= buffer_.size() && !atEnd_ ? fill() : dosError::kNone;
+  };
+  bool any = false;
   for (;;) {
+    if (IoStatus status = refill()) return status;
     int c = nextByte();
     if (c < 0) break;
+    any = true;
     if (c == '\r') {
-      if (bufferPos_ >= buffer_.size() && !atEnd_) fill();
+      if (IoStatus status = refill()) return status;
       if (bufferPos_ < buffer_.size() && buffer_[bufferPos_] == '\n') ++bufferPos_;
       break;
     }
     if (c == '\n') break;
     if (line.size() < capacity) line += static_cast<char>(c);
   }
+  if (ended != nullptr) *ended = !any;
   return dosError::kNone;
 }
 

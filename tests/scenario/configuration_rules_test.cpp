@@ -1,0 +1,336 @@
+// What a configuration file must say before a run may touch the board: the files that are
+// refused (and how), the ones that mean what they say, and reads of it that fail.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <regex>
+
+#include "bbs/layout.h"
+#include "platform/process.h"
+#include "platform/transcript.h"
+#include "run/run_driver.h"
+#include "support/board_builder.h"
+#include "support/scenario.h"
+
+namespace postsift::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string oe = "\xC3\xB6";  // ö in UTF-8; 0x94 in code page 437
+
+std::string logText() {
+  if (!fs::exists("ERRORS.LOG")) return {};
+  auto bytes = readFile("ERRORS.LOG");
+  return {bytes.begin(), bytes.end()};
+}
+
+std::string withoutAddress(std::string text) {
+  return std::regex_replace(text, std::regex("(Segment|Offset): ( *)[0-9A-F]{4}"), "$1: $2XXXX");
+}
+
+std::string errorEntry(int code, const std::string& description) {
+  std::string entry;
+  for (const std::string& line :
+       {std::string("Date : 3/7/1999"), "Run-Time ERROR " + std::to_string(code) + " Has Occurred",
+        description, std::string("Address of error:"), std::string("  Segment: XXXX"),
+        std::string("  Offset:  XXXX"), std::string(58, '-')})
+    entry += line + "\r\n";
+  return entry;
+}
+
+// One base of messages that each listed entry of the accepted files hits once, and some that
+// nothing should hit.
+BoardSpec sampleBoard() {
+  std::vector<MessageSpec> messages;
+  for (const char* user : {"User One", "User Two", "User Three", "User Four", "User Five"})
+    messages.push_back(message(user, "All", "hi"));
+  messages[1] = message("All", "User Two", "hi");  // an addressee
+  for (const char* line : {"alpha", "some bravo here", "CHARLIE", "x", "echo"})
+    messages.push_back(message("a", "b", "hi", {"first line", line}));
+  messages[8] = message("a", "b", "delta in the subject");
+  messages.push_back(message("J\x94rg", "b", "hi"));                // 10
+  messages.push_back(message("a", "b", "hi", {"box \xC3\xB6 x"}));  // 11: "├╢" in code page 437
+  messages.push_back(message("a", "b", "hi", {"x \x94 y"}));        // 12: "ö" in code page 437
+  messages.push_back(message("Nobody", "Somebody", "hi", {"plain"}));
+  return BoardSpec{
+      .bases = {BaseSpec{.name = "General", .fileName = "GENERAL", .messages = messages}}};
+}
+
+class CapturingSink : public platform::ConsoleSink {
+ public:
+  std::string text;
+  void present(const platform::Screen&) override {}
+  void noteShown(const platform::Screen& screen, int first, int last) override {
+    text += platform::transcriptLines(screen, first, last);
+  }
+  void finish(const platform::Screen&) override {}
+};
+
+class ConfigurationRulesTest : public ScenarioTest {
+ protected:
+  void SetUp() override {
+    ScenarioTest::SetUp();
+    writeBoard(dir / "board", sampleBoard());
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "board"))
+      if (entry.is_regular_file()) board[entry.path()] = readFile(entry.path());
+  }
+
+  std::string directoryLine() const { return (dir / "board").string() + "/"; }
+
+  void expectBoardUnchanged() {
+    for (const auto& [path, bytes] : board) EXPECT_EQ(readFile(path), bytes) << path;
+  }
+
+  std::vector<int> deletedMessages() {
+    std::vector<int> deleted;
+    const std::vector<int> statuses = headerStatuses(dir / "board" / "msgs" / "GENERAL.hdr");
+    for (std::size_t i = 0; i < statuses.size(); ++i)
+      if (statuses[i] & 1) deleted.push_back(static_cast<int>(i));
+    return deleted;
+  }
+
+  RunResult runWith(platform::FileFault fault, std::vector<std::string> arguments = {}) {
+    platform::ProcessEnvironment environment;
+    environment.arguments = std::move(arguments);
+    environment.keyboard = &keyboard;
+    environment.clock = &clock;
+    environment.fileFault = fault;
+    clock.waits.clear();
+    RunResult r;
+    r.exitCode = platform::runProcess(environment, runProgram);
+    r.screen = environment.screen;
+    r.waits = clock.waits;
+    r.diagnostics = environment.diagnostics;
+    return r;
+  }
+
+  std::map<fs::path, std::vector<std::uint8_t>> board;
+};
+
+// ---- refused ----
+
+struct Refused {
+  const char* name;
+  std::vector<std::string> lines;  // after the directory line
+  std::string shown{};             // on the screen, after "postsift.cfg line "
+  std::string reported{};          // on standard error, if it differs
+  std::vector<std::string> arguments{};
+};
+
+const std::vector<Refused> kRefused = {
+    {"misspeltField", {"BTOH", "ask", "0"}, "2: \"BTOH\" is not a field mode (TO, FROM or BOTH)"},
+    {"fieldPastItsCapacity",
+     {"fromage", "ask", "0"},
+     "2: \"fromage\" is not a field mode (TO, FROM or BOTH)"},
+    {"emptyField", {"", "ask", "0"}, "2: \"\" is not a field mode (TO, FROM or BOTH)"},
+    {"blanksOnlyField", {"  \t", "ask", "0"}, "2: \"\" is not a field mode (TO, FROM or BOTH)"},
+    {"blankInsideField",
+     {"bo th", "ask", "0"},
+     "2: \"bo th\" is not a field mode (TO, FROM or BOTH)"},
+    {"noFieldLine", {}, "2: the file ends before its field mode (TO, FROM or BOTH)"},
+    {"misspeltAction", {"both", "ASKK", "0"}, "3: \"ASKK\" is not an action mode (ASK or AUTO)"},
+    {"emptyAction", {"both", "", "0"}, "3: \"\" is not an action mode (ASK or AUTO)"},
+    {"noActionLine", {"both"}, "3: the file ends before its action mode (ASK or AUTO)"},
+    {"controlByteInAction",
+     {"both", "ask\x01", "0"},
+     "3: \"ask\\x01\" is not an action mode (ASK or AUTO)"},
+    {"longValueIsCut",
+     {"both", std::string(50, 'a'), "0"},
+     "3: \"" + std::string(40, 'a') + "...\" is not an action mode (ASK or AUTO)"},
+    {"utf8Value",
+     {"fr" + oe + "m", "ask", "0"},
+     "2: \"fr\x94m\" is not a field mode (TO, FROM or BOTH)",
+     "2: \"fr" + oe + "m\" is not a field mode (TO, FROM or BOTH)"},
+    {"userCountInWords",
+     {"both", "ask", "one"},
+     "4: \"one\" is not a number of user names (0 to 255)"},
+    {"wordCountWithALetter",
+     {"both", "ask", "0", "2x"},
+     "5: \"2x\" is not a number of words (0 to 255)"},
+    {"negativeSkipCount",
+     {"both", "ask", "0", "0", "-1"},
+     "6: \"-1\" is not a number of bases to skip (0 to 255)"},
+    {"countAbove255",
+     {"both", "ask", "256"},
+     "4: \"256\" is not a number of user names (0 to 255)"},
+    {"countThatOnceWrappedTo3",
+     {"both", "ask", "0", "259", "a", "b", "c"},
+     "5: \"259\" is not a number of words (0 to 255)"},
+    {"fileEndsInsideUsers",
+     {"both", "ask", "3", "a", "b"},
+     "4: the file ends inside the list of user names: 3 promised, 2 found"},
+    {"fileEndsInsideSkips",
+     {"both", "ask", "0", "1", "w", "2", "sysop"},
+     "7: the file ends inside the list of bases to skip: 2 promised, 1 found"},
+    {"emptyUserName",
+     {"both", "auto", "2", "joe", "", "0", "0"},
+     "6: the user name is empty (it would match every message without one)"},
+    {"fileNameAsGiven",
+     {"both", "ASKK", "0"},
+     "3: \"ASKK\" is not an action mode (ASK or AUTO)",
+     "",
+     {"my.cfg"}},
+};
+
+void PrintTo(const Refused& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class RefusedTest : public ConfigurationRulesTest, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(RefusedTest, EndsWith106BeforeTheBoardIsOpenedAndSaysWhereAndWhat) {
+  const Refused& c = GetParam();
+  const std::string name = c.arguments.empty() ? "postsift.cfg" : c.arguments[0];
+  std::vector<std::string> lines = {directoryLine()};
+  lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+  writeFile(name, configText(lines));
+
+  CapturingSink transcript;
+  sink = &transcript;
+  RunResult r = run(c.arguments);
+  EXPECT_EQ(r.exitCode, 106);
+  const std::string shown = name + " line " + c.shown;
+  const std::string reported =
+      "postsift: " + name + " line " + (c.reported.empty() ? c.shown : c.reported);
+  EXPECT_NE(std::find(r.diagnostics.begin(), r.diagnostics.end(), reported), r.diagnostics.end())
+      << ::testing::PrintToString(r.diagnostics);
+  // In the work area, wrapped where it is long, and the exit handler's entry below it.
+  const int rows = static_cast<int>(shown.size() + 79) / 80;
+  std::string onScreen;
+  for (int row = 9; row < 9 + rows; ++row) onScreen += r.screen.rowText(row);
+  EXPECT_EQ(onScreen.substr(0, onScreen.find_last_not_of(' ') + 1), shown);
+  EXPECT_EQ(r.row(9 + rows), "");
+  // The batch transcript shows code page 437 in UTF-8 again.
+  if (rows == 1) {
+    EXPECT_NE(transcript.text.find(reported.substr(10) + "\n"), std::string::npos)
+        << transcript.text;
+  }
+  EXPECT_EQ(r.row(10 + rows), "Date : 3/7/1999");
+  EXPECT_EQ(r.row(11 + rows), "Run-Time ERROR 106 Has Occurred");
+  EXPECT_EQ(r.row(12 + rows), "I/O ERROR :Bad Numeric Format");
+  EXPECT_EQ(withoutAddress(logText()), errorEntry(106, "I/O ERROR :Bad Numeric Format"));
+  EXPECT_EQ(r.waits, std::vector<unsigned>{1000}) << "the board's reading line came up";
+  EXPECT_EQ(r.filesOpenAtEnd, 0);
+  expectBoardUnchanged();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RefusedTest, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- accepted ----
+
+struct Accepted {
+  const char* name;
+  std::string prefix;              // before the directory line
+  std::vector<std::string> lines;  // after it
+  std::vector<int> deleted;        // the sample board's messages, from 0
+  int prompts = 0;
+};
+
+const std::vector<std::string> kFiveUsers = {"5",          "User One",  "user two",
+                                             "USER THREE", "User Four", "User Five"};
+const std::vector<std::string> kFiveWords = {"5", "alpha", "Bravo", "charlie", "DELTA", "echo"};
+
+std::vector<std::string> joined(std::vector<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+const std::vector<Accepted> kAccepted = {
+    {"fiveUsersAndFiveWords",
+     "",
+     joined({{"both", "auto"}, kFiveUsers, kFiveWords, {"0"}}),
+     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    {"blanksAroundModesAndCounts",
+     "",
+     joined({{" both ", "\tauto  "},
+             {" 5\t"},
+             {kFiveUsers.begin() + 1, kFiveUsers.end()},
+             {"5 "},
+             {kFiveWords.begin() + 1, kFiveWords.end()},
+             {" +0 "}}),
+     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    {"askWithATrailingBlankAsks", "", {"From", "ask ", "1", "user one", "0", "0"}, {0}, 1},
+    {"toComparesOnlyAddressees", "", {"to ", "auto", "2", "user one", "user two"}, {1}},
+    {"byteOrderMark", "\xEF\xBB\xBF", {"both", "auto", "1", "User One"}, {0}},
+    {"utf8File", "", {"both", "auto", "1", "J" + oe + "rg", "1", "\xE2\x94\x9C"}, {10, 11}},
+    {"codePage437File", "", {"both", "auto", "1", "J\x94rg", "1", "\xC3\xB6"}, {10, 11}},
+    {"countsCutOffByTheEnd", "", {"both", "ask"}, {}},
+    {"emptyCountsAndAnEmptyWord", "", {"both", "auto", "", "1", "", ""}, {}},
+};
+
+void PrintTo(const Accepted& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class AcceptedTest : public ConfigurationRulesTest,
+                     public ::testing::WithParamInterface<Accepted> {};
+
+TEST_P(AcceptedTest, MeansWhatItSays) {
+  const Accepted& c = GetParam();
+  std::vector<std::string> lines = {directoryLine()};
+  lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+  writeFile("postsift.cfg", c.prefix + configText(lines));
+  keyboard.beforeKey = [this] { keyboard.keys.push_back('y'); };
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.row(12), "Search for UNWANTED Messages is Complete...");
+  EXPECT_EQ(deletedMessages(), c.deleted);
+  EXPECT_EQ(r.prompts.size(), static_cast<std::size_t>(c.prompts));
+  EXPECT_FALSE(fs::exists("ERRORS.LOG"));
+  EXPECT_TRUE(r.diagnostics.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, AcceptedTest, ::testing::ValuesIn(kAccepted),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- failing reads ----
+
+TEST_F(ConfigurationRulesTest, AReadThatFailsAnywhereEndsWithItsErrorAndDeletesNothing) {
+  const std::vector<std::string> lines =
+      joined({{directoryLine(), "both", "auto"}, kFiveUsers, kFiveWords, {"0"}});
+  writeFile("postsift.cfg", configText(lines));
+  // The open, a read for each line and one that finds the end, the close.
+  const long lastOperation = 1 + static_cast<long>(lines.size()) + 1 + 1;
+  for (const platform::IoStatus cause : {5, 6, 100}) {
+    for (long k = 2; k <= lastOperation; ++k) {
+      SCOPED_TRACE("operation " + std::to_string(k) + ", cause " + std::to_string(cause));
+      fs::remove("ERRORS.LOG");
+      RunResult r = runWith({.operation = k, .cause = cause});
+      EXPECT_EQ(r.exitCode, cause);
+      EXPECT_NE(logText().find("Run-Time ERROR " + std::to_string(cause) + " Has Occurred\r\n"),
+                std::string::npos);
+      EXPECT_EQ(r.waits, std::vector<unsigned>{1000});
+      expectBoardUnchanged();
+    }
+  }
+  // Past the close the configuration was whole: the board's reading line comes up.
+  RunResult r = runWith({.operation = lastOperation + 1, .cause = 5});
+  EXPECT_EQ(r.exitCode, 5);
+  EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000}));
+  expectBoardUnchanged();
+  EXPECT_EQ(runWith({}).exitCode, 0);
+  EXPECT_EQ(deletedMessages(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST_F(ConfigurationRulesTest, AFileWhoseReadsFailOnTheDiskIsNoEmptyFile) {
+  // Reading /proc/self/mem at its start fails with an I/O error (nothing is mapped there).
+  const int fd = ::open("/proc/self/mem", O_RDONLY);
+  char byte;
+  const bool failsToRead = fd >= 0 && ::pread(fd, &byte, 1, 0) < 0 && errno == EIO;
+  if (fd >= 0) ::close(fd);
+  if (!failsToRead) GTEST_SKIP() << "no /proc/self/mem that fails to read";
+  RunResult r = run({"/proc/self/mem"});
+  EXPECT_EQ(r.exitCode, 100);
+  EXPECT_EQ(withoutAddress(logText()),
+            errorEntry(100, "I/O ERROR :Disk Read Error, Read Past EOF On Typed File"));
+  EXPECT_EQ(r.waits, std::vector<unsigned>{1000});
+}
+
+}  // namespace
+}  // namespace postsift::testing
