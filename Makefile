@@ -31,7 +31,7 @@ test-sanitize: deps
 	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf build build-sanitize build-fuzz build-bench scratch
+	rm -rf build build-sanitize build-fuzz build-bench build-windows scratch
 
 # libFuzzer targets (fuzz/), built with clang: `fuzz` runs each for FUZZ_SECONDS (default 60),
 # `test-fuzz` replays each corpus and fuzzes briefly on from it.
@@ -52,3 +52,16 @@ bench: deps
 	cmake --build build-bench -j $(BENCH_JOBS)
 	@if [ -x build-bench/postsift_scan_benchmark ]; then build-bench/postsift_scan_benchmark; fi
 	python3 bench/speed.py --build build-bench
+
+# --- windows ---
+# postsift.exe, cross-built with mingw-w64 and linked statically; its tests run under wine.
+.PHONY: windows test-windows
+windows:
+	@scripts/install-deps.sh windows
+	cmake -S . -B build-windows -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+	cmake --build build-windows -j $(JOBS)
+
+test-windows: windows
+	scripts/wine-ctest.sh build-windows -j $(JOBS)
+# --- end windows ---
