@@ -1,8 +1,9 @@
 // The process entry on a Windows host.
 #include "platform/host.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h builds on windows.h.
+#include <shellapi.h>
 
 #include <memory>
 #include <string>
