@@ -43,6 +43,8 @@ TEST_F(ConfigurationTextTest, Utf8LinesAreStoredInCodePage437AndCutAfterwards) {
             "BELXXXXX");
 }
 
+#ifndef _WIN32
+// Windows takes the bytes as code page 437 (platform/windows/os_file_test.cpp).
 TEST_F(ConfigurationTextTest, BoardDirectoryIsAHostPathKeptAsItsBytes) {
   // A folder named in UTF-8 on this host is found as written.
   const std::string folder = (dir / "j\xC3\xB6rg").string() + "/";
@@ -53,6 +55,7 @@ TEST_F(ConfigurationTextTest, BoardDirectoryIsAHostPathKeptAsItsBytes) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_FALSE(fs::exists("ERRORS.LOG"));
 }
+#endif
 
 }  // namespace
 }  // namespace postsift::testing
