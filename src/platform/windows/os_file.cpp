@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/windows/dos_error.h"
 #include "platform/windows/wide_text.h"
 
 namespace postsift::platform::os {
@@ -15,56 +16,6 @@ namespace {
 
 HANDLE nativeOf(FileHandle file) {
   return reinterpret_cast<HANDLE>(file);
-}
-
-// The failure of an open, or any failure that is not a plain read or write error.
-IoStatus dosNumber(DWORD error, IoStatus otherwise) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-      return dosError::kFileNotFound;
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_DIRECTORY:
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-      return dosError::kPathNotFound;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return dosError::kTooManyOpenFiles;
-    case ERROR_ACCESS_DENIED:
-    // Another program holds the file in a sharing mode that keeps us out (a board with its
-    // files open deny-write), or has locked the part we touch. DOS gives these opens as
-    // access denied too; the text says what to look at.
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return dosError::kAccessDenied;
-    case ERROR_INVALID_HANDLE:
-      return dosError::kBadHandle;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return dosError::kWriteError;
-    // The critical errors of DOS, in their order.
-    case ERROR_WRITE_PROTECT:
-      return dosError::kWriteProtected;
-    case ERROR_NOT_READY:
-      return dosError::kDriveNotReady;
-    case ERROR_CRC:
-      return dosError::kDataError;
-    case ERROR_SEEK:
-      return dosError::kSeekError;
-    case ERROR_SECTOR_NOT_FOUND:
-      return dosError::kSectorNotFound;
-    case ERROR_WRITE_FAULT:
-      return dosError::kWriteFault;
-    case ERROR_READ_FAULT:
-      return dosError::kReadFault;
-    case ERROR_GEN_FAILURE:
-      return dosError::kHardwareFailure;
-    default:
-      return otherwise;
-  }
 }
 
 DWORD desiredAccess(Access access) {
@@ -113,14 +64,15 @@ IoStatus openFile(std::string_view path, OpenMode mode, Creation creation, FileH
       ::CreateFileW(name.c_str(), desiredAccess(mode.access), shareMode(mode.sharing), nullptr,
                     creation == Creation::kCreateEmpty ? CREATE_ALWAYS : OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return dosNumber(::GetLastError(), dosError::kAccessDenied);
+  if (handle == INVALID_HANDLE_VALUE)
+    return windows::dosErrorOf(::GetLastError(), dosError::kAccessDenied);
   file = reinterpret_cast<FileHandle>(handle);
   return dosError::kNone;
 }
 
 IoStatus closeFile(FileHandle file) {
   if (::CloseHandle(nativeOf(file))) return dosError::kNone;
-  return dosNumber(::GetLastError(), dosError::kWriteError);
+  return windows::dosErrorOf(::GetLastError(), dosError::kWriteError);
 }
 
 IoStatus readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
@@ -134,7 +86,7 @@ IoStatus readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t
     if (!::ReadFile(nativeOf(file), out + got, want, &part, &place)) {
       const DWORD error = ::GetLastError();
       if (error == ERROR_HANDLE_EOF) break;
-      return dosNumber(error, dosError::kReadPastEnd);
+      return windows::dosErrorOf(error, dosError::kReadPastEnd);
     }
     if (part == 0) break;
     got += part;
@@ -150,7 +102,7 @@ IoStatus writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std:
     OVERLAPPED place = at(offset + put);
     DWORD part = 0;
     if (!::WriteFile(nativeOf(file), in + put, want, &part, &place)) {
-      return dosNumber(::GetLastError(), dosError::kWriteError);
+      return windows::dosErrorOf(::GetLastError(), dosError::kWriteError);
     }
     if (part == 0) return dosError::kWriteError;
     put += part;
@@ -161,7 +113,7 @@ IoStatus writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std:
 IoStatus fileSize(FileHandle file, std::uint64_t& bytes) {
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(nativeOf(file), &size)) {
-    return dosNumber(::GetLastError(), dosError::kBadHandle);
+    return windows::dosErrorOf(::GetLastError(), dosError::kBadHandle);
   }
   bytes = static_cast<std::uint64_t>(size.QuadPart);
   return dosError::kNone;
@@ -173,7 +125,7 @@ IoStatus truncateFile(FileHandle file, std::uint64_t length) {
   if (::SetFileInformationByHandle(nativeOf(file), FileEndOfFileInfo, &end, sizeof end)) {
     return dosError::kNone;
   }
-  return dosNumber(::GetLastError(), dosError::kAccessDenied);
+  return windows::dosErrorOf(::GetLastError(), dosError::kAccessDenied);
 }
 
 bool entryExists(std::string_view path) {
@@ -194,7 +146,7 @@ IoStatus listDirectory(std::string_view directory, std::vector<std::string>& nam
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return dosError::kNone;
-    return dosNumber(error, dosError::kPathNotFound);
+    return windows::dosErrorOf(error, dosError::kPathNotFound);
   }
   do {
     const std::wstring_view name(entry.cFileName);
