@@ -14,8 +14,8 @@ namespace {
 
 // The part of each wait that is not slept but watched, on top of how late the timer has
 // lately been; and the most that lateness is taken to be.
-constexpr std::int64_t kWatchedNanoseconds = 50'000;
-constexpr std::int64_t kMaxLatenessNanoseconds = 2'000'000;
+constexpr std::int64_t kWatchedNanoseconds = 100'000;
+constexpr std::int64_t kMaxLatenessNanoseconds = 4'000'000;
 
 }  // namespace
 
@@ -59,7 +59,9 @@ void SystemClock::wait(unsigned milliseconds) {
       ::WaitForSingleObject(timer_, INFINITE);
       const std::int64_t late =
           std::clamp(now() - wakeAt, std::int64_t{0}, kMaxLatenessNanoseconds);
-      lateness_ = (3 * lateness_ + late) / 4;
+      // Wake-ups late by a varying amount: the latest of late, forgotten slowly, so that few
+      // wake-ups come after the deadline.
+      lateness_ = std::max(late, lateness_ - lateness_ / 16);
     }
   }
   while (now() < deadline) {

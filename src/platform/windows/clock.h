@@ -25,7 +25,7 @@ class SystemClock : public Clock {
   HANDLE timer_ = nullptr;
   bool raisedTimerResolution_ = false;
   std::int64_t frequency_ = 1;
-  // How late the timer has lately woken a wait, in nanoseconds.
+  // About the latest the timer has lately woken a wait, in nanoseconds.
   std::int64_t lateness_ = 0;
 };
 
