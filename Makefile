@@ -20,7 +20,7 @@ demo: build
 	cd $(DEMO_DIR) && $(CURDIR)/build/postsift; echo "postsift ended with exit code $$?"
 
 # The fuzz corpora first, so that the test runner's summary is the last thing printed.
-test: test-fuzz test-release test-sanitize
+test: test-fuzz test-windows test-release test-sanitize
 
 test-release: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
@@ -63,5 +63,5 @@ windows:
 	cmake --build build-windows -j $(JOBS)
 
 test-windows: windows
-	scripts/wine-ctest.sh build-windows -j $(JOBS)
+	ctest --test-dir build-windows --output-on-failure -j $(JOBS)
 # --- end windows ---
