@@ -25,7 +25,7 @@ demo: build
 	cd $(DEMO_DIR) && $(CURDIR)/build/postsift; echo "postsift ended with exit code $$?"
 
 # The fuzz corpora first, so that the test runner's summary is the last thing printed.
-test: test-fuzz test-release test-sanitize
+test: test-fuzz test-windows test-release test-sanitize
 
 test-release: build/.deps-test
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPOSTSIFT_TESTS=ON -DPOSTSIFT_WERROR=ON
@@ -44,7 +44,7 @@ check-format: build/.deps-format
 	  xargs -0 clang-format-14 --dry-run -Werror
 
 clean:
-	rm -rf build build-sanitize build-fuzz build-bench scratch
+	rm -rf build build-sanitize build-fuzz build-bench build-windows scratch
 
 # libFuzzer targets (fuzz/), built with clang: `fuzz` runs each for FUZZ_SECONDS (default 60),
 # `test-fuzz` replays each corpus and fuzzes briefly on from it. scripts/fuzz.sh looks for its
@@ -65,3 +65,15 @@ bench: build/.deps-bench
 	cmake --build build-bench -j $(BENCH_JOBS)
 	@if [ -x build-bench/postsift_scan_benchmark ]; then build-bench/postsift_scan_benchmark; fi
 	python3 bench/speed.py --build build-bench
+
+# --- windows ---
+# postsift.exe, cross-built with mingw-w64 and linked statically; its tests run under wine.
+.PHONY: windows test-windows
+windows: build/.deps-windows
+	cmake -S . -B build-windows -DCMAKE_BUILD_TYPE=Release -DPOSTSIFT_WERROR=ON \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+	cmake --build build-windows -j $(JOBS)
+
+test-windows: windows
+	ctest --test-dir build-windows --output-on-failure -j $(JOBS)
+# --- end windows ---

@@ -6,6 +6,7 @@
 #   fuzz    the libFuzzer targets (clang)
 #   bench   the benchmark tools and their report
 #   format  the formatting check
+#   windows the cross compiler, wine to run what it builds, a virtual display for its console
 set -euo pipefail
 [ $# -gt 0 ] || set -- demo
 
@@ -20,8 +21,9 @@ for need in "$@"; do
     fuzz) packages+=(cmake make "${fuzz[@]}") ;;
     bench) packages+=("${build[@]}" libbenchmark-dev python3) ;;
     format) packages+=(clang-format-14) ;;
+    windows) packages+=("${build[@]}" g++-mingw-w64-x86-64-posix wine64 xvfb) ;;
     *)
-      echo "install-deps: unknown need '$need' (demo, test, fuzz, bench, format)" >&2
+      echo "install-deps: unknown need '$need' (demo, test, fuzz, bench, format, windows)" >&2
       exit 2
       ;;
   esac

@@ -26,8 +26,8 @@ struct SystemRecord {
 };
 SystemRecord decodeSystemRecord(Bytes record, const layout::BoardLayout& board);
 
-// The build that a 1.20-1.40 version string names, in hundredths ("1.25/DOS" is 125);
-// nothing for any other text.
+// The build that a 1.20-1.40 version string names, in hundredths ("1.25/DOS" is 125, and so
+// is "1.25WIN32", as the Win32 builds write it); nothing for any other text.
 std::optional<int> boardVersion(std::string_view text);
 
 // The layout of a board's RENEGADE.DAT and MBASES.DAT, from the system file: its size in bytes

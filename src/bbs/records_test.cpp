@@ -29,9 +29,24 @@ TEST(BoardVersion, OnlyThe120To140Builds) {
     std::string text;
     std::optional<int> version;
   } cases[] = {
-      {"1.25/DOS", 125}, {"1.20", 120}, {"1.40/Win32", 140}, {"1.35 Alpha", 135}, {"1.19/DOS", {}},
-      {"1.41", {}},      {"1.255", {}}, {"1.2", {}},         {"2.25", {}},        {" 1.25", {}},
-      {"", {}},          {"1.x5", {}},
+      {"1.25/DOS", 125},
+      {"1.20", 120},
+      {"1.40/Win32", 140},
+      {"1.35 Alpha", 135},
+      {"1.19/DOS", {}},
+      {"1.41", {}},
+      {"1.255", {}},
+      {"1.2", {}},
+      {"2.25", {}},
+      {" 1.25", {}},
+      {"", {}},
+      {"1.x5", {}},
+      // The board's Win32 builds write no slash before the system's name.
+      {"1.35WIN32", 135},
+      {"1.20WIN32", 120},
+      {"1.40WIN32", 140},
+      {"1.19WIN32", {}},
+      {"1.3WIN32", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(boardVersion(c.text), c.version) << c.text;
 }
@@ -52,7 +67,10 @@ TEST(DetectBoardLayout, SizeThenVersionThenTheOlderLayout) {
       {11400, headWithVersion("1.25/DOS"), layout::kBoard120},
       {11392 * 2, headWithVersion("1.34"), layout::kBoard120},
       {11500, headWithVersion("1.35/DOS"), layout::kBoard135},
-      {5000, headWithVersion("1.25/DOS"), layout::kBoard120},  // torn: a short read follows
+      {11500, headWithVersion("1.35WIN32"), layout::kBoard135},
+      {11400, headWithVersion("1.25WIN32"), layout::kBoard120},
+      {11473, headWithVersion("1.25WIN32"), layout::kBoard135},  // the size still decides
+      {5000, headWithVersion("1.25/DOS"), layout::kBoard120},    // torn: a short read follows
       // Without one: the older layout, so a short file stays a short read of 9471 bytes.
       {9470, none, layout::kClassicBoard},
       {9471 * 2, none, layout::kClassicBoard},

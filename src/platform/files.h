@@ -108,6 +108,7 @@ class TextFile {
   int nextByte();
 
   std::intptr_t handle_ = -1;
+  std::uint64_t offset_ = 0;  // where the next read or write goes
   Mode mode_ = Mode::kClosed;
   std::string buffer_;
   std::size_t bufferPos_ = 0;

@@ -62,6 +62,8 @@ TEST_F(ConfigurationTextTest, OneByteThatIsNoUtf8AnywhereKeepsEveryLineAsItsByte
   EXPECT_EQ(scanSettings.searchWords[0], repeated("Y", 24) + "\x94");
 }
 
+#ifndef _WIN32
+// Windows takes the bytes as code page 437 (platform/windows/os_file_test.cpp).
 TEST_F(ConfigurationTextTest, BoardDirectoryIsAHostPathKeptAsItsBytes) {
   // A folder named in UTF-8 on this host is found as written.
   const std::string folder = (dir / "j\xC3\xB6rg").string() + "/";
@@ -72,6 +74,7 @@ TEST_F(ConfigurationTextTest, BoardDirectoryIsAHostPathKeptAsItsBytes) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_FALSE(fs::exists("ERRORS.LOG"));
 }
+#endif
 
 TEST_F(ConfigurationTextTest, AByteOrderMarkIsSkippedOnlyAtTheStart) {
   writeFile("postsift.cfg", "\xEF\xBB\xBF" + configText({"dir/", "both", "auto", "1",

@@ -195,7 +195,10 @@ TEST_F(HostileTest, ColourCodesCutOffAtTheEndOfAString) {
   const std::vector<platform::Screen>& reports = r.deletionReports;
   EXPECT_EQ(r.exitCode, 0);
   ASSERT_EQ(reports.size(), 2u);
-  EXPECT_EQ(reports[0].trimmedRow(7), "Searching #1 Base for UNWANTED Messages...");
+  // What follows the line's own blanks is the tail of the longer line before it, whose length
+  // depends on where the temporary directory is.
+  const std::string searching = "Searching #1 Base for UNWANTED Messages... ";
+  EXPECT_EQ(reports[0].rowText(7).substr(0, searching.size()), searching);
   EXPECT_EQ(reports[0].trimmedRow(10), "To     : JOE");
   EXPECT_EQ(reports[0].trimmedRow(11), "From   : BAD GUY");
   EXPECT_EQ(reports[0].trimmedRow(12), "Subject: Hi");

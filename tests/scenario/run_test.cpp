@@ -178,7 +178,9 @@ TEST_F(RunTest, UnopenableLogEndsWithError105AndThePlatformReport) {
 }
 
 TEST_F(RunTest, ConfigurationLinesCapacitiesAndCounts) {
-  fs::create_directory("C:");  // the drive, linked as a directory
+#ifndef _WIN32
+  fs::create_directory("C:");  // the drive, linked as a directory; Windows has its own
+#endif
   writeFile("postsift.cfg",
             configText({"C:\\BBS", " From\t", "ask ", " +2 ", std::string(60, 'n'), "Jane Doe",
                         "$1", std::string(30, 'w'), "1", "sysopsysopX"}));
@@ -195,8 +197,10 @@ TEST_F(RunTest, ConfigurationLinesCapacitiesAndCounts) {
   ASSERT_EQ(s.skipCount, 1);
   EXPECT_EQ(s.skipBaseNames[0], "SYSOPSYSOP");
   EXPECT_EQ(r.exitCode, 2);  // C:\BBSrenegade.dat is not there
+#ifndef _WIN32
   fs::remove("C:");
   EXPECT_EQ(run().exitCode, 3);  // nor is the drive
+#endif
 }
 
 TEST_F(RunTest, CtrlZEndsTheTextAndCountsItCutOffAreZero) {

@@ -1,6 +1,6 @@
 #include "support/scenario.h"
 
-#include <cstdlib>
+#include <random>
 
 #include "run/run_driver.h"
 
@@ -31,9 +31,11 @@ void RecordingClock::wait(unsigned milliseconds) {
 
 void ScenarioTest::SetUp() {
   previous_ = fs::current_path();
-  std::string pattern = (fs::temp_directory_path() / "postsift-test-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  dir = pattern;
+  // A name nobody else has: create_directory fails on one that exists.
+  std::random_device random;
+  do {
+    dir = fs::temp_directory_path() / ("postsift-test-" + std::to_string(random()));
+  } while (!fs::create_directory(dir));
   fs::current_path(dir);
 }
 

@@ -1,0 +1,80 @@
+// The host system's files as the file layer uses them, one implementation per host: open with
+// the access and sharing of the DOS open call, positioned reads and writes, size, truncation,
+// close, and the names in a directory. Paths are the board's own: code page 437 bytes, with
+// backslashes and drive letters; each host finds them its own way. Every call gives the DOS
+// error number of its outcome, taken from the real cause.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace postsift::platform {
+
+// The numbers of the host's failures that the file layer itself never gives.
+namespace dosError {
+inline constexpr IoStatus kBadAccessCode = 12;
+inline constexpr IoStatus kWriteProtected = 150;
+inline constexpr IoStatus kDriveNotReady = 152;
+inline constexpr IoStatus kDataError = 154;
+inline constexpr IoStatus kSeekError = 156;
+inline constexpr IoStatus kSectorNotFound = 158;
+inline constexpr IoStatus kWriteFault = 160;
+inline constexpr IoStatus kReadFault = 161;
+inline constexpr IoStatus kHardwareFailure = 162;
+}  // namespace dosError
+
+}  // namespace postsift::platform
+
+namespace postsift::platform::os {
+
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle kNoFile = -1;
+
+enum class Access { kRead, kWrite, kReadWrite };
+// What other openers of the same file may do while we hold it. Compatibility mode has no
+// exact counterpart outside DOS; hosts admit other readers and writers for it.
+enum class Sharing { kCompatibility, kDenyAll, kDenyWrite, kDenyRead, kDenyNone };
+enum class Creation {
+  kOpenExisting,
+  kCreateEmpty,  // creates the file, or empties the one there
+};
+
+struct OpenMode {
+  Access access = Access::kReadWrite;
+  Sharing sharing = Sharing::kCompatibility;
+  friend bool operator==(const OpenMode&, const OpenMode&) = default;
+};
+
+// The DOS open-mode code: bits 0-2 the access (0 read, 1 write, 2 both), bits 4-6 the sharing
+// (0 compatibility, 1 deny all, 2 deny write, 3 deny read, 4 deny none), bit 7 the no-inherit
+// flag (ignored). Any other code is none: DOS refuses it as error 12.
+std::optional<OpenMode> decodeOpenMode(std::uint8_t code);
+
+// Opens `path`; `file` is kNoFile unless it succeeded. A directory is access denied (5).
+[[nodiscard]] IoStatus openFile(std::string_view path, OpenMode mode, Creation creation,
+                                FileHandle& file);
+[[nodiscard]] IoStatus closeFile(FileHandle file);
+// Reads up to `bytes` at `offset`; `got` is less only where the file ends.
+[[nodiscard]] IoStatus readAt(FileHandle file, std::uint64_t offset, void* buffer,
+                              std::size_t bytes, std::size_t& got);
+// Writes all `bytes` at `offset`, or fails (101 when the disk is full).
+[[nodiscard]] IoStatus writeAt(FileHandle file, std::uint64_t offset, const void* buffer,
+                               std::size_t bytes);
+[[nodiscard]] IoStatus fileSize(FileHandle file, std::uint64_t& bytes);
+// Cuts the file to `length` bytes.
+[[nodiscard]] IoStatus truncateFile(FileHandle file, std::uint64_t length);
+
+// True when a directory entry of any kind (file, directory, link, device) has this name.
+bool entryExists(std::string_view path);
+// The names of the entries of `directory` ("" for the current one), without "." and "..",
+// as bytes. Where the host keeps names in Unicode, a character that code page 437 lacks reads
+// as '?', so that the name matches none a board can store.
+[[nodiscard]] IoStatus listDirectory(std::string_view directory, std::vector<std::string>& names);
+
+}  // namespace postsift::platform::os

@@ -1,0 +1,131 @@
+// The host's files under the file layer, on the real file system of the host the tests run on.
+#include "platform/os_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace postsift::platform::os {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DecodeOpenMode, AccessAndSharingOfTheDosCode) {
+  struct Case {
+    std::uint8_t code;
+    std::optional<OpenMode> mode;
+  } cases[] = {
+      {66, OpenMode{Access::kReadWrite, Sharing::kDenyNone}},
+      {2, OpenMode{Access::kReadWrite, Sharing::kCompatibility}},
+      {0, OpenMode{Access::kRead, Sharing::kCompatibility}},
+      {0x11, OpenMode{Access::kWrite, Sharing::kDenyAll}},
+      {0x20, OpenMode{Access::kRead, Sharing::kDenyWrite}},
+      {0x32, OpenMode{Access::kReadWrite, Sharing::kDenyRead}},
+      {0xC2, OpenMode{Access::kReadWrite, Sharing::kDenyNone}},  // no-inherit changes nothing
+      {3, std::nullopt},
+      {7, std::nullopt},
+      {0x52, std::nullopt},
+      {0x72, std::nullopt},
+      {0x0A, std::nullopt},  // bit 3 is reserved
+  };
+  for (const Case& c : cases) EXPECT_EQ(decodeOpenMode(c.code), c.mode) << int{c.code};
+}
+
+class OsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    do {
+      dir_ = fs::temp_directory_path() / ("postsift-os-" + std::to_string(random()));
+    } while (!fs::create_directory(dir_));
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  // The name in the test's directory, as the file layer would pass it.
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+  static constexpr OpenMode kShared{Access::kReadWrite, Sharing::kDenyNone};
+};
+
+TEST_F(OsFileTest, OpenFailuresGiveTheirDosNumbers) {
+  fs::create_directory(dir_ / "sub");
+  struct Case {
+    std::string path;
+    OpenMode mode;
+    IoStatus status;
+  } cases[] = {
+      {path("MISSING.DAT"), kShared, dosError::kFileNotFound},
+      {path("nodir/MISSING.DAT"), kShared, dosError::kPathNotFound},
+      {path("sub"), kShared, dosError::kAccessDenied},
+      {path("sub"), OpenMode{Access::kRead, Sharing::kDenyNone}, dosError::kAccessDenied},
+  };
+  for (const Case& c : cases) {
+    FileHandle file = 12345;
+    EXPECT_EQ(openFile(c.path, c.mode, Creation::kOpenExisting, file), c.status) << c.path;
+    EXPECT_EQ(file, kNoFile) << c.path;
+  }
+  FileHandle file = kNoFile;
+  EXPECT_EQ(openFile(path("nodir/NEW.LOG"), kShared, Creation::kCreateEmpty, file),
+            dosError::kPathNotFound);
+}
+
+TEST_F(OsFileTest, PositionedReadsAndWritesSizeAndTruncation) {
+  FileHandle file = kNoFile;
+  ASSERT_EQ(openFile(path("F.DAT"), kShared, Creation::kCreateEmpty, file), dosError::kNone);
+  ASSERT_EQ(writeAt(file, 4, "abcdef", 6), dosError::kNone);  // a gap reads as zeros
+  ASSERT_EQ(writeAt(file, 0, "XY", 2), dosError::kNone);
+  std::uint64_t size = 0;
+  ASSERT_EQ(fileSize(file, size), dosError::kNone);
+  EXPECT_EQ(size, 10u);
+
+  char buffer[16] = {};
+  std::size_t got = 99;
+  ASSERT_EQ(readAt(file, 0, buffer, 10, got), dosError::kNone);
+  EXPECT_EQ(std::string(buffer, got), std::string("XY\0\0abcdef", 10));
+  // Near and past the end a read gives what there is, without failing.
+  ASSERT_EQ(readAt(file, 7, buffer, 16, got), dosError::kNone);
+  EXPECT_EQ(std::string(buffer, got), "def");
+  ASSERT_EQ(readAt(file, 50, buffer, 16, got), dosError::kNone);
+  EXPECT_EQ(got, 0u);
+
+  ASSERT_EQ(truncateFile(file, 5), dosError::kNone);
+  ASSERT_EQ(fileSize(file, size), dosError::kNone);
+  EXPECT_EQ(size, 5u);
+  ASSERT_EQ(closeFile(file), dosError::kNone);
+
+  // Opening again keeps the contents; creating empties them.
+  ASSERT_EQ(openFile(path("F.DAT"), OpenMode{Access::kRead, Sharing::kDenyNone},
+                     Creation::kOpenExisting, file),
+            dosError::kNone);
+  ASSERT_EQ(readAt(file, 0, buffer, 16, got), dosError::kNone);
+  EXPECT_EQ(std::string(buffer, got), std::string("XY\0\0a", 5));
+  EXPECT_NE(writeAt(file, 0, "Z", 1), dosError::kNone);  // opened for reading only
+  ASSERT_EQ(closeFile(file), dosError::kNone);
+  ASSERT_EQ(openFile(path("F.DAT"), kShared, Creation::kCreateEmpty, file), dosError::kNone);
+  ASSERT_EQ(fileSize(file, size), dosError::kNone);
+  EXPECT_EQ(size, 0u);
+  ASSERT_EQ(closeFile(file), dosError::kNone);
+}
+
+TEST_F(OsFileTest, DirectoryEntriesAndTheirListing) {
+  fs::create_directory(dir_ / "Sub");
+  std::ofstream(dir_ / "A.HDR") << "x";
+  EXPECT_TRUE(entryExists(path("A.HDR")));
+  EXPECT_TRUE(entryExists(path("Sub")));
+  EXPECT_FALSE(entryExists(path("B.HDR")));
+
+  std::vector<std::string> names;
+  ASSERT_EQ(listDirectory(dir_.string(), names), dosError::kNone);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"A.HDR", "Sub"}));
+  EXPECT_EQ(listDirectory(path("nodir"), names), dosError::kPathNotFound);
+}
+
+}  // namespace
+}  // namespace postsift::platform::os

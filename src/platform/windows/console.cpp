@@ -1,0 +1,268 @@
+#include "platform/windows/console.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/transcript.h"
+#include "platform/windows/console_model.h"
+
+namespace postsift::platform::windows {
+
+namespace {
+
+// Set by the break handler, so that a wait for a key that began just before the break ends.
+HANDLE breakEvent = nullptr;
+
+struct SavedConsole {
+  HANDLE input = nullptr;
+  DWORD inputMode = 0;
+  bool inputSaved = false;
+  HANDLE output = nullptr;
+  WORD attributes = 7;
+  CONSOLE_CURSOR_INFO cursor{};
+  bool outputSaved = false;
+};
+SavedConsole saved;
+
+BOOL WINAPI onControlEvent(DWORD event) {
+  requestBreak();
+  if (breakEvent != nullptr) ::SetEvent(breakEvent);
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+    // The process ends when this returns: hold on while the run ends (the break, the entry in
+    // ERRORS.LOG, its wait). The console ends the process itself after its grace time.
+    ::Sleep(INFINITE);
+  }
+  return TRUE;
+}
+
+LONG WINAPI onCrash(EXCEPTION_POINTERS*) {
+  restoreConsole();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void registerRestore() {
+  static const bool registered = [] {
+    std::atexit(restoreConsole);
+    ::SetUnhandledExceptionFilter(onCrash);
+    return true;
+  }();
+  (void)registered;
+}
+
+}  // namespace
+
+void installBreakHandler() {
+  if (breakEvent == nullptr) breakEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ::SetConsoleCtrlHandler(onControlEvent, TRUE);
+}
+
+void enterKeyMode(HANDLE input) {
+  DWORD mode = 0;
+  if (!::GetConsoleMode(input, &mode)) return;
+  saved.input = input;
+  saved.inputMode = mode;
+  saved.inputSaved = true;
+  registerRestore();
+  const DWORD off = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_WINDOW_INPUT |
+                    ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT;
+  ::SetConsoleMode(input, (mode & ~off) | ENABLE_PROCESSED_INPUT);
+}
+
+void rememberOutputState(HANDLE output) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(output, &info)) return;
+  saved.output = output;
+  saved.attributes = info.wAttributes;
+  ::GetConsoleCursorInfo(output, &saved.cursor);
+  saved.outputSaved = true;
+  registerRestore();
+}
+
+void restoreConsole() {
+  if (saved.inputSaved) ::SetConsoleMode(saved.input, saved.inputMode);
+  if (saved.outputSaved) {
+    ::SetConsoleTextAttribute(saved.output, saved.attributes);
+    if (saved.cursor.dwSize != 0) ::SetConsoleCursorInfo(saved.output, &saved.cursor);
+  }
+}
+
+std::uint8_t currentAttribute(HANDLE output) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(output, &info)) return 7;
+  return static_cast<std::uint8_t>(info.wAttributes & 0xFF);
+}
+
+void writeAll(HANDLE output, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+    if (!::WriteFile(output, bytes.data(), want, &written, nullptr) || written == 0) return;
+    bytes.remove_prefix(written);
+  }
+}
+
+// ---- ConsoleKeyboard ----
+
+int ConsoleKeyboard::readKey() {
+  for (;;) {
+    if (!keys_.empty()) {
+      const int key = keys_.front();
+      keys_.pop_front();
+      return key;
+    }
+    if (ended_) return kEndOfInput;
+    HANDLE watched[2] = {input_, breakEvent};
+    const DWORD ready =
+        ::WaitForMultipleObjects(breakEvent != nullptr ? 2 : 1, watched, FALSE, INFINITE);
+    if (ready == WAIT_OBJECT_0 + 1) {
+      ::ResetEvent(breakEvent);
+      return kBreakKey;
+    }
+    INPUT_RECORD records[32];
+    DWORD count = 0;
+    if (ready != WAIT_OBJECT_0 || !::ReadConsoleInputW(input_, records, 32, &count)) {
+      ended_ = true;  // the console is gone
+      continue;
+    }
+    for (DWORD i = 0; i < count; ++i) {
+      if (records[i].EventType != KEY_EVENT) continue;
+      for (int key : keysOf(records[i].Event.KeyEvent)) keys_.push_back(key);
+    }
+  }
+}
+
+// ---- StreamKeyboard ----
+
+StreamKeyboard::StreamKeyboard(HANDLE input)
+    : input_(input), ready_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+  ::InitializeCriticalSection(&lock_);
+  thread_ = ::CreateThread(nullptr, 0, readAhead, this, 0, nullptr);
+  if (thread_ == nullptr) ended_ = true;
+}
+
+StreamKeyboard::~StreamKeyboard() {
+  // A thread still blocked in its read ends with the process; it touches nothing else.
+  if (thread_ != nullptr) {
+    ::CancelSynchronousIo(thread_);
+    ::WaitForSingleObject(thread_, 100);
+  }
+}
+
+DWORD WINAPI StreamKeyboard::readAhead(void* self) {
+  auto* keyboard = static_cast<StreamKeyboard*>(self);
+  for (;;) {
+    unsigned char chunk[256];
+    DWORD got = 0;
+    const BOOL read = ::ReadFile(keyboard->input_, chunk, sizeof chunk, &got, nullptr);
+    ::EnterCriticalSection(&keyboard->lock_);
+    if (!read || got == 0) {
+      keyboard->ended_ = true;  // the end of input, a broken pipe, or a read cancelled
+    } else {
+      keyboard->bytes_.insert(keyboard->bytes_.end(), chunk, chunk + got);
+    }
+    const bool ended = keyboard->ended_;
+    ::SetEvent(keyboard->ready_);
+    ::LeaveCriticalSection(&keyboard->lock_);
+    if (ended) return 0;
+  }
+}
+
+int StreamKeyboard::readKey() {
+  for (;;) {
+    ::EnterCriticalSection(&lock_);
+    if (!bytes_.empty()) {
+      const int key = bytes_.front();
+      bytes_.pop_front();
+      ::LeaveCriticalSection(&lock_);
+      return key;
+    }
+    if (ended_) {
+      ::LeaveCriticalSection(&lock_);
+      return kEndOfInput;
+    }
+    ::ResetEvent(ready_);
+    ::LeaveCriticalSection(&lock_);
+    HANDLE watched[2] = {ready_, breakEvent};
+    const DWORD ready =
+        ::WaitForMultipleObjects(breakEvent != nullptr ? 2 : 1, watched, FALSE, INFINITE);
+    if (ready == WAIT_OBJECT_0 + 1) {
+      ::ResetEvent(breakEvent);
+      return kBreakKey;
+    }
+    if (ready != WAIT_OBJECT_0) return kEndOfInput;
+  }
+}
+
+// ---- ConsoleWindowSink ----
+
+ConsoleWindowSink::ConsoleWindowSink(HANDLE output, std::uint8_t startAttribute)
+    : output_(output), startAttribute_(startAttribute) {}
+
+void ConsoleWindowSink::present(const Screen& screen) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(output_, &info)) return;
+  const SMALL_RECT window = info.srWindow;
+  const int columns = std::min<int>(kScreenColumns, window.Right - window.Left + 1);
+  const int rows = std::min<int>(kScreenRows, window.Bottom - window.Top + 1);
+  if (columns <= 0 || rows <= 0) return;
+  // A window moved or resized since the last frame shows something else there: draw afresh.
+  if (!drawn_ || window.Left != window_.Left || window.Top != window_.Top ||
+      window.Right != window_.Right || window.Bottom != window_.Bottom) {
+    DWORD done = 0;
+    const DWORD width = static_cast<DWORD>(window.Right - window.Left + 1);
+    for (SHORT row = window.Top; row <= window.Bottom; ++row) {
+      const COORD start{window.Left, row};
+      ::FillConsoleOutputCharacterW(output_, L' ', width, start, &done);
+      ::FillConsoleOutputAttribute(output_, startAttribute_, width, start, &done);
+    }
+    drawn_ = false;
+    window_ = window;
+  }
+  int first = rows;
+  int last = -1;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const std::size_t i = static_cast<std::size_t>(row * kScreenColumns + column);
+      if (!drawn_ || shown_[i] != screen.cell(column + 1, row + 1)) {
+        first = std::min(first, row);
+        last = std::max(last, row);
+        break;
+      }
+    }
+  }
+  if (last >= first) {
+    std::vector<CHAR_INFO> cells(static_cast<std::size_t>(kScreenColumns * kScreenRows));
+    for (int row = first; row <= last; ++row) {
+      for (int column = 0; column < kScreenColumns; ++column) {
+        const std::size_t i = static_cast<std::size_t>(row * kScreenColumns + column);
+        shown_[i] = screen.cell(column + 1, row + 1);
+        cells[i] = consoleCell(shown_[i]);
+      }
+    }
+    SMALL_RECT region{window.Left, static_cast<SHORT>(window.Top + first),
+                      static_cast<SHORT>(window.Left + columns - 1),
+                      static_cast<SHORT>(window.Top + last)};
+    ::WriteConsoleOutputW(output_, cells.data(), COORD{kScreenColumns, kScreenRows},
+                          COORD{0, static_cast<SHORT>(first)}, &region);
+  }
+  drawn_ = true;
+  const int column = screen.column() - 1;
+  const int row = screen.row() - 1;
+  if (column < columns && row < rows) {
+    ::SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(window.Left + column),
+                                              static_cast<SHORT>(window.Top + row)});
+  }
+}
+
+void ConsoleWindowSink::finish(const Screen& screen) {
+  present(screen);
+  restoreConsole();
+}
+
+// ---- TranscriptSink ----
+
+void TranscriptSink::noteShown(const Screen& screen, int first, int last) {
+  writeAll(output_, transcriptLines(screen, first, last));
+}
+
+}  // namespace postsift::platform::windows

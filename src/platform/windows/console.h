@@ -1,0 +1,93 @@
+// The Windows console for the run: its modes, the control events that break a run, the
+// keyboard read from standard input and the screen shown on standard output.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <deque>
+#include <string_view>
+
+#include "platform/process.h"
+
+namespace postsift::platform::windows {
+
+// Ctrl-C, Ctrl-Break and closing the console window request a break. On a close the process
+// is given the time the console allows (some seconds) to end the run its own way.
+void installBreakHandler();
+
+// Key-at-a-time input without echo on the console `input` (Ctrl-C and Ctrl-Break still go to
+// the break handler); the console output's colours and cursor are remembered as well. Every
+// end of the process puts them back (restoreConsole).
+void enterKeyMode(HANDLE input);
+void rememberOutputState(HANDLE output);
+// Safe to call more than once, and when nothing was changed.
+void restoreConsole();
+
+// Keys from the console: whole keys, never the parts of one. A break during the wait is
+// kBreakKey.
+class ConsoleKeyboard : public Keyboard {
+ public:
+  explicit ConsoleKeyboard(HANDLE input) : input_(input) {}
+  int readKey() override;
+
+ private:
+  HANDLE input_;
+  bool ended_ = false;
+  std::deque<int> keys_;
+};
+
+// Keys from a pipe or a file, one per byte; the end of input is kEndOfInput. A thread of its
+// own reads ahead, so that waiting for the next byte never holds up a break.
+class StreamKeyboard : public Keyboard {
+ public:
+  explicit StreamKeyboard(HANDLE input);
+  ~StreamKeyboard() override;
+  int readKey() override;
+
+ private:
+  static DWORD WINAPI readAhead(void* self);
+
+  HANDLE input_;
+  HANDLE ready_;  // set while there is a byte or the end to take
+  HANDLE thread_ = nullptr;
+  CRITICAL_SECTION lock_;
+  std::deque<unsigned char> bytes_;
+  bool ended_ = false;
+};
+
+// The screen drawn into the console window at the window's origin (the buffer may be larger
+// than the window); what lies outside the window is not drawn.
+class ConsoleWindowSink : public ConsoleSink {
+ public:
+  ConsoleWindowSink(HANDLE output, std::uint8_t startAttribute);
+  void present(const Screen& screen) override;
+  void finish(const Screen& screen) override;
+
+ private:
+  HANDLE output_;
+  std::uint8_t startAttribute_;
+  bool drawn_ = false;
+  SMALL_RECT window_{};
+  std::array<Cell, kScreenColumns * kScreenRows> shown_{};
+};
+
+// The console as a transcript on a file or pipe: the bytes the Linux build writes, exactly.
+class TranscriptSink : public ConsoleSink {
+ public:
+  explicit TranscriptSink(HANDLE output) : output_(output) {}
+  void present(const Screen&) override {}
+  void noteShown(const Screen& screen, int first, int last) override;
+  void finish(const Screen&) override {}
+
+ private:
+  HANDLE output_;
+};
+
+// Writes every byte unless the output is gone; console output does not fail.
+void writeAll(HANDLE output, std::string_view bytes);
+
+// The colours the console output writes in now, or 7 when it is no console.
+std::uint8_t currentAttribute(HANDLE output);
+
+}  // namespace postsift::platform::windows

@@ -1,0 +1,23 @@
+// The Windows console's view of the screen model and of the keyboard, as pure functions: a
+// screen cell as a console cell, a console key event as keys.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/screen.h"
+
+namespace postsift::platform::windows {
+
+// The cell's code page 437 glyph in the cell's attribute. The console's attribute word has the
+// text attribute's layout in its low byte, so the colours carry over as they are; bit 7, the
+// blink bit, shows as a bright background, the way a DOS program in a console window shows it.
+CHAR_INFO consoleCell(const Cell& cell);
+
+// The keys one key event gives: none for a key released or a shift key alone; a character as
+// its code page 437 byte (kOtherKey when code page 437 lacks it); any other key (an arrow, a
+// function key) as one kOtherKey. The repeat count repeats them.
+std::vector<int> keysOf(const KEY_EVENT_RECORD& event);
+
+}  // namespace postsift::platform::windows

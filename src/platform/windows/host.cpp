@@ -1,0 +1,88 @@
+// The process entry on a Windows host.
+#include "platform/host.h"
+
+#include <windows.h>
+// shellapi.h builds on windows.h.
+#include <shellapi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/command_line.h"
+#include "platform/process.h"
+#include "platform/windows/clock.h"
+#include "platform/windows/console.h"
+#include "platform/windows/wide_text.h"
+
+namespace postsift::platform {
+
+namespace {
+
+bool isConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
+// The arguments as Windows programs take them (quotes around a path with blanks), from the
+// UTF-16 command line and as code page 437 bytes, the way the board writes its paths.
+std::vector<std::string> windowsArguments() {
+  int count = 0;
+  LPWSTR* words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 1; words != nullptr && i < count; ++i) {
+    arguments.push_back(windows::cp437FromWide(words[i]));
+  }
+  if (words != nullptr) ::LocalFree(words);
+  return arguments;
+}
+
+}  // namespace
+
+int hostMain(int, char**, void (*program)(), Clock* clock) {
+  HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  const bool inputIsConsole = isConsole(input);
+  const bool outputIsConsole = isConsole(output);
+  windows::installBreakHandler();
+  if (inputIsConsole) windows::enterKeyMode(input);
+  if (outputIsConsole) windows::rememberOutputState(output);
+  // Every way out of here puts the console back; an exit elsewhere has the atexit hook.
+  struct ConsoleGuard {
+    ~ConsoleGuard() { windows::restoreConsole(); }
+  } guard;
+
+  windows::SystemClock systemClock;
+  std::unique_ptr<Keyboard> keyboard;
+  if (inputIsConsole) {
+    keyboard = std::make_unique<windows::ConsoleKeyboard>(input);
+  } else {
+    keyboard = std::make_unique<windows::StreamKeyboard>(input);
+  }
+  std::unique_ptr<ConsoleSink> sink;
+  ProcessEnvironment environment;
+  if (outputIsConsole) {
+    // The colour under the cursor at start, as the console can tell it.
+    environment.startAttribute = windows::currentAttribute(output);
+    sink = std::make_unique<windows::ConsoleWindowSink>(
+        output, static_cast<std::uint8_t>(environment.startAttribute & 0x7F));
+  } else {
+    sink = std::make_unique<windows::TranscriptSink>(output);
+  }
+
+  environment.arguments = splitArguments(windowsArguments());
+  environment.keyboard = keyboard.get();
+  environment.clock = clock != nullptr ? clock : &systemClock;
+  environment.sink = sink.get();
+  const int code = runProcess(environment, program);
+  // The console is back in its own modes before anything goes to standard error.
+  windows::restoreConsole();
+  for (const std::string& line : environment.diagnostics) {
+    windows::writeAll(error, line);
+    windows::writeAll(error, "\n");
+  }
+  return code;
+}
+
+}  // namespace postsift::platform

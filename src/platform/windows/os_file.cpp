@@ -1,0 +1,159 @@
+// Files on a Windows host. Names go from the board's code page 437 bytes to UTF-16 here, never
+// through the ANSI code page; drive letters, backslashes and the case-insensitive look-up are
+// the file system's own.
+#include "platform/os_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/windows/dos_error.h"
+#include "platform/windows/wide_text.h"
+
+namespace postsift::platform::os {
+
+namespace {
+
+HANDLE nativeOf(FileHandle file) {
+  return reinterpret_cast<HANDLE>(file);
+}
+
+DWORD desiredAccess(Access access) {
+  switch (access) {
+    case Access::kRead:
+      return GENERIC_READ;
+    case Access::kWrite:
+      return GENERIC_WRITE;
+    case Access::kReadWrite:
+      break;
+  }
+  return GENERIC_READ | GENERIC_WRITE;
+}
+
+DWORD shareMode(Sharing sharing) {
+  switch (sharing) {
+    case Sharing::kDenyAll:
+      return 0;
+    case Sharing::kDenyWrite:
+      return FILE_SHARE_READ;
+    case Sharing::kDenyRead:
+      return FILE_SHARE_WRITE;
+    case Sharing::kCompatibility:
+    case Sharing::kDenyNone:
+      break;
+  }
+  return FILE_SHARE_READ | FILE_SHARE_WRITE;
+}
+
+OVERLAPPED at(std::uint64_t offset) {
+  OVERLAPPED place{};
+  place.Offset = static_cast<DWORD>(offset);
+  place.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return place;
+}
+
+constexpr DWORD kLargestTransfer = 1u << 30;
+
+}  // namespace
+
+IoStatus openFile(std::string_view path, OpenMode mode, Creation creation, FileHandle& file) {
+  file = kNoFile;
+  const std::wstring name = windows::wideFromCp437(path);
+  if (name.empty()) return dosError::kFileNotFound;
+  HANDLE handle =
+      ::CreateFileW(name.c_str(), desiredAccess(mode.access), shareMode(mode.sharing), nullptr,
+                    creation == Creation::kCreateEmpty ? CREATE_ALWAYS : OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return windows::dosErrorOf(::GetLastError(), dosError::kAccessDenied);
+  file = reinterpret_cast<FileHandle>(handle);
+  return dosError::kNone;
+}
+
+IoStatus closeFile(FileHandle file) {
+  if (::CloseHandle(nativeOf(file))) return dosError::kNone;
+  return windows::dosErrorOf(::GetLastError(), dosError::kWriteError);
+}
+
+IoStatus readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
+                std::size_t& got) {
+  got = 0;
+  auto* out = static_cast<char*>(buffer);
+  while (got < bytes) {
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes - got, kLargestTransfer));
+    OVERLAPPED place = at(offset + got);
+    DWORD part = 0;
+    if (!::ReadFile(nativeOf(file), out + got, want, &part, &place)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      return windows::dosErrorOf(error, dosError::kReadPastEnd);
+    }
+    if (part == 0) break;
+    got += part;
+  }
+  return dosError::kNone;
+}
+
+IoStatus writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std::size_t bytes) {
+  const auto* in = static_cast<const char*>(buffer);
+  std::size_t put = 0;
+  while (put < bytes) {
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes - put, kLargestTransfer));
+    OVERLAPPED place = at(offset + put);
+    DWORD part = 0;
+    if (!::WriteFile(nativeOf(file), in + put, want, &part, &place)) {
+      return windows::dosErrorOf(::GetLastError(), dosError::kWriteError);
+    }
+    if (part == 0) return dosError::kWriteError;
+    put += part;
+  }
+  return dosError::kNone;
+}
+
+IoStatus fileSize(FileHandle file, std::uint64_t& bytes) {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(nativeOf(file), &size)) {
+    return windows::dosErrorOf(::GetLastError(), dosError::kBadHandle);
+  }
+  bytes = static_cast<std::uint64_t>(size.QuadPart);
+  return dosError::kNone;
+}
+
+IoStatus truncateFile(FileHandle file, std::uint64_t length) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+  if (::SetFileInformationByHandle(nativeOf(file), FileEndOfFileInfo, &end, sizeof end)) {
+    return dosError::kNone;
+  }
+  return windows::dosErrorOf(::GetLastError(), dosError::kAccessDenied);
+}
+
+bool entryExists(std::string_view path) {
+  const std::wstring name = windows::wideFromCp437(path);
+  return !name.empty() && ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+IoStatus listDirectory(std::string_view directory, std::vector<std::string>& names) {
+  names.clear();
+  std::wstring pattern = windows::wideFromCp437(directory);
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' &&
+      pattern.back() != L':') {
+    pattern += L'\\';
+  }
+  pattern += L'*';
+  WIN32_FIND_DATAW entry{};
+  HANDLE search = ::FindFirstFileW(pattern.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return dosError::kNone;
+    return windows::dosErrorOf(error, dosError::kPathNotFound);
+  }
+  do {
+    const std::wstring_view name(entry.cFileName);
+    if (name != L"." && name != L"..") names.push_back(windows::cp437FromWide(name));
+  } while (::FindNextFileW(search, &entry));
+  ::FindClose(search);
+  return dosError::kNone;
+}
+
+}  // namespace postsift::platform::os

@@ -1,0 +1,135 @@
+// What only Windows has: sharing modes that keep openers out, and names in UTF-16.
+#include "platform/os_file.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "platform/files.h"
+#include "platform/windows/dos_error.h"
+#include "platform/windows/wide_text.h"
+
+namespace postsift::platform::os {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WindowsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    do {
+      dir_ = fs::temp_directory_path() / ("postsift-win-" + std::to_string(random()));
+    } while (!fs::create_directory(dir_));
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  // Holds `name` open the way another program (the board) may: `access` and `share`.
+  HANDLE hold(const std::wstring& name, DWORD access, DWORD share) {
+    const std::wstring full = (dir_ / name).wstring();
+    HANDLE handle = ::CreateFileW(full.c_str(), access, share, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(handle, INVALID_HANDLE_VALUE);
+    return handle;
+  }
+  std::string path(const std::string& name) const { return dir_.string() + "\\" + name; }
+
+  fs::path dir_;
+};
+
+TEST_F(WindowsFileTest, SharingModesOfTheDosCodeMeetTheBoardsHandles) {
+  struct Case {
+    const char* what;
+    DWORD boardAccess;
+    DWORD boardShare;
+    std::uint8_t code;
+    IoStatus status;
+  } cases[] = {
+      // The board holds its files deny-none: a scan opens them beside it.
+      {"board deny none", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 66,
+       dosError::kNone},
+      // A board holding a header deny-write keeps a read-and-write open out: access denied.
+      {"board deny write", GENERIC_READ, FILE_SHARE_READ, 66, dosError::kAccessDenied},
+      {"board deny write, we read", GENERIC_READ, FILE_SHARE_READ, 0x40, dosError::kNone},
+      {"board deny all", GENERIC_READ, 0, 0x40, dosError::kAccessDenied},
+      // Our deny-write open fails while the board writes.
+      {"we deny write", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0x22,
+       dosError::kAccessDenied},
+  };
+  for (const Case& c : cases) {
+    HANDLE board = hold(L"GENERAL.HDR", c.boardAccess, c.boardShare);
+    FileHandle file = kNoFile;
+    EXPECT_EQ(openFile(path("GENERAL.HDR"), *decodeOpenMode(c.code), Creation::kOpenExisting, file),
+              c.status)
+        << c.what;
+    if (file != kNoFile) {
+      EXPECT_EQ(closeFile(file), dosError::kNone);
+    }
+    ::CloseHandle(board);
+  }
+}
+
+// The causes a user can act on; a lock held by another process cannot be shown in-process
+// under wine, which keeps locks between processes only.
+TEST(DosErrorOf, TheRealCause) {
+  struct Case {
+    DWORD error;
+    IoStatus status;
+  } cases[] = {
+      {ERROR_FILE_NOT_FOUND, dosError::kFileNotFound},
+      {ERROR_PATH_NOT_FOUND, dosError::kPathNotFound},
+      {ERROR_INVALID_DRIVE, dosError::kPathNotFound},
+      {ERROR_INVALID_NAME, dosError::kPathNotFound},
+      {ERROR_TOO_MANY_OPEN_FILES, dosError::kTooManyOpenFiles},
+      {ERROR_ACCESS_DENIED, dosError::kAccessDenied},
+      {ERROR_SHARING_VIOLATION, dosError::kAccessDenied},
+      {ERROR_LOCK_VIOLATION, dosError::kAccessDenied},
+      {ERROR_DISK_FULL, dosError::kWriteError},
+      {ERROR_HANDLE_DISK_FULL, dosError::kWriteError},
+      {ERROR_WRITE_PROTECT, dosError::kWriteProtected},
+      {ERROR_NOT_READY, dosError::kDriveNotReady},
+      {ERROR_CRC, dosError::kDataError},
+      {ERROR_GEN_FAILURE, dosError::kHardwareFailure},
+      {ERROR_NOT_ENOUGH_MEMORY, 77},  // anything else: the operation's own number
+  };
+  for (const Case& c : cases) EXPECT_EQ(windows::dosErrorOf(c.error, 77), c.status) << c.error;
+}
+
+TEST_F(WindowsFileTest, NamesAreCodePage437NotTheAnsiCodePage) {
+  // "J\x94RG" is JÖRG in code page 437 (in Windows-1252 it would be JöRG's neighbour, a quote).
+  FileHandle file = kNoFile;
+  ASSERT_EQ(openFile(path("J\x99RG.DAT"), *decodeOpenMode(66), Creation::kCreateEmpty, file),
+            dosError::kNone);
+  ASSERT_EQ(closeFile(file), dosError::kNone);
+  EXPECT_TRUE(fs::exists(dir_ / L"J\u00d6RG.DAT"));
+  // The file system's own look-up ignores case, beyond ASCII too.
+  EXPECT_TRUE(entryExists(path("j\x94rg.dat")));
+
+  std::ofstream(dir_ / L"\u540d\u2591.txt") << "x";  // a character code page 437 lacks
+  std::vector<std::string> names;
+  ASSERT_EQ(listDirectory(dir_.string(), names), dosError::kNone);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"?\xB0.txt", "J\x99RG.DAT"}));
+}
+
+TEST(WideText, EveryByteTurnsIntoItsCharacterAndBack) {
+  for (int byte = 1; byte < 256; ++byte) {
+    const std::string bytes(1, static_cast<char>(byte));
+    const std::wstring wide = windows::wideFromCp437(bytes);
+    ASSERT_EQ(wide.size(), 1u);
+    if (byte < 0x80) {
+      EXPECT_EQ(wide[0], static_cast<wchar_t>(byte));  // controls stay controls
+    }
+    EXPECT_EQ(windows::cp437FromWide(wide), bytes) << byte;
+  }
+  EXPECT_EQ(windows::wideFromCp437("C:\\BBS\\\x8E"), L"C:\\BBS\\\u00c4");
+  EXPECT_EQ(windows::cp437FromWide(L"\u20ac\U0001F600x"), "??x");
+}
+
+}  // namespace
+}  // namespace postsift::platform::os
