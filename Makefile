@@ -27,8 +27,10 @@ demo: build
 # The fuzz corpora first, so that the test runner's summary is the last thing printed.
 test: test-fuzz test-windows test-release test-sanitize
 
-test-release: build/.deps-test
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPOSTSIFT_TESTS=ON -DPOSTSIFT_WERROR=ON
+# The release tests include postsift.exe under wine beside the Linux build.
+test-release: build/.deps-test windows
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPOSTSIFT_TESTS=ON -DPOSTSIFT_WERROR=ON \
+	  -DPOSTSIFT_WINDOWS_BUILD=$(CURDIR)/build-windows
 	cmake --build build -j $(JOBS)
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 

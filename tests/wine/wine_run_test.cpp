@@ -1,0 +1,361 @@
+// The real postsift.exe under wine against the Linux build: the same board in two copies, one
+// below the wine prefix's drive C:, one below a "C:" link beside the Linux run, scanned by
+// each host's program with the same configuration; every board file, ERRORS.LOG and the
+// transcript must come out the same. On the console, the cells the Windows console shows are
+// those of the Linux build's screen.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+
+#include "support/board_builder.h"
+#include "support/scenario.h"
+#include "wine/wine_process.h"
+
+namespace postsift::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WineRunTest : public ScenarioTest {
+ protected:
+  void SetUp() override {
+    ScenarioTest::SetUp();
+    if (!Wine::present()) GTEST_SKIP() << "wine is not installed: postsift.exe is not run";
+    ASSERT_TRUE(fs::exists(POSTSIFT_WINDOWS_EXE))
+        << POSTSIFT_WINDOWS_EXE << " is missing: `make windows` builds it";
+    Wine::prepare();
+    fs::create_directories(dir / "drive");
+    fs::create_directory_symlink("drive", dir / "C:");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!drive.empty()) {
+      fs::remove_all(Wine::driveC() / drive, ignored);
+      fs::remove_all(windowsDir(), ignored);
+    }
+    ScenarioTest::TearDown();
+  }
+
+  // The board's folder on drive C: of each host, named `name`; the Windows run's current
+  // directory beside it.
+  fs::path linuxBoard() const { return dir / "drive" / drive; }
+  fs::path windowsBoard() const { return Wine::driveC() / drive; }
+  fs::path windowsDir() const { return Wine::driveC() / (drive + ".RUN"); }
+
+  void placeBoard(const std::string& name, const std::function<void(const fs::path&)>& write) {
+    drive = name;
+    fs::remove_all(windowsBoard());
+    fs::remove_all(windowsDir());
+    fs::create_directories(windowsDir());
+    write(linuxBoard());
+    write(windowsBoard());
+  }
+  void configure(const std::vector<std::string>& lines) {
+    writeFile(dir / "postsift.cfg", configText(lines));
+    writeFile(windowsDir() / "postsift.cfg", configText(lines));
+  }
+
+  struct Both {
+    Finished linux;
+    Finished windows;
+  };
+  // Each host's program on its copy, at the same time, with the same answers.
+  Both runBoth(const std::string& input) {
+    Started linuxRun({POSTSIFT_BINARY}, dir, input);
+    Started windowsRun(Wine::command({POSTSIFT_WINDOWS_EXE}), windowsDir(), input,
+                       Wine::environment());
+    return Both{linuxRun.wait(), windowsRun.wait()};
+  }
+
+  // The board files, ERRORS.LOG, the transcript, the exit code and standard error agree.
+  void expectSameRuns(const Both& runs) {
+    EXPECT_EQ(runs.windows.exitCode, runs.linux.exitCode) << runs.windows.errors;
+    // A program that did not start (a missing DLL, the wrong architecture) writes nothing.
+    EXPECT_NE(runs.windows.output.find("POSTSIFT, v2.60 (04-06-96)\n"), std::string::npos)
+        << runs.windows.output << runs.windows.errors;
+    EXPECT_EQ(runs.windows.output, runs.linux.output);
+    EXPECT_TRUE(snapshot(windowsBoard()) == snapshot(linuxBoard()))
+        << "the board files differ after the runs";
+    const bool linuxLog = fs::exists(dir / "ERRORS.LOG");
+    ASSERT_EQ(fs::exists(windowsDir() / "ERRORS.LOG"), linuxLog);
+    if (linuxLog) {
+      EXPECT_EQ(readFile(windowsDir() / "ERRORS.LOG"), readFile(dir / "ERRORS.LOG"));
+    }
+    // The failure line names where the path lies on its own host; what it was asked is shared.
+    const auto asked = [](const std::string& errors) {
+      const std::size_t hostPart = errors.find(": ", errors.find(": ") + 2);
+      return errors.substr(0, hostPart);
+    };
+    EXPECT_EQ(asked(runs.windows.errors), asked(runs.linux.errors)) << runs.windows.errors;
+  }
+
+  std::string drive;
+};
+
+// A board with DOS paths, as a board kept on DOS or Windows stores them: several bases, one
+// skipped and one without its header file, hits on names, on a word in a subject and in a
+// text line, code page 437 letters and colour codes, a message deleted before.
+void writeGeneratedBoard(const fs::path& root, const std::string& drive) {
+  auto old = message("Spam King", "All", "Old", {"gone"});
+  old.status = 0x11;
+  writeBoard(root,
+             {.bases = {{.name = "|14General |09Chat",
+                         .fileName = "GENERAL",
+                         .messages = {message("Sysop", "All", "Welcome", {"Be nice."}),
+                                      message("Spam King", "All", "Cheap watches", {"Deals!"}),
+                                      message("J\x94rg", "Sysop",
+                                              "Gr\x81\xE1"
+                                              "e",
+                                              {"Sch\x94n", "we could |12buy now|07 or"}),
+                                      old}},
+                        {.name = "Sysop Only",
+                         .fileName = "SYSOP",
+                         .messages = {message("Spam King", "Sysop", "Skipped")}},
+                        {.name = "Missing Headers", .fileName = "ARCHIVE", .writeHeaders = false},
+                        {.name = "For Sale",
+                         .fileName = "FORSALE",
+                         .messages = {message("Bob", "All", "BUY NOW: modem"),
+                                      message("Carol", "All", "Lunch")}}},
+              .layout = layout::kBoard120,
+              .systemFileName = "RENEGADE.DAT",
+              .baseListFileName = "MBASES.DAT",
+              .headerExtension = ".HDR",
+              .textExtension = ".DAT",
+              .dataFolder = "DATA",
+              .messageFolder = "MSGS",
+              .storedDataDirectory = "C:\\" + drive + "\\DATA\\",
+              .storedMessageDirectory = "C:\\" + drive + "\\MSGS\\",
+              .version = "1.25/DOS"});
+}
+
+std::vector<std::string> generatedConfiguration(const std::string& drive,
+                                                const std::string& actionMode) {
+  return {
+      "C:\\" + drive + "\\", "both", actionMode, "1", "Spam King", "1", "buy now", "1", "sysop"};
+}
+
+TEST_F(WineRunTest, GeneratedBoardInAutoIsChangedAlikeByteForByte) {
+  placeBoard("PSAUTO", [](const fs::path& root) { writeGeneratedBoard(root, "PSAUTO"); });
+  configure(generatedConfiguration("PSAUTO", "auto"));
+  const std::vector<std::uint8_t> before = readFile(linuxBoard() / "MSGS" / "GENERAL.HDR");
+  const Both runs = runBoth("");
+  expectSameRuns(runs);
+  EXPECT_EQ(runs.linux.exitCode, 0);
+  EXPECT_NE(readFile(linuxBoard() / "MSGS" / "GENERAL.HDR"), before) << "nothing was deleted";
+  EXPECT_NE(runs.windows.output.find("End of run: completed."), std::string::npos);
+}
+
+TEST_F(WineRunTest, GeneratedBoardAskedThroughAPipeIsChangedAlikeByteForByte) {
+  placeBoard("PSASK", [](const fs::path& root) { writeGeneratedBoard(root, "PSASK"); });
+  configure(generatedConfiguration("PSASK", "ask"));
+  // Yes, no, then the answers end: the end ends the run like ESC.
+  const Both runs = runBoth("yn");
+  expectSameRuns(runs);
+  EXPECT_EQ(runs.linux.exitCode, 0);
+  EXPECT_NE(runs.windows.output.find("Delete Message #3 (Y/N) ?"), std::string::npos);
+  EXPECT_NE(runs.windows.output.find("End of run: answers ended"), std::string::npos);
+}
+
+// The data files of a fresh Renegade 1.25 installation as C:\RENEGADE, with messages added in
+// its two empty areas.
+void writeInstalledBoard(const fs::path& root) {
+  fs::create_directories(root);
+  fs::copy(fs::path(POSTSIFT_FIXTURES_DIR) / "renegade-1.25", root, fs::copy_options::recursive);
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+  auto old = message("Spam King", "All", "Old", {"gone"});
+  old.status = 0x11;
+  writeBaseFiles(root / "MSGS", "TESTM1.HDR", "TESTM1.DAT",
+                 {message("Spam King", "All", "Cheap watches", {"Buy now"}),
+                  message("Joe", "Sysop", "Hello", {"Nice board"}),
+                  message("Ann", "All", "Party", {"Saturday", "Bring cheap PILLS"}), old});
+  writeBaseFiles(root / "MSGS", "TESTM2.HDR", "TESTM2.DAT",
+                 {message("Bob", "spam king", "Re: watches"), message("Carol", "All", "Lunch")});
+}
+
+TEST_F(WineRunTest, InstalledRenegade125BoardInBothModes) {
+  for (const std::string actionMode : {"auto", "ask"}) {
+    SCOPED_TRACE(actionMode);
+    placeBoard("RENEGADE", writeInstalledBoard);
+    configure({"C:\\RENEGADE\\", "both", actionMode, "1", "Spam King", "1", "pills", "0"});
+    fs::remove(dir / "ERRORS.LOG");
+    const Both runs = runBoth("nYy");
+    expectSameRuns(runs);
+    EXPECT_EQ(runs.linux.exitCode, 0);
+    EXPECT_NE(runs.windows.output.find("Searching #2 Test Message Area #2"), std::string::npos);
+    fs::remove_all(linuxBoard());
+  }
+}
+
+TEST_F(WineRunTest, MissingDataDirectoryFailsAlike) {
+  placeBoard("PSFAIL", [](const fs::path& root) {
+    writeGeneratedBoard(root, "PSFAIL");
+    fs::remove_all(root / "DATA");
+  });
+  configure(generatedConfiguration("PSFAIL", "auto"));
+  const Both runs = runBoth("");
+  expectSameRuns(runs);
+  EXPECT_EQ(runs.windows.exitCode, 3);
+  EXPECT_NE(runs.windows.errors.find("postsift: cannot open C:\\PSFAIL\\DATA\\"), std::string::npos)
+      << runs.windows.errors;
+}
+
+// ---- the console ----
+
+platform::Date today() {
+  const std::time_t now = std::time(nullptr);
+  const std::tm* local = std::localtime(&now);
+  return platform::Date{static_cast<std::uint16_t>(local->tm_mon + 1),
+                        static_cast<std::uint16_t>(local->tm_mday),
+                        static_cast<std::uint16_t>(local->tm_year + 1900)};
+}
+
+// The row of `screen` that begins with `start`, whole and without trailing blanks.
+std::string rowStarting(const platform::Screen& screen, const std::string& start) {
+  for (int row = 1; row <= platform::kScreenRows; ++row) {
+    if (screen.trimmedRow(row).rfind(start, 0) == 0) return screen.trimmedRow(row);
+  }
+  return "";
+}
+
+// The driver's console run of postsift.exe in the Windows run's directory.
+Finished onConsole(const fs::path& directory, const std::vector<std::string>& steps) {
+  std::vector<std::string> words = {POSTSIFT_CONSOLE_DRIVER};
+  words.insert(words.end(), steps.begin(), steps.end());
+  words.push_back("--");
+  words.push_back(POSTSIFT_WINDOWS_EXE);
+  return Started(Wine::command(words, true), directory, "", Wine::environment()).wait();
+}
+
+TEST_F(WineRunTest, ConsoleShowsTheCellsOfTheLinuxScreenAndTakesKeys) {
+  // Four prompts: a sender (Y), an addressee in blinking white (N), a word in a text line (an
+  // arrow key: kept), a word in a subject (ESC ends the run).
+  placeBoard("PSKEYS", [](const fs::path& root) {
+    writeBoard(root, {.bases = {{.name = "|14General |09Chat",
+                                 .fileName = "GENERAL",
+                                 .messages = {message("Spam King", "All", "Cheap watches"),
+                                              message("Joe", "Spam King", "Stop it"),
+                                              message("Ann", "All", "Party",
+                                                      {"Saturday", "Bring |12cheap\xA0pills"}),
+                                              message("Bob", "All",
+                                                      "Gr\x81\xE1"
+                                                      "e: PILLS here")}}},
+                      .layout = layout::kBoard120,
+                      .systemFileName = "RENEGADE.DAT",
+                      .baseListFileName = "MBASES.DAT",
+                      .headerExtension = ".HDR",
+                      .textExtension = ".DAT",
+                      .dataFolder = "DATA",
+                      .messageFolder = "MSGS",
+                      .storedDataDirectory = "C:\\PSKEYS\\DATA\\",
+                      .storedMessageDirectory = "C:\\PSKEYS\\MSGS\\",
+                      .version = "1.25/DOS"});
+  });
+  configure({"C:\\PSKEYS\\", "both", "ask", "1", "Spam King", "1", "pills", "0"});
+
+  keyboard.keys = {'Y', 'N', platform::kOtherKey, 27};
+  const RunResult linux = run();
+  ASSERT_EQ(linux.exitCode, 0);
+  ASSERT_EQ(linux.prompts.size(), 4u);
+  ASSERT_EQ(linux.deletionReports.size(), 1u);
+
+  std::vector<std::string> steps;
+  const char* keys[] = {"Y", "N", "UP", "ESC"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    steps.push_back("wait=" + rowStarting(linux.prompts[i], "Delete Message #"));
+    steps.push_back("dump");
+    steps.push_back(std::string("key=") + keys[i]);
+    if (i == 0) {
+      steps.push_back("wait=" + rowStarting(linux.deletionReports[0], "Deleting Message #"));
+      steps.push_back("dump");
+    }
+  }
+  steps.push_back("end");
+  steps.push_back("dump");
+  const Finished windows = onConsole(windowsDir(), steps);
+  ASSERT_EQ(windows.exitCode, 0) << windows.output << windows.errors;
+  const std::vector<ConsoleDump> shown = consoleDumps(windows.output);
+  ASSERT_EQ(shown.size(), 6u) << windows.output;
+  const platform::Screen* expected[] = {&linux.prompts[0], &linux.deletionReports[0],
+                                        &linux.prompts[1], &linux.prompts[2],
+                                        &linux.prompts[3], &linux.screen};
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(screenDifferences(*expected[i], shown[i]), "") << "screen " << i + 1;
+  }
+  EXPECT_EQ(shown[2].cell(10, 10).attribute, 143) << "the addressee blinks";
+  EXPECT_TRUE(snapshot(windowsBoard()) == snapshot(linuxBoard()));
+  EXPECT_FALSE(fs::exists(windowsDir() / "ERRORS.LOG"));
+}
+
+TEST_F(WineRunTest, BreakDuringTheFirstWaitEndsWith255AndTheTerminationEntry) {
+  placeBoard("PSBREAK", [](const fs::path& root) { writeGeneratedBoard(root, "PSBREAK"); });
+  configure(generatedConfiguration("PSBREAK", "ask"));
+  clock.date = today();
+  clock.onWait = [this](unsigned) {
+    if (clock.waits.size() == 1) platform::requestBreak();
+  };
+  const RunResult linux = run();
+  ASSERT_EQ(linux.exitCode, 255);
+
+  const auto started = std::chrono::steady_clock::now();
+  const Finished windows =
+      onConsole(windowsDir(), {"wait=Reading POSTSIFT.CFG...", "break", "end", "dump"});
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(windows.exitCode, 255) << windows.output << windows.errors;
+  const std::vector<ConsoleDump> shown = consoleDumps(windows.output);
+  ASSERT_EQ(shown.size(), 1u) << windows.output;
+  EXPECT_EQ(screenDifferences(linux.screen, shown[0]), "");
+  ASSERT_TRUE(fs::exists(windowsDir() / "ERRORS.LOG"));
+  EXPECT_EQ(readFile(windowsDir() / "ERRORS.LOG"), readFile(dir / "ERRORS.LOG"));
+  // The first wait, the termination entry's 1000 ms and wine's start.
+  EXPECT_GE(took, std::chrono::milliseconds(1300));
+}
+
+// ---- a board holding its files ----
+
+TEST_F(WineRunTest, FilesHeldByTheBoard) {
+  struct Case {
+    std::string option;  // how the driver holds it
+    std::string file;    // below the board
+    int exitCode;
+    std::string entry;  // in ERRORS.LOG, or "" for none
+  } const cases[] = {
+      // A header file that cannot be opened passes its base over, whatever the reason.
+      {"--hold", "MSGS\\GENERAL.HDR", 0, ""},
+      // Text files and the base list are only read: holding them deny-write keeps nobody out.
+      {"--hold", "MSGS\\GENERAL.DAT", 0, ""},
+      {"--hold-all", "MSGS\\GENERAL.DAT", 5, "DOS ERROR :File Access Denied"},
+      {"--hold-all", "DATA\\MBASES.DAT", 5, "DOS ERROR :File Access Denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option + " " + c.file);
+    placeBoard("PSHELD", [](const fs::path& root) { writeGeneratedBoard(root, "PSHELD"); });
+    configure(generatedConfiguration("PSHELD", "auto"));
+    const std::vector<std::uint8_t> general = readFile(windowsBoard() / "MSGS" / "GENERAL.HDR");
+    const Finished run =
+        Started(Wine::command({POSTSIFT_CONSOLE_DRIVER, "--pipe", c.option, "C:\\PSHELD\\" + c.file,
+                               "--", POSTSIFT_WINDOWS_EXE}),
+                windowsDir(), "", Wine::environment())
+            .wait();
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output << run.errors;
+    EXPECT_NE(run.output.find("POSTSIFT, v2.60"), std::string::npos) << run.output;
+    if (c.entry.empty()) {
+      EXPECT_FALSE(fs::exists(windowsDir() / "ERRORS.LOG"));
+      EXPECT_EQ(run.errors, "");
+    } else {
+      const std::vector<std::uint8_t> log = readFile(windowsDir() / "ERRORS.LOG");
+      const std::string text(log.begin(), log.end());
+      EXPECT_NE(text.find("Run-Time ERROR 5 Has Occurred\r\n" + c.entry + "\r\n"),
+                std::string::npos)
+          << text;
+      EXPECT_NE(run.errors.find("postsift: cannot open C:\\PSHELD\\" + c.file), std::string::npos)
+          << run.errors;
+    }
+    const bool generalSearched = c.file != "MSGS\\GENERAL.HDR" && c.exitCode == 0;
+    EXPECT_EQ(readFile(windowsBoard() / "MSGS" / "GENERAL.HDR") != general, generalSearched);
+  }
+}
+
+}  // namespace
+}  // namespace postsift::testing
