@@ -94,6 +94,11 @@ void Wine::prepare() {
       .wait();
 }
 
+void Wine::endSession() {
+  Started({POSTSIFT_WINESERVER, "-k"}, fs::temp_directory_path(), "", environment()).wait();
+  Started({POSTSIFT_WINESERVER, "-w"}, fs::temp_directory_path(), "", environment()).wait();
+}
+
 fs::path Wine::driveC() {
   return fs::path(POSTSIFT_WINE_PREFIX) / "drive_c";
 }

@@ -40,6 +40,9 @@ struct Wine {
   static bool present();
   // Makes the prefix on first use.
   static void prepare();
+  // Ends the prefix's wine server and what it runs: a console lives on the display of the
+  // session that made it, so each run on a display of its own begins and ends a session.
+  static void endSession();
   static std::filesystem::path driveC();
   // `exe` and its arguments, as wine starts them.
   static std::vector<std::string> command(const std::vector<std::string>& exeAndArguments,

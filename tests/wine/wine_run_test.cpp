@@ -225,7 +225,11 @@ Finished onConsole(const fs::path& directory, const std::vector<std::string>& st
   words.insert(words.end(), steps.begin(), steps.end());
   words.push_back("--");
   words.push_back(POSTSIFT_WINDOWS_EXE);
-  return Started(Wine::command(words, true), directory, "", Wine::environment()).wait();
+  Wine::endSession();
+  Finished finished =
+      Started(Wine::command(words, true), directory, "", Wine::environment()).wait();
+  Wine::endSession();
+  return finished;
 }
 
 TEST_F(WineRunTest, ConsoleShowsTheCellsOfTheLinuxScreenAndTakesKeys) {
