@@ -9,6 +9,7 @@
 #include "bbs/message_files.h"
 #include "match/matcher.h"
 #include "platform/console.h"
+#include "platform/keys.h"
 #include "platform/process.h"
 #include "run/command_options.h"
 #include "run/configuration.h"

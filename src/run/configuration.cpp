@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/process.h"
 #include "run/command_options.h"
 #include "run/screen_layout.h"
 #include "text/encoding.h"

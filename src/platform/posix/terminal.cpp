@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/process.h"
 #include "platform/transcript.h"
 
 namespace postsift::platform::posix {
