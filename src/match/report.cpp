@@ -9,11 +9,11 @@
 #include "bbs/message_files.h"
 #include "match/matcher.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/process.h"
 #include "run/command_options.h"
 #include "run/configuration.h"
-#include "run/run_driver.h"
 #include "run/screen_layout.h"
 #include "text/normalize.h"
 
@@ -171,7 +171,7 @@ void reportMatch() {
           (read == platform::kEndOfInput ? "answers ended at " : "ended by ESC at ") +
           placeShown());
       closeAllFiles();
-      platform::fileOpenMode = savedOpenMode;
+      platform::fileOpenMode = platform::savedOpenMode;
       platform::haltProcess(0);
     }
     if (key != 'Y') {

@@ -18,8 +18,6 @@
 
 namespace postsift {
 
-std::uint8_t savedOpenMode = 0;
-
 namespace {
 // Read and write, others may read and write: the board may keep running.
 constexpr std::uint8_t kShareDenyNoneReadWrite = 66;
@@ -29,7 +27,7 @@ void resetRunState() {
   scanSettings = {};
   matchState = {};
   resetBoardState();
-  savedOpenMode = 0;
+  platform::savedOpenMode = 0;
   commandOptions = {};
   unwantedMessageCount = 0;
 }
@@ -51,7 +49,7 @@ void completeRun() {
     platform::consoleNewLine();
   }
   platform::consoleNewLine();
-  platform::fileOpenMode = savedOpenMode;
+  platform::fileOpenMode = platform::savedOpenMode;
   platform::haltProcess(0);
 }
 
@@ -71,7 +69,7 @@ void runProgram() {
     platform::haltProcess(end->exitCode);
   }
   commandOptions = parseCommandOptions(environment.arguments);
-  savedOpenMode = platform::fileOpenMode;
+  platform::savedOpenMode = platform::fileOpenMode;
   platform::fileOpenMode = kShareDenyNoneReadWrite;
   installExitHandler();
   showBanner();
