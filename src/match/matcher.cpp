@@ -1,10 +1,7 @@
 #include "match/matcher.h"
 
-#include <string>
-
 #include "bbs/board_files.h"
 #include "match/report.h"
-#include "platform/console.h"
 #include "run/configuration.h"
 #include "run/screen_layout.h"
 #include "text/normalize.h"
@@ -47,8 +44,7 @@ void matchUsers() {
     if (m.toMatched || m.fromMatched) {
       m.matchedUser = static_cast<std::uint16_t>(i + 1);
       reportMatch();
-      moveCursor(1, 11);
-      platform::consoleWrite(std::string(85, ' '));
+      blankAfterUserReport();
       return;
     }
   }

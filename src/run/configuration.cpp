@@ -111,13 +111,7 @@ std::string quoted(std::string_view value) {
 [[noreturn]] void refuse(const ConfigText& text, std::size_t lineNumber,
                          std::string_view shownProblem, std::string_view reportedProblem) {
   const std::string where = text.fileName + " line " + std::to_string(lineNumber) + ": ";
-  selectColor(plainColor);
-  moveCursor(1, kWorkAreaFirstRow);
-  platform::consoleWrite(where);
-  platform::consoleWrite(shownProblem);
-  platform::consoleNoteShown(kWorkAreaFirstRow, platform::consoleRow());
-  platform::consoleNewLine();
-  platform::consoleNewLine();
+  showConfigurationRefusal(where, shownProblem);
   platform::reportDiagnostic("postsift: " + where + std::string(reportedProblem));
   platform::raiseRunTimeError(platform::dosError::kBadNumericFormat);
 }
@@ -200,17 +194,9 @@ std::optional<std::uint8_t> parseCount(std::string_view text) {
 }
 
 void loadConfiguration() {
-  moveCursor(1, kStatusRow);
-  selectColor(valueColor);
   const std::string& argument = commandOptions.configPath;
-  if (argument.empty()) {
-    platform::consoleWrite("Reading POSTSIFT.CFG...");
-  } else {
-    platform::consoleWrite("Reading ");
-    platform::consoleWrite(upcaseText(argument).view());
-    platform::consoleWrite("...");
-  }
-  platform::consoleNoteShown(kStatusRow, platform::consoleRow());
+  showReadingLine(argument.empty() ? std::string_view("POSTSIFT.CFG")
+                                   : upcaseText(argument).view());
   platform::waitMilliseconds(1000);
 
   ConfigText text;

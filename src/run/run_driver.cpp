@@ -9,7 +9,6 @@
 #include "exit/exit_handler.h"
 #include "match/matcher.h"
 #include "match/report.h"
-#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "run/command_options.h"
@@ -34,21 +33,8 @@ void resetRunState() {
 
 void completeRun() {
   closeAllFiles();
-  selectColor(plainColor);
-  clearWorkArea();
-  moveCursor(1, kCompletionRow);
-  platform::consoleWrite("Search for UNWANTED Messages is Complete...");
-  platform::consoleNoteShown(kCompletionRow, kCompletionRow);
-  platform::consoleNewLine();
-  if (commandOptions.dryRun) {
-    const unsigned long count = unwantedMessageCount;
-    platform::consoleWrite("Dry run: " + std::to_string(count) +
-                           (count == 1 ? " message" : " messages") +
-                           " would have been deleted; nothing was changed.");
-    platform::consoleNoteShown(kCompletionRow + 1, kCompletionRow + 1);
-    platform::consoleNewLine();
-  }
-  platform::consoleNewLine();
+  showCompletion(commandOptions.dryRun ? std::optional<unsigned long>(unwantedMessageCount)
+                                       : std::nullopt);
   platform::fileOpenMode = platform::savedOpenMode;
   platform::haltProcess(0);
 }
