@@ -83,7 +83,7 @@ void scanMessageBases() {
     b.baseRecord = decodeBaseRecord(record, board);
     b.skipBase = isSkippedBase(b.baseRecord.fileName.view());
 
-    b.baseDisplayName = stripColorCodes(b.baseRecord.name);
+    b.baseDisplayName = cutTo<kBaseDisplayNameCapacity>(stripColorCodes(b.baseRecord.name));
     showBaseLine(static_cast<long long>(index) + 1, b.baseDisplayName.view(), b.skipBase);
     if (b.skipBase) {
       platform::waitMilliseconds(1000);
