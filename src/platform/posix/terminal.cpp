@@ -77,7 +77,7 @@ void drainBreakPipe() {
 TerminalSize terminalSize(int fd) {
   struct winsize size {};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return {};
-  return TerminalSize{size.ws_row, size.ws_col};
+  return TerminalSize{size.ws_col, size.ws_row};
 }
 
 }  // namespace
