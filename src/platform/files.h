@@ -32,6 +32,8 @@ inline constexpr IoStatus kBadNumericFormat = 106;
 // open call: bits 0-2 the access (0 read, 1 write, 2 read and write), bits 4-6 sharing.
 // Process-wide, like the DOS run-time's; 2 when the process starts.
 extern std::uint8_t fileOpenMode;
+// The `fileOpenMode` in force when the program started, put back before each orderly exit.
+extern std::uint8_t savedOpenMode;
 
 // Paths are used up to their first 79 characters.
 inline constexpr std::size_t kMaxPathLength = 79;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/console_sink.h"
 #include "platform/file_failure.h"
 
 namespace postsift::platform {

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
+#include "platform/console_sink.h"
+#include "platform/keys.h"
 #include "platform/process.h"
 
 namespace postsift::testing {

@@ -95,11 +95,11 @@ class TerminalTest : public PtyTest {
 };
 
 struct Size {
-  int rows;
   int columns;
+  int rows;
 };
 void PrintTo(const Size& size, std::ostream* out) {
-  *out << size.rows << "x" << size.columns;
+  *out << size.columns << "x" << size.rows;
 }
 
 class TerminalSizeTest : public TerminalTest, public ::testing::WithParamInterface<Size> {};
@@ -107,8 +107,8 @@ class TerminalSizeTest : public TerminalTest, public ::testing::WithParamInterfa
 TEST_P(TerminalSizeTest, ACompleteRunShowsBannerStatusAndCompletionAndLeavesTheCursorOnRow14) {
   writeEmptyBoard();
   PtyOptions options;
-  options.rows = GetParam().rows;
   options.columns = GetParam().columns;
+  options.rows = GetParam().rows;
   options.holdFirstWait = true;
   PtyRun run(dir, options);
   awaitFirstWait(run);
@@ -149,10 +149,10 @@ TEST_P(TerminalSizeTest, ACompleteRunShowsBannerStatusAndCompletionAndLeavesTheC
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TerminalSizeTest,
-                         ::testing::Values(Size{25, 80}, Size{24, 80}, Size{40, 132}),
+                         ::testing::Values(Size{80, 25}, Size{80, 24}, Size{132, 40}),
                          [](const auto& info) {
-                           return std::to_string(info.param.rows) + "x" +
-                                  std::to_string(info.param.columns);
+                           return std::to_string(info.param.columns) + "x" +
+                                  std::to_string(info.param.rows);
                          });
 
 TEST_F(TerminalTest, AMissingConfigurationEndsWithError2OnScreenAndInTheLog) {
@@ -315,7 +315,7 @@ TEST_F(TerminalTest, AResizedTerminalIsDrawnAfreshAtItsNewSize) {
   writeEmptyBoard();
   PtyRun run(dir, {.holdFirstWait = true});
   awaitFirstWait(run);
-  run.resize(20, 30);
+  run.resize(30, 20);
   ASSERT_EQ(run.finish(), 0) << run.errors();
   const EmulatedTerminal& t = run.terminal();
   EXPECT_EQ(t.rowText(1), "POSTSIFT, v2.60 (04-06-96)");

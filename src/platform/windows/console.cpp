@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/process.h"
 #include "platform/transcript.h"
 #include "platform/windows/console_model.h"
 

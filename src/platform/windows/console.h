@@ -8,7 +8,8 @@
 #include <deque>
 #include <string_view>
 
-#include "platform/process.h"
+#include "platform/console_sink.h"
+#include "platform/keys.h"
 
 namespace postsift::platform::windows {
 
