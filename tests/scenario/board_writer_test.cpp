@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bbs/layout.h"
-#include "support/board_builder.h"
+#include "board_plan/board_plan.h"
 #include "support/scenario.h"
 
 namespace postsift::testing {
@@ -30,7 +30,7 @@ TEST_P(BoardWriterTest, WritesOfAnotherProcessDuringThePromptSurvive) {
   const char answer = GetParam();
   auto shown = message("Spam", "All", "subject", {"line"});
   shown.status = 0x20;
-  BoardSpec plan{.bases = {BaseSpec{.name = "General",
+  BoardPlan plan{.bases = {BasePlan{.name = "General",
                                     .fileName = "GENERAL",
                                     .messages = {message("Joe", "All", "before"), shown,
                                                  message("Ann", "Bob", "after")}}}};

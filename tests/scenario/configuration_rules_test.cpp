@@ -9,10 +9,10 @@
 #include <regex>
 
 #include "bbs/layout.h"
+#include "board_plan/board_plan.h"
 #include "platform/process.h"
 #include "platform/transcript.h"
 #include "run/run_driver.h"
-#include "support/board_builder.h"
 #include "support/scenario.h"
 
 namespace postsift::testing {
@@ -44,8 +44,8 @@ std::string errorEntry(int code, const std::string& description) {
 
 // One base of messages that each listed entry of the accepted files hits once, and some that
 // nothing should hit.
-BoardSpec sampleBoard() {
-  std::vector<MessageSpec> messages;
+BoardPlan sampleBoard() {
+  std::vector<MessagePlan> messages;
   for (const char* user : {"User One", "User Two", "User Three", "User Four", "User Five"})
     messages.push_back(message(user, "All", "hi"));
   messages[1] = message("All", "User Two", "hi");  // an addressee
@@ -56,8 +56,8 @@ BoardSpec sampleBoard() {
   messages.push_back(message("a", "b", "hi", {"box \xC3\xB6 x"}));  // 11: "├╢" in code page 437
   messages.push_back(message("a", "b", "hi", {"x \x94 y"}));        // 12: "ö" in code page 437
   messages.push_back(message("Nobody", "Somebody", "hi", {"plain"}));
-  return BoardSpec{
-      .bases = {BaseSpec{.name = "General", .fileName = "GENERAL", .messages = messages}}};
+  return BoardPlan{
+      .bases = {BasePlan{.name = "General", .fileName = "GENERAL", .messages = messages}}};
 }
 
 class CapturingSink : public platform::ConsoleSink {

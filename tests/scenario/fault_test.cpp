@@ -11,9 +11,9 @@
 #include <set>
 
 #include "bbs/layout.h"
+#include "board_plan/board_plan.h"
 #include "platform/process.h"
 #include "run/run_driver.h"
-#include "support/board_builder.h"
 #include "support/scenario.h"
 
 namespace postsift::testing {
@@ -164,25 +164,25 @@ class FaultTest : public ScenarioTest {
 // The board of the sweep: a searched base with user, word and kept hits, a lower-case base with
 // a subject hit and an already deleted message, a skipped base, one without its .hdr, and a
 // last base with an addressee hit.
-BoardSpec sweepBoard() {
-  auto late = message("Ann", "Bad Guy", "ny3", {"special offer", "x"});
+BoardPlan sweepBoard() {
+  auto late = message("Ann", "Bad Guy", "ny3", {"limited offer", "x"});
   late.status = 0x80;
   auto gone = message("Spam King", "All", "y", {"spam"});
   gone.status = 0x01;
-  BoardSpec board;
+  BoardPlan board;
   board.bases = {
-      BaseSpec{.name = "General",
+      BasePlan{.name = "General",
                .fileName = "GENERAL",
                .messages = {message("Spam King", "All", "y1"),
                             message("Joe", "Ann", "n2", {"nothing here", "spam again"}), late,
                             message("Joe", "All", "plain", {"a", "b", "c"})}},
-      BaseSpec{.name = "Local |09talk",
+      BasePlan{.name = "Local |09talk",
                .fileName = "local",
                .messages = {message("Bob", "Joe", "y5 spam", {"hi"}), gone,
                             message("Joe", "Sue", "n6", {"an OFFER"})}},
-      BaseSpec{.name = "Sysop", .fileName = "SYSOP", .messages = {message("Spam King", "a", "y")}},
-      BaseSpec{.name = "Gone", .fileName = "GONE", .writeHeaders = false},
-      BaseSpec{.name = "Last",
+      BasePlan{.name = "Sysop", .fileName = "SYSOP", .messages = {message("Spam King", "a", "y")}},
+      BasePlan{.name = "Gone", .fileName = "GONE", .writeHeaders = false},
+      BasePlan{.name = "Last",
                .fileName = "LAST",
                .messages = {message("x", "Spam King", "y7"), message("x", "Spam King", "esc8")}},
   };
@@ -253,7 +253,7 @@ class ScanFaultTest : public FaultTest, public ::testing::WithParamInterface<Swe
     return deleted;
   }
 
-  BoardSpec board;
+  BoardPlan board;
   std::map<fs::path, std::vector<std::uint8_t>> originals;
   std::set<fs::path> changed;
   const std::string oldLog = logLines({"Date : 1/2/1998", "Program Termination", "1", kSeparator});

@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "bbs/layout.h"
+#include "board_plan/board_plan.h"
 #include "platform/process.h"
-#include "support/board_builder.h"
 #include "support/scenario.h"
 #include "text/normalize.h"
 
@@ -86,16 +86,16 @@ TEST_F(HostileTest, EveryByteInNamesSubjectsLinesAndBaseNamesIsShownAsStored) {
     std::string from, to, subject, line, baseName;
   };
   std::vector<Texts> texts;
-  BoardSpec plan;
+  BoardPlan plan;
   for (int b = 0; b < kBases; ++b) {
     Texts t{slice(pool, b * kName, kName), slice(pool, 100 + b * kName, kName),
             slice(pool, b * kSubject, kSubject), slice(pool, b * kLine, kLine),
             slice(pool, b * kBaseName, kBaseName)};
     // Slices of the ascending pool never hold the word, so the line is what matches.
     texts.push_back(t);
-    MessageSpec m = message(t.from, t.to, t.subject, {kWord + t.line});
+    MessagePlan m = message(t.from, t.to, t.subject, {kWord + t.line});
     plan.bases.push_back(
-        BaseSpec{.name = t.baseName, .fileName = "B" + std::to_string(b), .messages = {m}});
+        BasePlan{.name = t.baseName, .fileName = "B" + std::to_string(b), .messages = {m}});
   }
   writeBoard(board(), plan);
   configure({kWord});
@@ -139,7 +139,7 @@ TEST_F(HostileTest, EveryByteAWordCanHoldIsFound) {
   int found = 0;
   for (std::size_t start = 0; start < pool.size(); start += 3 * kWordLength) {
     std::vector<std::string> words;
-    BoardSpec plan{.bases = {BaseSpec{.name = "General", .fileName = "GENERAL"}}};
+    BoardPlan plan{.bases = {BasePlan{.name = "General", .fileName = "GENERAL"}}};
     for (std::size_t w = 0; w < 3; ++w) {
       words.push_back(slice(pool, start + w * kWordLength, kWordLength));
       plan.bases[0].messages.push_back(message("a", "b", "c", {lower(words.back())}));
@@ -184,8 +184,8 @@ TEST_F(HostileTest, EveryByteOfTheConfigurationPathIsShownAsGiven) {
 }
 
 TEST_F(HostileTest, ColourCodesCutOffAtTheEndOfAString) {
-  BoardSpec plan;
-  plan.bases = {BaseSpec{.name = "Base|1",
+  BoardPlan plan;
+  plan.bases = {BasePlan{.name = "Base|1",
                          .fileName = "GENERAL",
                          .messages = {message("Bad guy|", "Joe|1", "Hi^", {kWord + " x|"}),
                                       message("^", "|", "|4", {kWord + "^"})}}};
@@ -214,7 +214,7 @@ TEST_F(HostileTest, LengthBytesOf255InEveryStringSlot) {
   // the 65 up to the record's end; a text line of 255 is a whole line, and the next follows it.
   const std::string first(255, 'q');
   writeBoard(board(),
-             BoardSpec{.bases = {BaseSpec{.name = "General",
+             BoardPlan{.bases = {BasePlan{.name = "General",
                                           .fileName = "GENERAL",
                                           .messages = {message("a", "b", "", {first, kWord})}}}});
   std::vector<std::uint8_t> header = readFile(msgs() / "GENERAL.hdr");
@@ -261,7 +261,7 @@ TEST_F(HostileTest, LengthBytesOf255InEveryStringSlot) {
     int exitCode;
   } cases[] = {{0, 5}, {164, 0}};
   for (const Case& c : cases) {
-    writeBoard(board(), BoardSpec{.bases = {BaseSpec{.name = "General",
+    writeBoard(board(), BoardPlan{.bases = {BasePlan{.name = "General",
                                                      .fileName = "GENERAL",
                                                      .messages = {message("a", "b", "c")}}}});
     patched(board() / "renegade.dat", c.offset, {255});
@@ -287,11 +287,11 @@ TEST_F(HostileTest, TextPointersAndSizesOutsideTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    MessageSpec m = message("a", "b", "c", {"hell"});
+    MessagePlan m = message("a", "b", "c", {"hell"});
     m.textPointer = c.pointer;
     m.textSize = c.size;
     writeBoard(board(),
-               BoardSpec{.bases = {BaseSpec{.name = "G", .fileName = "G", .messages = {m}}}});
+               BoardPlan{.bases = {BasePlan{.name = "G", .fileName = "G", .messages = {m}}}});
     configure({kWord});
     fs::remove("ERRORS.LOG");
     RunResult r = run();
@@ -308,10 +308,10 @@ TEST_F(HostileTest, TextPointersAndSizesOutsideTheFile) {
   for (int wordLine : {256, 257}) {
     std::vector<std::string> lines(300, std::string(255, 'x'));
     lines[static_cast<std::size_t>(wordLine - 1)].replace(0, kWord.size(), kWord);
-    MessageSpec m = message("a", "b", "c", lines);
+    MessagePlan m = message("a", "b", "c", lines);
     m.textSize = 65535;
     writeBoard(board(),
-               BoardSpec{.bases = {BaseSpec{.name = "G", .fileName = "G", .messages = {m}}}});
+               BoardPlan{.bases = {BasePlan{.name = "G", .fileName = "G", .messages = {m}}}});
     configure({kWord});
     RunResult r = run();
     EXPECT_EQ(r.exitCode, 0);

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "bbs/layout.h"
-#include "support/board_builder.h"
+#include "board_plan/board_plan.h"
 #include "support/scenario.h"
 
 namespace postsift::testing {
@@ -63,18 +63,18 @@ class RealBoardTest : public ScenarioTest {
 
 // Messages for the fixture's two empty areas: what a listed user sent or received, a listed
 // word in a text line, an already deleted one, and some to keep.
-const std::vector<MessageSpec>& testm1() {
-  static const std::vector<MessageSpec> messages = [] {
+const std::vector<MessagePlan>& testm1() {
+  static const std::vector<MessagePlan> messages = [] {
     auto old = message("Spam King", "All", "Old", {"gone"});
     old.status = 0x11;
-    return std::vector<MessageSpec>{
+    return std::vector<MessagePlan>{
         message("Spam King", "All", "Cheap watches", {"Buy now"}),
         message("Joe", "Sysop", "Hello", {"Nice board"}),
         message("Ann", "All", "Party", {"Saturday", "Bring cheap PILLS"}), old};
   }();
   return messages;
 }
-const std::vector<MessageSpec> kTestm2 = {message("Bob", "spam king", "Re: watches"),
+const std::vector<MessagePlan> kTestm2 = {message("Bob", "spam king", "Re: watches"),
                                           message("Carol", "All", "Lunch")};
 
 TEST_F(RealBoardTest, Renegade125BoardAsInstalledIsScannedInAuto) {
@@ -145,12 +145,12 @@ TEST_F(RealBoardTest, FreshInstallationScansCleanAndSkipsByAnyCase) {
 }
 
 TEST_F(RealBoardTest, OlderLayoutWithUpperCaseNames) {
-  BoardSpec plan{.bases = {BaseSpec{.name = "General",
+  BoardPlan plan{.bases = {BasePlan{.name = "General",
                                     .fileName = "GENERAL",
                                     .messages = {message("Joe", "All", "Hi"),
                                                  message("Spam King", "All", "Deals"),
                                                  message("Ann", "Bob", "sale", {"cheap PILLS"})}},
-                           BaseSpec{.name = "Local",
+                           BasePlan{.name = "Local",
                                     .fileName = "LOCAL",
                                     .messages = {message("Spam King", "All", "Skipped")}}},
                  .systemFileName = "RENEGADE.DAT",
@@ -189,7 +189,7 @@ TEST_F(RealBoardTest, FailuresKeepTheirNumbers) {
       {"older-layout record one byte short",
        [](const fs::path& board) {
          fs::remove(board / "RENEGADE.DAT");
-         writeBoard(board, BoardSpec{.systemFileName = "RENEGADE.DAT"});
+         writeBoard(board, BoardPlan{.systemFileName = "RENEGADE.DAT"});
          fs::resize_file(board / "RENEGADE.DAT", 9470);
        },
        "C:\\RENEGADE\\",

@@ -3,10 +3,10 @@
 
 #include <regex>
 
+#include "board_plan/board_plan.h"
 #include "platform/process.h"
 #include "run/configuration.h"
 #include "run/screen_layout.h"
-#include "support/board_builder.h"
 #include "support/scenario.h"
 #include "text/normalize.h"
 
@@ -28,7 +28,7 @@ std::string withoutAddress(std::string text) {
 class RunTest : public ScenarioTest {
  protected:
   void writeEmptyBoard() {
-    writeBoard(dir / "board", BoardSpec{});
+    writeBoard(dir / "board", BoardPlan{});
     writeFile("postsift.cfg",
               configText({(dir / "board").string() + "/", "both", "ask", "0", "0", "0"}));
   }

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "bbs/layout.h"
+#include "board_plan/board_plan.h"
 #include "platform/process.h"
 #include "run/screen_layout.h"
-#include "support/board_builder.h"
 #include "support/scenario.h"
 
 namespace postsift::testing {
@@ -27,7 +27,7 @@ struct Lists {
 
 class ScanTest : public ScenarioTest {
  protected:
-  void makeBoard(BoardSpec plan) {
+  void makeBoard(BoardPlan plan) {
     board = std::move(plan);
     writeBoard(dir / "board", board);
   }
@@ -51,7 +51,7 @@ class ScanTest : public ScenarioTest {
     return headerStatuses(headers(fileName));
   }
 
-  // Every byte of the base's headers is as the builder wrote it, but the deleted bit of the
+  // Every byte of the base's headers is as the plan wrote it, but the deleted bit of the
   // listed messages.
   void expectOnlyDeletedBits(const std::string& fileName, const std::vector<int>& deleted) {
     auto before = original.at(fileName);
@@ -59,18 +59,18 @@ class ScanTest : public ScenarioTest {
     EXPECT_EQ(readFile(headers(fileName)), before) << fileName;
   }
   void keepOriginals() {
-    for (const BaseSpec& base : board.bases) {
+    for (const BasePlan& base : board.bases) {
       if (fs::exists(headers(base.fileName)))
         original[base.fileName] = readFile(headers(base.fileName));
     }
   }
 
-  BoardSpec board;
+  BoardPlan board;
   std::map<std::string, std::vector<std::uint8_t>> original;
 };
 
-BoardSpec oneBase(std::vector<MessageSpec> messages) {
-  return BoardSpec{.bases = {BaseSpec{
+BoardPlan oneBase(std::vector<MessagePlan> messages) {
+  return BoardPlan{.bases = {BasePlan{
                        .name = "General", .fileName = "GENERAL", .messages = std::move(messages)}}};
 }
 
@@ -129,13 +129,13 @@ TEST_F(ScanTest, DryRunShowsWhatAutoWouldDeleteAndChangesNoByte) {
 }
 
 TEST_F(ScanTest, BaseLinesAndWaits) {
-  BoardSpec plan;
+  BoardPlan plan;
   plan.bases = {
-      BaseSpec{.name = "|09Local ^Ctalk",
+      BasePlan{.name = "|09Local ^Ctalk",
                .fileName = "local",
                .messages = {message("a", "b", "c"), message("a", "b", "c")}},
-      BaseSpec{.name = "Sysop only", .fileName = "sysop", .messages = {message("a", "b", "c")}},
-      BaseSpec{.name = "No headers", .fileName = "gone", .writeHeaders = false}};
+      BasePlan{.name = "Sysop only", .fileName = "sysop", .messages = {message("a", "b", "c")}},
+      BasePlan{.name = "No headers", .fileName = "gone", .writeHeaders = false}};
   makeBoard(plan);
   configure({.words = {"zzz"}, .skips = {"SYSOP"}});
   RunResult r = run();
@@ -150,11 +150,11 @@ TEST_F(ScanTest, BaseLinesAndWaits) {
 }
 
 TEST_F(ScanTest, SkippedBaseLineAndProgressLine) {
-  BoardSpec plan;
-  plan.bases = {BaseSpec{.name = "A much longer base name than the next",
+  BoardPlan plan;
+  plan.bases = {BasePlan{.name = "A much longer base name than the next",
                          .fileName = "one",
                          .messages = {message("a", "b", "c")}},
-                BaseSpec{.name = "Short", .fileName = "Two"}};
+                BasePlan{.name = "Short", .fileName = "Two"}};
   makeBoard(plan);
   configure({.skips = {"two"}});
   int checked = 0;
@@ -180,7 +180,7 @@ TEST_F(ScanTest, SkippedBaseLineAndProgressLine) {
 TEST_F(ScanTest, DeletedHeaderIsNeverTestedAndItsTextNeverRead) {
   auto gone = message("Spam King", "All", "spam");
   gone.status = 0x11;
-  BoardSpec plan = oneBase({gone});
+  BoardPlan plan = oneBase({gone});
   plan.bases[0].writeText = false;  // opening the .dat would fail
   makeBoard(plan);
   configure({.users = {"SPAM KING"}, .words = {"SPAM"}});
@@ -191,7 +191,7 @@ TEST_F(ScanTest, DeletedHeaderIsNeverTestedAndItsTextNeverRead) {
 
 TEST_F(ScanTest, TextFileFailures) {
   // A missing .dat matters only when there are words to look for.
-  BoardSpec plan = oneBase({message("a", "b", "c")});
+  BoardPlan plan = oneBase({message("a", "b", "c")});
   plan.bases[0].writeText = false;
   makeBoard(plan);
   configure({});
@@ -206,7 +206,7 @@ TEST_F(ScanTest, TextFileFailures) {
   zero.textPointer = 0;
   auto past = message("a", "b", "c");
   past.textPointer = 1000;
-  for (const MessageSpec& m : {longer, zero, past}) {
+  for (const MessagePlan& m : {longer, zero, past}) {
     makeBoard(oneBase({m}));
     fs::remove("ERRORS.LOG");
     RunResult r = run();
@@ -237,7 +237,7 @@ TEST_F(ScanTest, TextIsCountedAtLengthPlusOneWithTheTestAfterEachLine) {
     auto m = message("a", "b", "subject", lines);
     m.textSize = static_cast<std::uint16_t>(c.textSize);
     auto follower = message("x", "y", "z", c.extra);
-    BoardSpec plan = oneBase({m});
+    BoardPlan plan = oneBase({m});
     if (!c.extra.empty()) plan.bases[0].messages.push_back(follower);
     makeBoard(plan);
     configure({.actionMode = "auto", .words = {c.word}});
@@ -267,7 +267,7 @@ TEST_F(ScanTest, TheLastOfManyShortLinesIsSearched) {
 }
 
 TEST_F(ScanTest, EmptyAndShortHeaderFiles) {
-  BoardSpec plan = oneBase({});
+  BoardPlan plan = oneBase({});
   makeBoard(plan);
   writeFile(headers("GENERAL"), std::vector<std::uint8_t>(325, 0));
   configure({});
@@ -589,7 +589,7 @@ TEST_F(ScanTest, SubjectLengthPastTheRecordIsCutTo65) {
 }
 
 TEST_F(ScanTest, MoreThan32767HeadersAreAllVisited) {
-  std::vector<MessageSpec> many(32770, message("a", "b", "c", {}));
+  std::vector<MessagePlan> many(32770, message("a", "b", "c", {}));
   many.back() = message("Spam", "b", "c", {});
   makeBoard(oneBase(many));
   configure({.actionMode = "auto", .users = {"SPAM"}});

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "board_plan/board_plan.h"
 #include "platform/files.h"
 #include "run/run_driver.h"
-#include "support/board_builder.h"
 #include "support/scenario.h"
 #include "text/normalize.h"
 
@@ -44,12 +44,12 @@ class TranscriptTest : public ScenarioTest {
 };
 
 TEST_F(TranscriptTest, KeepsStatusLinesReportsAndTheEndButNoProgressLines) {
-  BoardSpec board;
+  BoardPlan board;
   board.bases = {
-      BaseSpec{.name = "Chat",
+      BasePlan{.name = "Chat",
                .fileName = "CHAT",
                .messages = {message("J\x94rg", "All", "Hi"), message("Spam", "All", "x")}},
-      BaseSpec{.name = "Sysop", .fileName = "SYSOP", .messages = {}}};
+      BasePlan{.name = "Sysop", .fileName = "SYSOP", .messages = {}}};
   writeBoard(dir / "b", board);
   writeFile("postsift.cfg", configText({root(), "both", "auto", "1", "spam", "0", "1", "sysop"}));
   EXPECT_EQ(run().exitCode, 0);
@@ -70,7 +70,7 @@ TEST_F(TranscriptTest, KeepsStatusLinesReportsAndTheEndButNoProgressLines) {
 }
 
 TEST_F(TranscriptTest, AStatusLineOverAnEarlierLongerOneKeepsNoneOfItsTail) {
-  writeBoard(dir / "b", BoardSpec{.bases = {BaseSpec{.name = "Chat", .fileName = "CHAT"}}});
+  writeBoard(dir / "b", BoardPlan{.bases = {BasePlan{.name = "Chat", .fileName = "CHAT"}}});
   const std::string config(60, 'c');
   writeFile(config, configText({root(), "both", "auto", "0", "0", "0"}));
   ASSERT_GT(config.size(), boardLine().size());
@@ -105,7 +105,7 @@ TEST_F(TranscriptTest, AnErrorEntryFollowsTheLineItCameAfterWithoutRepeatingIt) 
       << transcript.text;
   EXPECT_TRUE(transcript.text.ends_with("End of run: error 3.\n")) << transcript.text;
 
-  BoardSpec board{.bases = {BaseSpec{.name = "Chat",
+  BoardPlan board{.bases = {BasePlan{.name = "Chat",
                                      .fileName = "CHAT",
                                      .messages = {message("a", "b", "c")},
                                      .writeText = false}}};
@@ -138,9 +138,9 @@ TEST_F(TranscriptTest, AnErrorEntryFollowsTheLineItCameAfterWithoutRepeatingIt) 
 }
 
 TEST_F(TranscriptTest, TheLastLineSaysHowTheRunEnded) {
-  BoardSpec board{
-      .bases = {BaseSpec{.name = "Chat", .fileName = "CHAT", .messages = {message("a", "b", "c")}},
-                BaseSpec{.name = "Spam",
+  BoardPlan board{
+      .bases = {BasePlan{.name = "Chat", .fileName = "CHAT", .messages = {message("a", "b", "c")}},
+                BasePlan{.name = "Spam",
                          .fileName = "SPAM",
                          .messages = {message("a", "b", "c"), message("spam", "b", "c")}}}};
   writeBoard(dir / "b", board);

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "bbs/layout.h"
-#include "support/board_builder.h"
+#include "board_plan/board_plan.h"
 #include "terminal/pty_run.h"
 #include "terminal/pty_test.h"
 

@@ -6,8 +6,8 @@
 
 #include <map>
 
+#include "board_plan/board_plan.h"
 #include "run/command_options.h"
-#include "support/board_builder.h"
 #include "terminal/pty_run.h"
 #include "terminal/pty_test.h"
 
@@ -42,7 +42,7 @@ class OptionsTest : public PtyTest {
   void writeBoardAndConfiguration(const fs::path& root, const fs::path& configFile,
                                   const std::string& actionMode) {
     writeBoard(root,
-               BoardSpec{.bases = {BaseSpec{
+               BoardPlan{.bases = {BasePlan{
                              .name = "General",
                              .fileName = "GENERAL",
                              .messages = {message("Spam King", "All", "Hello"),

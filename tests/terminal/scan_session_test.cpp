@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "bbs/layout.h"
-#include "support/board_builder.h"
+#include "board_plan/board_plan.h"
 #include "terminal/pty_run.h"
 #include "terminal/pty_test.h"
 
@@ -20,8 +20,8 @@ class ScanSessionTest : public PtyTest {
  protected:
   void SetUp() override {
     PtyTest::SetUp();
-    BoardSpec board;
-    board.bases = {BaseSpec{.name = "|14Gen|09eral",
+    BoardPlan board;
+    board.bases = {BasePlan{.name = "|14Gen|09eral",
                             .fileName = "GENERAL",
                             .messages = {message("Joe", "Spam King", "hello"),
                                          message("Ann", "Bob", "lunch", {"let us buy now", "x"}),

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "bbs/layout.h"
-#include "support/board_builder.h"
+#include "board_plan/board_plan.h"
 #include "terminal/pty_run.h"
 #include "terminal/pty_test.h"
 
@@ -67,8 +67,8 @@ class TerminalTest : public PtyTest {
 
   // A board with one base of `count` messages from a listed user, scanned in ASK mode.
   void writeAskBoard(int count) {
-    BoardSpec board;
-    board.bases = {BaseSpec{.name = "General", .fileName = "GENERAL", .messages = {}}};
+    BoardPlan board;
+    board.bases = {BasePlan{.name = "General", .fileName = "GENERAL", .messages = {}}};
     for (int i = 0; i < count; ++i)
       board.bases[0].messages.push_back(message("Spam", "All", "buy"));
     writeBoard(dir / "board", board);

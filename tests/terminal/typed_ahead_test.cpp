@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/board_builder.h"
+#include "board_plan/board_plan.h"
 #include "terminal/pty_run.h"
 #include "terminal/pty_test.h"
 
@@ -17,8 +17,8 @@ class TypedAheadTest : public PtyTest {
  protected:
   void SetUp() override {
     PtyTest::SetUp();
-    BoardSpec board;
-    board.bases = {BaseSpec{
+    BoardPlan board;
+    board.bases = {BasePlan{
         .name = "General",
         .fileName = "GENERAL",
         .messages = {message("Spam King", "All", "one"), message("Spam King", "All", "two"),
@@ -53,7 +53,7 @@ TEST_F(TypedAheadTest, ADoubledYesDeletesOnlyTheMessageItAnswered) {
   for (bool together : {true, false}) {
     SCOPED_TRACE(together ? "yy at once" : "y, then y during the deletion");
     writeBoard(dir / "board",
-               BoardSpec{.bases = {BaseSpec{.name = "General",
+               BoardPlan{.bases = {BasePlan{.name = "General",
                                             .fileName = "GENERAL",
                                             .messages = {message("Spam King", "All", "one"),
                                                          message("Spam King", "All", "two"),
