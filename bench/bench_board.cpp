@@ -95,17 +95,12 @@ int main(int argc, char** argv) {
   fs::remove_all(folder);
   fs::create_directories(folder);
   writeBoard(folder / "board", board);
-  std::vector<std::string> config{(folder / "board").string() + "/",
-                                  "BOTH",
-                                  "AUTO",
-                                  "1",
-                                  "Bench Spammer",
-                                  "2",
-                                  "NEVERMORE",
-                                  "ZYZZYVA",
-                                  std::to_string(skipNames.size())};
-  config.insert(config.end(), skipNames.begin(), skipNames.end());
-  writeFile(folder / "postsift.cfg", configText(config));
+  writeConfiguration(folder / "postsift.cfg", {.boardDirectory = directoryOf(folder / "board"),
+                                               .fieldMode = "BOTH",
+                                               .actionMode = "AUTO",
+                                               .users = {"Bench Spammer"},
+                                               .words = {"NEVERMORE", "ZYZZYVA"},
+                                               .skips = skipNames});
 
   const long mandated = 2000 + 10 * headers + 1500 * matched + 1000 * skipped;
   std::cout << "headers=" << headers << "\nlive=" << live << "\nmatches=" << matched

@@ -33,9 +33,11 @@ fs::path makeBoard(int headers) {
                           "Another one, somewhat longer than the first.", "", "Bye."}));
   }
   testing::writeBoard(root, testing::BoardPlan{.bases = {base}});
-  testing::writeFile(root / "postsift.cfg",
-                     testing::configText({root.string() + "/", "BOTH", "AUTO", "2", "NOBODY",
-                                          "NO ONE", "2", "NEVERMORE", "ZYZZYVA", "0"}));
+  testing::writeConfiguration(root / "postsift.cfg", {.boardDirectory = testing::directoryOf(root),
+                                                      .fieldMode = "BOTH",
+                                                      .actionMode = "AUTO",
+                                                      .users = {"NOBODY", "NO ONE"},
+                                                      .words = {"NEVERMORE", "ZYZZYVA"}});
   return root;
 }
 

@@ -47,9 +47,12 @@ int main(int argc, char** argv) {
                             message("Dave", "All", "Wanted: 5.25\" drive", {"Cash paid."})}},
   };
   writeBoard(folder / "board", board);
-  writeFile(folder / "postsift.cfg",
-            configText({(folder / "board").string() + "/", "BOTH", "ASK", "2", "Spam King",
-                        "J\u00f6rg M\u00fcller", "2", "buy now", "casino", "1", "SYSOP"}));
+  writeConfiguration(folder / "postsift.cfg", {.boardDirectory = directoryOf(folder / "board"),
+                                               .fieldMode = "BOTH",
+                                               .actionMode = "ASK",
+                                               .users = {"Spam King", "J\u00f6rg M\u00fcller"},
+                                               .words = {"buy now", "casino"},
+                                               .skips = {"SYSOP"}});
   std::cout << "demo board written to " << folder.string() << "\n";
   return 0;
 }

@@ -35,8 +35,8 @@ TEST_P(BoardWriterTest, WritesOfAnotherProcessDuringThePromptSurvive) {
                                     .messages = {message("Joe", "All", "before"), shown,
                                                  message("Ann", "Bob", "after")}}}};
   writeBoard(dir / "board", plan);
-  writeFile("postsift.cfg",
-            configText({(dir / "board").string() + "/", "both", "ask", "1", "SPAM", "0", "0"}));
+  writeConfiguration("postsift.cfg",
+                     {.boardDirectory = directoryOf(dir / "board"), .users = {"SPAM"}});
   const fs::path headers = dir / "board" / "msgs" / "GENERAL.hdr";
   std::vector<std::uint8_t> expected = readFile(headers);
 

@@ -38,8 +38,9 @@ class FailureLineTest : public ScenarioTest {
     };
     writeBoard("drive/RENEGADE", board);
     if (!fs::is_symlink("C:")) fs::create_directory_symlink("drive", "C:");
-    writeFile("postsift.cfg",
-              configText({"C:\\RENEGADE\\", "both", "auto", "0", "1", "pills", "0"}));
+    writeConfiguration(
+        "postsift.cfg",
+        {.boardDirectory = "C:\\RENEGADE\\", .actionMode = "auto", .words = {"pills"}});
   }
 
   // The lines for standard error of a run that must end with `code`.

@@ -52,11 +52,9 @@ class HostileTest : public ScenarioTest {
   fs::path msgs() { return board() / "msgs"; }
 
   void configure(std::vector<std::string> words, const std::string& actionMode = "auto") {
-    std::vector<std::string> lines = {board().string() + "/", "both", actionMode, "0"};
-    lines.push_back(std::to_string(words.size()));
-    lines.insert(lines.end(), words.begin(), words.end());
-    lines.push_back("0");
-    writeFile("postsift.cfg", configText(lines));
+    writeConfiguration("postsift.cfg", {.boardDirectory = directoryOf(board()),
+                                        .actionMode = actionMode,
+                                        .words = std::move(words)});
   }
 
   std::vector<std::uint8_t> patched(const fs::path& path, std::size_t offset,

@@ -17,28 +17,16 @@ namespace fs = std::filesystem;
 constexpr std::size_t kHeader = layout::header::kSize;
 constexpr std::size_t kStatus = layout::header::kStatusOffset;
 
-struct Lists {
-  std::string fieldMode = "both";
-  std::string actionMode = "ask";
-  std::vector<std::string> users{};
-  std::vector<std::string> words{};
-  std::vector<std::string> skips{};
-};
-
 class ScanTest : public ScenarioTest {
  protected:
   void makeBoard(BoardPlan plan) {
     board = std::move(plan);
     writeBoard(dir / "board", board);
   }
-  void configure(const Lists& lists) {
-    std::vector<std::string> lines = {(dir / "board").string() + "/", lists.fieldMode,
-                                      lists.actionMode};
-    for (const auto* list : {&lists.users, &lists.words, &lists.skips}) {
-      lines.push_back(std::to_string(list->size()));
-      lines.insert(lines.end(), list->begin(), list->end());
-    }
-    writeFile("postsift.cfg", configText(lines));
+  // The configuration of the board, with the directory filled in.
+  void configure(ConfigurationPlan plan) {
+    plan.boardDirectory = directoryOf(dir / "board");
+    writeConfiguration("postsift.cfg", plan);
   }
   fs::path headers(const std::string& fileName) {
     return dir / "board" / "msgs" / (fileName + ".hdr");

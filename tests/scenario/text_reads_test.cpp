@@ -21,8 +21,9 @@ class TextReadTest : public ScenarioTest {
                BoardPlan{.bases = {BasePlan{.name = "G", .fileName = "G", .messages = {m}}}});
   }
   void configure(const std::string& word) {
-    writeFile("postsift.cfg",
-              configText({(dir / "board").string() + "/", "both", "auto", "0", "1", word, "0"}));
+    writeConfiguration(
+        "postsift.cfg",
+        {.boardDirectory = directoryOf(dir / "board"), .actionMode = "auto", .words = {word}});
   }
   int status() { return readFile(msgs() / "G.hdr")[layout::header::kStatusOffset]; }
 };

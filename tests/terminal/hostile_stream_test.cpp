@@ -86,8 +86,10 @@ TEST_F(HostileStreamTest, EveryByteShowsAsItsGlyphAndNoneActsOnTheTerminal) {
   // The configuration's own name holds every byte above 127.
   std::string name = "c";
   for (int b = 128; b < 256 && name.size() < 79; ++b) name += static_cast<char>(b);
-  writeFile(dir / name,
-            configText({(dir / "board").string() + "/", "BOTH", "ASK", "0", "1", kWord, "0"}));
+  writeConfiguration(dir / name, {.boardDirectory = directoryOf(dir / "board"),
+                                  .fieldMode = "BOTH",
+                                  .actionMode = "ASK",
+                                  .words = {kWord}});
 
   PtyOptions options;
   options.arguments = {name + "\xff\xfe"};

@@ -48,8 +48,10 @@ class OptionsTest : public PtyTest {
                              .messages = {message("Spam King", "All", "Hello"),
                                           message("Joe", "All", "Hi", {"fine"}),
                                           message("Ann", "Bob", "Party", {"cheap PILLS"})}}}});
-    writeFile(configFile, configText({root.string() + "/", "both", actionMode, "1", "spam king",
-                                      "1", "pills", "0"}));
+    writeConfiguration(configFile, {.boardDirectory = directoryOf(root),
+                                    .actionMode = actionMode,
+                                    .users = {"spam king"},
+                                    .words = {"pills"}});
   }
 
   static PtyOptions batch(std::vector<std::string> arguments) {

@@ -22,8 +22,10 @@ TEST_F(PacingTest, ARealRunLastsAsLongAsItsWaitsAndLittleLonger) {
   board.bases = {BasePlan{.name = "General", .fileName = "GENERAL", .messages = {}}};
   for (int i = 0; i < 100; ++i) board.bases[0].messages.push_back(message("Joe", "All", "hello"));
   writeBoard(dir / "board", board);
-  writeFile(dir / "postsift.cfg",
-            configText({(dir / "board").string() + "/", "BOTH", "AUTO", "1", "spam", "0", "0"}));
+  writeConfiguration(dir / "postsift.cfg", {.boardDirectory = directoryOf(dir / "board"),
+                                            .fieldMode = "BOTH",
+                                            .actionMode = "AUTO",
+                                            .users = {"spam"}});
 
   PtyRun recorded(dir, {});
   ASSERT_EQ(recorded.finish(), 0) << recorded.errors();

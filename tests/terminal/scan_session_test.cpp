@@ -29,8 +29,11 @@ class ScanSessionTest : public PtyTest {
     writeBoard(dir / "board", board);
   }
   void configure(const std::string& actionMode) {
-    writeFile(dir / "postsift.cfg", configText({(dir / "board").string() + "/", "BOTH", actionMode,
-                                                "1", "spam king", "1", "buy now", "0"}));
+    writeConfiguration(dir / "postsift.cfg", {.boardDirectory = directoryOf(dir / "board"),
+                                              .fieldMode = "BOTH",
+                                              .actionMode = actionMode,
+                                              .users = {"spam king"},
+                                              .words = {"buy now"}});
   }
   std::vector<int> statuses() const {
     return headerStatuses(dir / "board" / "msgs" / "GENERAL.hdr");

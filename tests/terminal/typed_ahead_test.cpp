@@ -24,8 +24,10 @@ class TypedAheadTest : public PtyTest {
         .messages = {message("Spam King", "All", "one"), message("Spam King", "All", "two"),
                      message("Spam King", "All", "three")}}};
     writeBoard(dir / "board", board);
-    writeFile(dir / "postsift.cfg", configText({(dir / "board").string() + "/", "BOTH", "ASK", "1",
-                                                "spam king", "0", "0"}));
+    writeConfiguration(dir / "postsift.cfg", {.boardDirectory = directoryOf(dir / "board"),
+                                              .fieldMode = "BOTH",
+                                              .actionMode = "ASK",
+                                              .users = {"spam king"}});
   }
   std::vector<int> statuses() const {
     return headerStatuses(dir / "board" / "msgs" / "GENERAL.hdr");

@@ -23,11 +23,11 @@ void putLong(std::vector<std::uint8_t>& record, std::size_t offset, std::uint32_
   for (int i = 0; i < 4; ++i) record.at(offset + i) = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-std::string directoryOf(const fs::path& path) {
-  return path.string() + "/";
-}
-
 }  // namespace
+
+std::string directoryOf(const fs::path& folder) {
+  return folder.string() + "/";
+}
 
 MessagePlan message(std::string from, std::string to, std::string subject,
                     std::vector<std::string> lines) {
@@ -150,6 +150,19 @@ std::string configText(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
+}
+
+std::vector<std::string> ConfigurationPlan::lines() const {
+  std::vector<std::string> lines = {boardDirectory, fieldMode, actionMode};
+  for (const auto* list : {&users, &words, &skips}) {
+    lines.push_back(std::to_string(list->size()));
+    lines.insert(lines.end(), list->begin(), list->end());
+  }
+  return lines;
+}
+
+void writeConfiguration(const fs::path& file, const ConfigurationPlan& plan) {
+  writeFile(file, plan.text());
 }
 
 }  // namespace postsift::testing

@@ -84,4 +84,22 @@ void writeFile(const std::filesystem::path& path, const std::string& text);
 // A configuration file's text from its lines, each ended by CR LF.
 std::string configText(const std::vector<std::string>& lines);
 
+// A configuration: the board's directory as the file gives it, the two modes, and the users,
+// words and skipped bases, each list after its count.
+struct ConfigurationPlan {
+  std::string boardDirectory{};
+  std::string fieldMode = "both";
+  std::string actionMode = "ask";
+  std::vector<std::string> users{};
+  std::vector<std::string> words{};
+  std::vector<std::string> skips{};
+
+  std::vector<std::string> lines() const;
+  std::string text() const { return configText(lines()); }
+};
+void writeConfiguration(const std::filesystem::path& file, const ConfigurationPlan& plan);
+
+// A folder as the system record and a configuration give it: its path with a final "/".
+std::string directoryOf(const std::filesystem::path& folder);
+
 }  // namespace postsift::testing
