@@ -9,6 +9,7 @@
 #include "bbs/layout.h"
 #include "board_plan/board_plan.h"
 #include "platform/process.h"
+#include "support/error_log.h"
 #include "support/scenario.h"
 #include "text/normalize.h"
 
@@ -253,21 +254,56 @@ TEST_F(HostileTest, LengthBytesOf255InEveryStringSlot) {
   // The system record's directories read on into the zero bytes after them and are cut to
   // 80 characters. A path ends at its first zero byte, as DOS takes it, so it names the
   // directory itself: MBASES.DAT cannot be opened (access denied), a .hdr neither (its base is
-  // passed over).
+  // passed over). A base's file name reads on to the record's end: a 230-character stem is
+  // kept whole, so it is no skip entry cut to 10, and makes a path longer than 79 characters
+  // whose .hdr is not found.
+  const std::string stem(230, 'Q');
+  std::vector<std::uint8_t> longStem = {255};
+  longStem.insert(longStem.end(), stem.begin(), stem.end());
   struct Case {
+    const char* what;
+    std::string file;
     std::size_t offset;
+    std::vector<std::uint8_t> bytes;
     int exitCode;
-  } cases[] = {{0, 5}, {164, 0}};
+  } cases[] = {
+      {"data directory", "renegade.dat", 0, {255}, 5},
+      {"message directory", "renegade.dat", 164, {255}, 0},
+      {"base file name", "data/mbases.dat", 41, longStem, 0},
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     writeBoard(board(), BoardPlan{.bases = {BasePlan{.name = "General",
                                                      .fileName = "GENERAL",
                                                      .messages = {message("a", "b", "c")}}}});
-    patched(board() / "renegade.dat", c.offset, {255});
+    patched(board() / c.file, c.offset, c.bytes);
+    writeConfiguration("postsift.cfg", {.boardDirectory = directoryOf(board()),
+                                        .actionMode = "auto",
+                                        .words = {kWord},
+                                        .skips = {std::string(10, 'Q')}});
     fs::remove("ERRORS.LOG");
     r = run();
-    EXPECT_EQ(r.exitCode, c.exitCode) << c.offset;
+    EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000})) << "no header is visited";
+    if (c.exitCode == 0) {
+      EXPECT_EQ(r.row(7).substr(0, 23), "Searching #1 General fo");
+    }
   }
+
+  // The subject's cut is what the word test reads too: the record's last byte, the 65th of
+  // the subject, is found there.
+  MessagePlan cut = message("a", "b", "", {"x"});
+  cut.subjectLength = 255;
+  writeBoard(board(),
+             BoardPlan{.bases = {BasePlan{.name = "G", .fileName = "G", .messages = {cut}}}});
+  patched(msgs() / "G.hdr", h::kSize - 1, {'~'});
+  configure({"~"});
+  r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(readFile(msgs() / "G.hdr")[h::kStatusOffset], 1);
+  ASSERT_EQ(r.deletionReports.size(), 1u);
+  EXPECT_EQ(r.deletionReports[0].trimmedRow(12).size(), 9u + 65u);
+  EXPECT_EQ(r.deletionReports[0].trimmedRow(13), "Matched: \"~\" in Subject Field");
 }
 
 TEST_F(HostileTest, TextPointersAndSizesOutsideTheFile) {
@@ -279,8 +315,10 @@ TEST_F(HostileTest, TextPointersAndSizesOutsideTheFile) {
   } cases[] = {
       {"pointer 0", 0u, std::nullopt, 100},
       {"pointer at the end", 6u, std::nullopt, 100},  // the .dat holds 5 bytes
+      {"pointer past the end", 1000u, std::nullopt, 100},
       {"pointer far past the end", 0xFFFFFFFFu, std::nullopt, 100},
-      {"pointer into a line", 3u, 1, 100},  // its length byte 'e' claims 101 of the 3 left
+      {"pointer into a line", 3u, 1, 100},          // its length byte 'e' claims 101 of the 3 left
+      {"size past the end", std::nullopt, 7, 100},  // a second line is read past the end
       {"size 65535", std::nullopt, 65535, 100},
   };
   for (const Case& c : cases) {
@@ -294,10 +332,10 @@ TEST_F(HostileTest, TextPointersAndSizesOutsideTheFile) {
     fs::remove("ERRORS.LOG");
     RunResult r = run();
     EXPECT_EQ(r.exitCode, c.exitCode);
-    auto log = readFile("ERRORS.LOG");
-    EXPECT_NE(std::string(log.begin(), log.end())
-                  .find("Run-Time ERROR 100 Has Occurred\r\nI/O ERROR :Disk Read Error, Read Past "
-                        "EOF On Typed File\r\n"),
+    EXPECT_EQ(r.row(r.screen.row() - 4), "I/O ERROR :Disk Read Error, Read Past EOF On Typed File")
+        << "the entry follows the progress line";
+    EXPECT_NE(errorLogText().find("Run-Time ERROR 100 Has Occurred\r\nI/O ERROR :Disk Read Error, "
+                                  "Read Past EOF On Typed File\r\n"),
               std::string::npos);
   }
 

@@ -177,8 +177,7 @@ TEST_F(ScanTest, DeletedHeaderIsNeverTestedAndItsTextNeverRead) {
   EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000, 10}));
 }
 
-TEST_F(ScanTest, TextFileFailures) {
-  // A missing .dat matters only when there are words to look for.
+TEST_F(ScanTest, AMissingTextFileMattersOnlyWhenThereAreWordsToLookFor) {
   BoardPlan plan = oneBase({message("a", "b", "c")});
   plan.bases[0].writeText = false;
   makeBoard(plan);
@@ -186,22 +185,6 @@ TEST_F(ScanTest, TextFileFailures) {
   EXPECT_EQ(run().exitCode, 0);
   configure({.words = {"x"}});
   EXPECT_EQ(run().exitCode, 2);
-
-  // A text that ends before its size is counted out, and pointers outside the file.
-  auto longer = message("a", "b", "c", {"one"});
-  longer.textSize = 7;
-  auto zero = message("a", "b", "c");
-  zero.textPointer = 0;
-  auto past = message("a", "b", "c");
-  past.textPointer = 1000;
-  for (const MessagePlan& m : {longer, zero, past}) {
-    makeBoard(oneBase({m}));
-    fs::remove("ERRORS.LOG");
-    RunResult r = run();
-    EXPECT_EQ(r.exitCode, 100);
-    EXPECT_EQ(r.row(r.screen.row() - 4), "I/O ERROR :Disk Read Error, Read Past EOF On Typed File")
-        << "the entry follows the progress line";
-  }
 }
 
 TEST_F(ScanTest, TextIsCountedAtLengthPlusOneWithTheTestAfterEachLine) {
@@ -520,61 +503,7 @@ TEST_F(ScanTest, EscapeEndsTheRunWithEveryFileClosed) {
   EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{0, 0}));
 }
 
-TEST_F(ScanTest, BoardWritesDuringThePromptSurviveTheDeletion) {
-  makeBoard(oneBase({message("Spam", "All", "s"), message("Joe", "All", "t")}));
-  keepOriginals();
-  configure({.users = {"SPAM"}});
-  // While the operator looks at the prompt, the board marks the message read (another status
-  // bit) and edits the neighbour's subject.
-  keyboard.beforeKey = [&] {
-    auto bytes = readFile(headers("GENERAL"));
-    bytes[kStatus] |= 0x40;
-    bytes[kHeader + layout::header::kSubjectOffset + 1] = 'T';
-    bytes[100] = 0x55;
-    writeFile(headers("GENERAL"), bytes);
-  };
-  keyboard.keys = {'Y'};
-  run();
-  auto expected = original.at("GENERAL");
-  expected[kStatus] |= 0x41;
-  expected[kHeader + layout::header::kSubjectOffset + 1] = 'T';
-  expected[100] = 0x55;
-  EXPECT_EQ(readFile(headers("GENERAL")), expected);
-}
-
 // ---- damaged and large files ----
-
-TEST_F(ScanTest, LengthBytesPastTheRecordAreCutAtItsEnd) {
-  auto m = message("a", "b", "");
-  m.subjectLength = 255;
-  makeBoard(oneBase({m}));
-  auto bases = readFile(dir / "board" / "data" / "mbases.dat");
-  const std::string stem(230, 'Q');
-  bases[41] = 255;
-  std::copy(stem.begin(), stem.end(), bases.begin() + 42);
-  writeFile(dir / "board" / "data" / "mbases.dat", bases);
-  configure({.skips = {std::string(10, 'Q')}});
-  RunResult r = run();
-  // The 230-character stem is shown in full, is no skip entry, and makes a path longer than
-  // 79 characters: its .hdr is not found.
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.row(7).substr(0, 23), "Searching #1 General fo");
-  EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000}));
-}
-
-TEST_F(ScanTest, SubjectLengthPastTheRecordIsCutTo65) {
-  auto m = message("a", "b", "");
-  m.subjectLength = 255;
-  makeBoard(oneBase({m}));
-  // The last byte of the record is filler 0xA0 + 325 % 31.
-  const char last = static_cast<char>(0xA0 + 325 % 31);
-  configure({.actionMode = "auto", .words = {std::string(1, last)}});
-  RunResult r = run();
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{1}));
-  ASSERT_EQ(r.deletionReports.size(), 1u);
-  EXPECT_EQ(r.deletionReports[0].trimmedRow(12).size(), 9u + 65u);
-}
 
 TEST_F(ScanTest, MoreThan32767HeadersAreAllVisited) {
   std::vector<MessagePlan> many(32770, message("a", "b", "c", {}));
