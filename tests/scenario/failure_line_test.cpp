@@ -3,9 +3,9 @@
 // it stopped), and the system's reason; and no such line for any other end.
 #include <gtest/gtest.h>
 
+#include "board_plan/board_plan.h"
 #include "platform/process.h"
 #include "run/run_driver.h"
-#include "support/board_builder.h"
 #include "support/scenario.h"
 
 namespace postsift::testing {
@@ -25,21 +25,22 @@ class FailureLineTest : public ScenarioTest {
   // word.
   void writeDosBoard() {
     here = fs::current_path().string();
-    BoardSpec board;
+    BoardPlan board;
     board.dataFolder = "DATA";
     board.messageFolder = "MSGS";
     board.storedDataDirectory = "C:\\RENEGADE\\DATA\\";
     board.storedMessageDirectory = "C:\\RENEGADE\\MSGS\\";
     board.bases = {
-        BaseSpec{.name = "Gone", .fileName = "GONE", .writeHeaders = false},
-        BaseSpec{.name = "General",
+        BasePlan{.name = "Gone", .fileName = "GONE", .writeHeaders = false},
+        BasePlan{.name = "General",
                  .fileName = "GENERAL",
                  .messages = {message("Joe", "All", "hello", {"cheap pills"})}},
     };
     writeBoard("drive/RENEGADE", board);
     if (!fs::is_symlink("C:")) fs::create_directory_symlink("drive", "C:");
-    writeFile("postsift.cfg",
-              configText({"C:\\RENEGADE\\", "both", "auto", "0", "1", "pills", "0"}));
+    writeConfiguration(
+        "postsift.cfg",
+        {.boardDirectory = "C:\\RENEGADE\\", .actionMode = "auto", .words = {"pills"}});
   }
 
   // The lines for standard error of a run that must end with `code`.
