@@ -93,12 +93,12 @@ class ConfigurationRulesTest : public ScenarioTest {
     return deleted;
   }
 
-  RunResult runWith(platform::FileFault fault, std::vector<std::string> arguments = {}) {
+  RunResult runWith(FileFault fault, std::vector<std::string> arguments = {}) {
     platform::ProcessEnvironment environment;
     environment.arguments = std::move(arguments);
     environment.keyboard = &keyboard;
     environment.clock = &clock;
-    environment.fileFault = fault;
+    planFileFault(fault);
     clock.waits.clear();
     RunResult r;
     r.exitCode = platform::runProcess(environment, runProgram);

@@ -21,7 +21,7 @@ class CapturingSink : public platform::ConsoleSink {
   void present(const platform::Screen&) override {}
   void noteShown(const platform::Screen& screen, int first, int last) override {
     if (first == 7 && screen.trimmedRow(7).starts_with("Searching #"))
-      operationsAtBaseLine = platform::fileOperationCount();
+      operationsAtBaseLine = fileOperationCount();
     text += platform::transcriptLines(screen, first, last);
   }
   void noteEnd(std::string_view how) override { end = how; }
@@ -128,7 +128,7 @@ TEST_F(TranscriptTest, AnErrorEntryFollowsTheLineItCameAfterWithoutRepeatingIt) 
   environment.keyboard = &keyboard;
   environment.clock = &clock;
   environment.sink = &transcript;
-  environment.fileFault = {.operation = failing, .cause = platform::dosError::kAccessDenied};
+  planFileFault({.operation = failing, .cause = platform::dosError::kAccessDenied});
   EXPECT_EQ(platform::runProcess(environment, runProgram), 5);
   EXPECT_NE(transcript.text.find("Searching #1 Chat for UNWANTED Messages...\n"
                                  "Date : 3/7/1999\n"

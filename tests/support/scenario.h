@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "support/file_faults.h"
 
 namespace postsift::testing {
 
@@ -60,7 +61,7 @@ class ScenarioTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Runs the program with these arguments.
+  // Runs the program with these arguments, no file fault planned.
   RunResult run(std::vector<std::string> arguments = {});
 
   std::filesystem::path dir;

@@ -65,14 +65,14 @@ IoStatus openFile(std::string_view path, OpenMode mode, Creation creation, FileH
                     creation == Creation::kCreateEmpty ? CREATE_ALWAYS : OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
-    return windows::dosErrorOf(::GetLastError(), dosError::kAccessDenied);
+    return windows::noteFailure(::GetLastError(), dosError::kAccessDenied);
   file = reinterpret_cast<FileHandle>(handle);
   return dosError::kNone;
 }
 
 IoStatus closeFile(FileHandle file) {
   if (::CloseHandle(nativeOf(file))) return dosError::kNone;
-  return windows::dosErrorOf(::GetLastError(), dosError::kWriteError);
+  return windows::noteFailure(::GetLastError(), dosError::kWriteError);
 }
 
 IoStatus readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
@@ -86,7 +86,7 @@ IoStatus readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t
     if (!::ReadFile(nativeOf(file), out + got, want, &part, &place)) {
       const DWORD error = ::GetLastError();
       if (error == ERROR_HANDLE_EOF) break;
-      return windows::dosErrorOf(error, dosError::kReadPastEnd);
+      return windows::noteFailure(error, dosError::kReadPastEnd);
     }
     if (part == 0) break;
     got += part;
@@ -102,7 +102,7 @@ IoStatus writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std:
     OVERLAPPED place = at(offset + put);
     DWORD part = 0;
     if (!::WriteFile(nativeOf(file), in + put, want, &part, &place)) {
-      return windows::dosErrorOf(::GetLastError(), dosError::kWriteError);
+      return windows::noteFailure(::GetLastError(), dosError::kWriteError);
     }
     if (part == 0) return dosError::kWriteError;
     put += part;
@@ -113,7 +113,7 @@ IoStatus writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std:
 IoStatus fileSize(FileHandle file, std::uint64_t& bytes) {
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(nativeOf(file), &size)) {
-    return windows::dosErrorOf(::GetLastError(), dosError::kBadHandle);
+    return windows::noteFailure(::GetLastError(), dosError::kBadHandle);
   }
   bytes = static_cast<std::uint64_t>(size.QuadPart);
   return dosError::kNone;
@@ -125,12 +125,28 @@ IoStatus truncateFile(FileHandle file, std::uint64_t length) {
   if (::SetFileInformationByHandle(nativeOf(file), FileEndOfFileInfo, &end, sizeof end)) {
     return dosError::kNone;
   }
-  return windows::dosErrorOf(::GetLastError(), dosError::kAccessDenied);
+  return windows::noteFailure(::GetLastError(), dosError::kAccessDenied);
 }
 
 bool entryExists(std::string_view path) {
   const std::wstring name = windows::wideFromCp437(path);
   return !name.empty() && ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string hostPlaceOf(std::string_view path) {
+  const std::wstring name = windows::wideFromCp437(path);
+  if (name.empty()) return std::string(path);
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return std::string(path);
+    if (length < full.size()) {
+      full.resize(length);
+      return windows::cp437FromWide(full);
+    }
+    full.assign(length, L'\0');
+  }
 }
 
 IoStatus listDirectory(std::string_view directory, std::vector<std::string>& names) {
