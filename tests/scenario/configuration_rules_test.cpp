@@ -318,6 +318,7 @@ TEST_F(ConfigurationRulesTest, AReadThatFailsAnywhereEndsWithItsErrorAndDeletesN
   EXPECT_EQ(deletedMessages(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
+#ifndef _WIN32  // /proc is a POSIX host's
 TEST_F(ConfigurationRulesTest, AFileWhoseReadsFailOnTheDiskIsNoEmptyFile) {
   // Reading /proc/self/mem at its start fails with an I/O error (nothing is mapped there).
   const int fd = ::open("/proc/self/mem", O_RDONLY);
@@ -331,6 +332,7 @@ TEST_F(ConfigurationRulesTest, AFileWhoseReadsFailOnTheDiskIsNoEmptyFile) {
             errorEntry(100, "I/O ERROR :Disk Read Error, Read Past EOF On Typed File"));
   EXPECT_EQ(r.waits, std::vector<unsigned>{1000});
 }
+#endif
 
 }  // namespace
 }  // namespace postsift::testing

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/files.h"
 #include "run/run_driver.h"
 #include "support/board_builder.h"
@@ -71,7 +73,8 @@ TEST_F(TranscriptTest, KeepsStatusLinesReportsAndTheEndButNoProgressLines) {
 
 TEST_F(TranscriptTest, AStatusLineOverAnEarlierLongerOneKeepsNoneOfItsTail) {
   writeBoard(dir / "b", BoardSpec{.bases = {BaseSpec{.name = "Chat", .fileName = "CHAT"}}});
-  const std::string config(60, 'c');
+  // Longer than the board's line wherever the temporary directory is.
+  const std::string config(std::max<std::size_t>(60, boardLine().size() + 1), 'c');
   writeFile(config, configText({root(), "both", "auto", "0", "0", "0"}));
   ASSERT_GT(config.size(), boardLine().size());
   EXPECT_EQ(run({config}).exitCode, 0);

@@ -52,6 +52,17 @@ OVERLAPPED at(std::uint64_t offset) {
   return place;
 }
 
+// True when the directory part of `name` (the current directory for none) is a directory.
+bool directoryOfExists(const std::wstring& name) {
+  const std::size_t separator = name.find_last_of(L"\\/:");
+  if (separator == std::wstring::npos) return true;
+  std::wstring directory = name.substr(0, separator + 1);
+  if (directory.back() != L':') directory.pop_back();
+  if (directory.empty() || directory.back() == L':') directory += L'\\';
+  const DWORD attributes = ::GetFileAttributesW(directory.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 constexpr DWORD kLargestTransfer = 1u << 30;
 
 }  // namespace
@@ -64,8 +75,16 @@ IoStatus openFile(std::string_view path, OpenMode mode, Creation creation, FileH
       ::CreateFileW(name.c_str(), desiredAccess(mode.access), shareMode(mode.sharing), nullptr,
                     creation == Creation::kCreateEmpty ? CREATE_ALWAYS : OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE)
-    return windows::noteFailure(::GetLastError(), dosError::kAccessDenied);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    // A name no entry can have (a control character in it) in a directory that is there is
+    // a file not found, as on every other host; elsewhere it stays a path not found.
+    if (error == ERROR_INVALID_NAME && directoryOfExists(name)) {
+      (void)windows::noteFailure(error, dosError::kFileNotFound);
+      return dosError::kFileNotFound;
+    }
+    return windows::noteFailure(error, dosError::kAccessDenied);
+  }
   file = reinterpret_cast<FileHandle>(handle);
   return dosError::kNone;
 }
