@@ -118,7 +118,8 @@ void scanMessageText() {
     if (matchWordsInLine()) break;
     if (b.textBytesCounted >= static_cast<std::int32_t>(b.header.textSize)) break;
   }
-  (void)b.textFile.close();  // its outcome is read and discarded
+  // Discarded: the text was only read, so a failed close loses nothing.
+  (void)b.textFile.close();
 }
 
 void readTextLine() {
@@ -142,6 +143,8 @@ void markDeleted() {
 
 void closeAllFiles() {
   BoardScanState& b = boardState;
+  // Every close is tried and its outcome discarded: most of these are closed already (error
+  // 103), and at the end nothing is left that a failed close could harm.
   (void)b.systemFile.close();
   (void)b.baseListFile.close();
   (void)b.headerFile.close();

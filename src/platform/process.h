@@ -54,7 +54,6 @@ struct ProcessEnvironment {
   Clock* clock = nullptr;
   ConsoleSink* sink = nullptr;  // may be null
   std::uint8_t startAttribute = 7;
-  FileFault fileFault;  // planted for this run (tests)
   Screen screen;
   // Lines for standard error, written once the run has ended and the screen is finished.
   std::vector<std::string> diagnostics;

@@ -83,12 +83,12 @@ class ConfigurationRulesTest : public ScenarioTest {
     return deleted;
   }
 
-  RunResult runWith(platform::FileFault fault, std::vector<std::string> arguments = {}) {
+  RunResult runWith(FileFault fault, std::vector<std::string> arguments = {}) {
     platform::ProcessEnvironment environment;
     environment.arguments = std::move(arguments);
     environment.keyboard = &keyboard;
     environment.clock = &clock;
-    environment.fileFault = fault;
+    planFileFault(fault);
     clock.waits.clear();
     RunResult r;
     r.exitCode = platform::runProcess(environment, runProgram);
@@ -309,6 +309,7 @@ TEST_F(ConfigurationRulesTest, AReadThatFailsAnywhereEndsWithItsErrorAndDeletesN
   EXPECT_EQ(deletedMessages(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
+#ifndef _WIN32  // /proc is a POSIX host's
 TEST_F(ConfigurationRulesTest, AFileWhoseReadsFailOnTheDiskIsNoEmptyFile) {
   // Reading /proc/self/mem at its start fails with an I/O error (nothing is mapped there).
   const int fd = ::open("/proc/self/mem", O_RDONLY);
@@ -322,6 +323,7 @@ TEST_F(ConfigurationRulesTest, AFileWhoseReadsFailOnTheDiskIsNoEmptyFile) {
             errorEntry(100, "I/O ERROR :Disk Read Error, Read Past EOF On Typed File"));
   EXPECT_EQ(r.waits, std::vector<unsigned>{1000});
 }
+#endif
 
 }  // namespace
 }  // namespace postsift::testing

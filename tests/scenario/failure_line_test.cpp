@@ -44,11 +44,11 @@ class FailureLineTest : public ScenarioTest {
   }
 
   // The lines for standard error of a run that must end with `code`.
-  std::vector<std::string> linesOfRunEndingWith(int code, platform::FileFault fault = {}) {
+  std::vector<std::string> linesOfRunEndingWith(int code, FileFault fault = {}) {
     platform::ProcessEnvironment environment;
     environment.keyboard = &keyboard;
     environment.clock = &clock;
-    environment.fileFault = fault;
+    planFileFault(fault);
     EXPECT_EQ(platform::runProcess(environment, runProgram), code);
     return environment.diagnostics;
   }
@@ -109,7 +109,7 @@ TEST_F(FailureLineTest, EachOperationOnAnOpenFileIsNamedWithItsReason) {
   // read of its head, the read of its record, close.
   long before = 0;
   clock.onWait = [&](unsigned) {
-    if (clock.waits.size() == 2) before = platform::fileOperationCount();
+    if (clock.waits.size() == 2) before = fileOperationCount();
   };
   ASSERT_EQ(linesOfRunEndingWith(0), std::vector<std::string>{});
   ASSERT_GT(before, 0);
@@ -153,7 +153,7 @@ TEST_F(FailureLineTest, NoLineWhenNoFileFailureEndedTheRun) {
   // A completed run past the passed-over base, whose open failed.
   long textClose = 0;
   clock.onWait = [&](unsigned ms) {
-    if (ms == 1500) textClose = platform::fileOperationCount() + 1;
+    if (ms == 1500) textClose = fileOperationCount() + 1;
   };
   EXPECT_EQ(linesOfRunEndingWith(0), std::vector<std::string>{});
   ASSERT_GT(textClose, 0);

@@ -20,7 +20,6 @@ namespace postsift::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::FileFault;
 constexpr std::size_t kHeader = layout::header::kSize;
 constexpr std::size_t kStatus = layout::header::kStatusOffset;
 const std::string kSeparator(58, '-');
@@ -99,7 +98,7 @@ class Watcher : public platform::ConsoleSink {
     const std::string status = screen.trimmedRow(7);
     // The base's .hdr is opened right after its searching line.
     if (first == 7 && status.starts_with("Searching #"))
-      outcome_.headerOpens[numberAfterHash(status)] = platform::fileOperationCount() + 1;
+      outcome_.headerOpens[numberAfterHash(status)] = fileOperationCount() + 1;
     if (first == 9 && screen.trimmedRow(9).starts_with("Deleting Message #"))
       outcome_.started.insert(shownMessage(screen));
   }
@@ -124,9 +123,9 @@ class FaultTest : public ScenarioTest {
     environment.keyboard = &keyboard;
     environment.clock = &clock;
     environment.sink = &watcher;
-    environment.fileFault = fault;
+    planFileFault(fault);
     outcome.exitCode = platform::runProcess(environment, runProgram);
-    outcome.operations = platform::fileOperationCount();
+    outcome.operations = fileOperationCount();
     outcome.screen = environment.screen;
     outcome.waits = clock.waits;
     clock.onWait = previousOnWait;

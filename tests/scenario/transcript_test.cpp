@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "board_plan/board_plan.h"
 #include "platform/files.h"
 #include "run/run_driver.h"
@@ -21,7 +23,7 @@ class CapturingSink : public platform::ConsoleSink {
   void present(const platform::Screen&) override {}
   void noteShown(const platform::Screen& screen, int first, int last) override {
     if (first == 7 && screen.trimmedRow(7).starts_with("Searching #"))
-      operationsAtBaseLine = platform::fileOperationCount();
+      operationsAtBaseLine = fileOperationCount();
     text += platform::transcriptLines(screen, first, last);
   }
   void noteEnd(std::string_view how) override { end = how; }
@@ -73,7 +75,8 @@ TEST_F(TranscriptTest, KeepsStatusLinesReportsAndTheEndButNoProgressLines) {
 
 TEST_F(TranscriptTest, AStatusLineOverAnEarlierLongerOneKeepsNoneOfItsTail) {
   writeBoard(dir / "b", BoardPlan{.bases = {BasePlan{.name = "Chat", .fileName = "CHAT"}}});
-  const std::string config(60, 'c');
+  // Longer than the board's line wherever the temporary directory is.
+  const std::string config(std::max<std::size_t>(60, boardLine().size() + 1), 'c');
   writeConfiguration(config, {.boardDirectory = root(), .actionMode = "auto"});
   ASSERT_GT(config.size(), boardLine().size());
   EXPECT_EQ(run({config}).exitCode, 0);
@@ -131,7 +134,7 @@ TEST_F(TranscriptTest, AnErrorEntryFollowsTheLineItCameAfterWithoutRepeatingIt) 
   environment.keyboard = &keyboard;
   environment.clock = &clock;
   environment.sink = &transcript;
-  environment.fileFault = {.operation = failing, .cause = platform::dosError::kAccessDenied};
+  planFileFault({.operation = failing, .cause = platform::dosError::kAccessDenied});
   EXPECT_EQ(platform::runProcess(environment, runProgram), 5);
   EXPECT_NE(transcript.text.find("Searching #1 Chat for UNWANTED Messages...\n"
                                  "Date : 3/7/1999\n"

@@ -266,4 +266,8 @@ void TranscriptSink::noteShown(const Screen& screen, int first, int last) {
   writeAll(output_, transcriptLines(screen, first, last));
 }
 
+void TranscriptSink::finish(const Screen&) {
+  writeAll(output_, transcriptEndLine(exitCode, end_));
+}
+
 }  // namespace postsift::platform::windows
