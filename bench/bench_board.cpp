@@ -11,7 +11,7 @@
 #include <iostream>
 #include <string>
 
-#include "support/board_builder.h"
+#include "board_plan/board_plan.h"
 
 namespace fs = std::filesystem;
 using namespace postsift::testing;
@@ -25,12 +25,12 @@ std::vector<std::string> textOf(long serial) {
           "Regards, sender " + n};
 }
 
-MessageSpec benchMessage(long serial, bool deleted, bool matched) {
+MessagePlan benchMessage(long serial, bool deleted, bool matched) {
   const std::string n = std::to_string(serial);
-  MessageSpec m =
+  MessagePlan m =
       message(matched ? "Bench Spammer" : "Sender " + n, "All", "Subject " + n, textOf(serial));
   if (deleted) m.status = 0x01;
-  // The text size is the board's own count (length + 1 per line, the builder's default). The
+  // The text size is the board's own count (length + 1 per line, the plan's default). The
   // last line is far longer than one byte, so a scan counting up to one more per line still
   // reads every line and no more.
   return m;
@@ -54,14 +54,14 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  BoardSpec board;
+  BoardPlan board;
   std::vector<std::string> skipNames;
   std::string baseFiles;
   long serial = 0;
   long liveSeen = 0;
   long matched = 0;
   for (long b = 0; b < bases; ++b) {
-    BaseSpec base{.name = "Bench base " + std::to_string(b + 1),
+    BasePlan base{.name = "Bench base " + std::to_string(b + 1),
                   .fileName = "BENCH" + std::to_string(b + 1)};
     const long count = headers / bases + (b < headers % bases ? 1 : 0);
     for (long i = 0; i < count; ++i, ++serial) {
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     baseFiles += (baseFiles.empty() ? "" : ",") + base.fileName;
     board.bases.push_back(std::move(base));
     if (static_cast<long>(skipNames.size()) < skipped) {
-      BaseSpec skip{.name = "Skipped base", .fileName = "SKIP" + std::to_string(b + 1)};
+      BasePlan skip{.name = "Skipped base", .fileName = "SKIP" + std::to_string(b + 1)};
       for (int i = 0; i < 10; ++i) skip.messages.push_back(benchMessage(i, false, true));
       skipNames.push_back(skip.fileName);
       board.bases.push_back(std::move(skip));
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   }
   // More skipped bases than searched ones go at the end.
   while (static_cast<long>(skipNames.size()) < skipped) {
-    BaseSpec skip{.name = "Skipped base",
+    BasePlan skip{.name = "Skipped base",
                   .fileName = "SKIPX" + std::to_string(skipNames.size() + 1)};
     skipNames.push_back(skip.fileName);
     board.bases.push_back(std::move(skip));
@@ -95,17 +95,12 @@ int main(int argc, char** argv) {
   fs::remove_all(folder);
   fs::create_directories(folder);
   writeBoard(folder / "board", board);
-  std::vector<std::string> config{(folder / "board").string() + "/",
-                                  "BOTH",
-                                  "AUTO",
-                                  "1",
-                                  "Bench Spammer",
-                                  "2",
-                                  "NEVERMORE",
-                                  "ZYZZYVA",
-                                  std::to_string(skipNames.size())};
-  config.insert(config.end(), skipNames.begin(), skipNames.end());
-  writeFile(folder / "postsift.cfg", configText(config));
+  writeConfiguration(folder / "postsift.cfg", {.boardDirectory = directoryOf(folder / "board"),
+                                               .fieldMode = "BOTH",
+                                               .actionMode = "AUTO",
+                                               .users = {"Bench Spammer"},
+                                               .words = {"NEVERMORE", "ZYZZYVA"},
+                                               .skips = skipNames});
 
   const long mandated = 2000 + 10 * headers + 1500 * matched + 1000 * skipped;
   std::cout << "headers=" << headers << "\nlive=" << live << "\nmatches=" << matched

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
+#include "board_plan/board_plan.h"
 #include "platform/process.h"
 #include "run/run_driver.h"
-#include "support/board_builder.h"
 #include "support/quiet_platform.h"
 
 namespace {
@@ -25,17 +25,19 @@ constexpr int kLinesPerMessage = 4;
 fs::path makeBoard(int headers) {
   const fs::path root = fs::temp_directory_path() / ("postsift-bench-" + std::to_string(headers));
   if (fs::exists(root / "postsift.cfg")) return root;
-  testing::BaseSpec base{.name = "Bench", .fileName = "BENCH"};
+  testing::BasePlan base{.name = "Bench", .fileName = "BENCH"};
   for (int i = 0; i < headers; ++i) {
     base.messages.push_back(
         testing::message("Sender " + std::to_string(i), "All", "Subject " + std::to_string(i),
                          {"A line of ordinary message text.",
                           "Another one, somewhat longer than the first.", "", "Bye."}));
   }
-  testing::writeBoard(root, testing::BoardSpec{.bases = {base}});
-  testing::writeFile(root / "postsift.cfg",
-                     testing::configText({root.string() + "/", "BOTH", "AUTO", "2", "NOBODY",
-                                          "NO ONE", "2", "NEVERMORE", "ZYZZYVA", "0"}));
+  testing::writeBoard(root, testing::BoardPlan{.bases = {base}});
+  testing::writeConfiguration(root / "postsift.cfg", {.boardDirectory = testing::directoryOf(root),
+                                                      .fieldMode = "BOTH",
+                                                      .actionMode = "AUTO",
+                                                      .users = {"NOBODY", "NO ONE"},
+                                                      .words = {"NEVERMORE", "ZYZZYVA"}});
   return root;
 }
 

@@ -167,6 +167,7 @@ class Bench:
 
     def pacing(self):
         print(f"pacing: real runs over {PACING_HEADERS:,} headers", flush=True)
+        floor = None
         for terminal in (True, False):
             # A fresh board each time: the run deletes its matches.
             board = self.make_board("pacing", PACING_HEADERS, 2, matches=2, skipped=1)
@@ -182,13 +183,16 @@ class Bench:
                 f"0 to +{100 * PACING_SLACK:.0f} %",
                 0 <= over <= PACING_SLACK * mandated,
                 f"{board['matches']} deletions, {board['skipped_bases']} skipped base")
+            if floor is None:
+                floor = self.bare_sleeps(board)
             share = result.cpu / result.wall
             self.figure(
                 f"cpu share, output to a {where}",
                 f"{1000 * result.cpu:.0f} ms of cpu in {result.wall:.3f} s, {100 * share:.2f} %",
                 f"< {100 * CPU_SHARE:g} %",
                 share < CPU_SHARE,
-                "the waits sleep; every wait that sleeps costs a wake-up of the host")
+                f"the same waits slept bare cost this host {1000 * floor[0]:.0f} ms of cpu, "
+                f"{100 * floor[0] / floor[1]:.2f} %")
             if terminal:
                 self.figure(
                     "terminal bytes per header, real run",
@@ -196,6 +200,16 @@ class Bench:
                     f"<= {BYTES_PER_HEADER:g}",
                     result.terminal_bytes / PACING_HEADERS <= BYTES_PER_HEADER,
                     f"{result.terminal_bytes} bytes, reports of the deletions included")
+
+    def bare_sleeps(self, board):
+        """The host's own cost of the run's waits: (cpu seconds, wall seconds)."""
+        waits = [f"1000x{2 + int(board['skipped_bases'])}", f"10x{board['headers']}",
+                 f"1500x{board['matches']}"]
+        start = time.monotonic()
+        done = subprocess.run([self.tool("postsift_bare_sleeps")] + waits, check=True,
+                              capture_output=True, text=True)
+        wall = time.monotonic() - start
+        return float(key_values(done.stdout)["cpu_s"]), wall
 
     # ---- cost, bytes and memory over the large board ----
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "platform/key_decoder.h"
-#include "platform/process.h"
+#include "platform/keys.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "support/board_builder.h"
+#include "board_plan/board_plan.h"
 
 namespace fs = std::filesystem;
 using namespace postsift::testing;
@@ -25,9 +25,9 @@ int main(int argc, char** argv) {
                       "e aus Bremen",
                       {"Sch\x94nes Board!", "|09Bis bald."});
 
-  BoardSpec board;
+  BoardPlan board;
   board.bases = {
-      BaseSpec{
+      BasePlan{
           .name = "|14General |09Chat",
           .fileName = "GENERAL",
           .messages = {message("Sysop", "All", "Welcome", {"Welcome to the board.", "Be nice."}),
@@ -36,20 +36,23 @@ int main(int argc, char** argv) {
                        message("Alice", "Bob", "Lunch?",
                                {"Are you free?", "We could buy now and",
                                 "eat at the |12casino|07 later."})}},
-      BaseSpec{.name = "|12Sysop |09Only",
+      BasePlan{.name = "|12Sysop |09Only",
                .fileName = "sysop",
                .messages = {message("Spam King", "Sysop", "Skipped", {"never seen"})}},
-      BaseSpec{.name = "Missing Headers", .fileName = "ARCHIVE", .writeHeaders = false},
-      BaseSpec{.name = "For Sale",
+      BasePlan{.name = "Missing Headers", .fileName = "ARCHIVE", .writeHeaders = false},
+      BasePlan{.name = "For Sale",
                .fileName = "FORSALE",
                .messages = {message("Bob", "All", "BUY NOW: old modem", {"14400 baud, works."}),
                             message("Carol", "Spam King", "Re: watches", {"Stop writing to me."}),
                             message("Dave", "All", "Wanted: 5.25\" drive", {"Cash paid."})}},
   };
   writeBoard(folder / "board", board);
-  writeFile(folder / "postsift.cfg",
-            configText({(folder / "board").string() + "/", "BOTH", "ASK", "2", "Spam King",
-                        "J\u00f6rg M\u00fcller", "2", "buy now", "casino", "1", "SYSOP"}));
+  writeConfiguration(folder / "postsift.cfg", {.boardDirectory = directoryOf(folder / "board"),
+                                               .fieldMode = "BOTH",
+                                               .actionMode = "ASK",
+                                               .users = {"Spam King", "J\u00f6rg M\u00fcller"},
+                                               .words = {"buy now", "casino"},
+                                               .skips = {"SYSOP"}});
   std::cout << "demo board written to " << folder.string() << "\n";
   return 0;
 }

@@ -15,7 +15,6 @@ namespace postsift {
 
 BoardScanState boardState;
 
-using platform::consoleWrite;
 using platform::ioCheck;
 
 void resetBoardState() {
@@ -36,12 +35,7 @@ void resetBoardState() {
 void loadSystemRecord() {
   BoardScanState& b = boardState;
   const std::string path = scanSettings.bbsDirectory.str() + "renegade.dat";
-  moveCursor(1, kStatusRow);
-  selectColor(valueColor);
-  consoleWrite("Reading ");
-  consoleWrite(upcaseText(scanSettings.bbsDirectory).view());
-  consoleWrite("RENEGADE.DAT...");
-  platform::consoleNoteShown(kStatusRow, platform::consoleRow());
+  showReadingLine(upcaseText(scanSettings.bbsDirectory).str() + "RENEGADE.DAT");
   platform::waitMilliseconds(1000);
 
   // Opened as bytes: the record's size is known only once the file has told its layout.
@@ -89,24 +83,11 @@ void scanMessageBases() {
     b.baseRecord = decodeBaseRecord(record, board);
     b.skipBase = isSkippedBase(b.baseRecord.fileName.view());
 
-    moveCursor(1, kStatusRow);
-    b.baseDisplayName = stripColorCodes(b.baseRecord.name);
-    selectColor(labelColor);
-    consoleWrite(b.skipBase ? "Skipping " : "Searching ");
-    selectColor(numberColor);
-    consoleWrite("#");
-    platform::consoleWriteNumber(static_cast<long long>(index) + 1);
-    consoleWrite(" ");
-    consoleWrite(b.baseDisplayName.view());
+    b.baseDisplayName = cutTo<kBaseDisplayNameCapacity>(stripColorCodes(b.baseRecord.name));
+    showBaseLine(static_cast<long long>(index) + 1, b.baseDisplayName.view(), b.skipBase);
     if (b.skipBase) {
-      consoleWrite(std::string(45, ' '));
-      platform::consoleNoteShown(kStatusRow, platform::consoleRow());
       platform::waitMilliseconds(1000);
     } else {
-      selectColor(labelColor);
-      consoleWrite(" for UNWANTED Messages...");
-      consoleWrite(std::string(28, ' '));
-      platform::consoleNoteShown(kStatusRow, platform::consoleRow());
       scanBase();
     }
     b.skipBase = false;

@@ -13,23 +13,26 @@
 
 namespace postsift {
 
+// A base's name as the status line shows it: cut to 80 characters.
+inline constexpr std::size_t kBaseDisplayNameCapacity = 80;
+
 struct BoardScanState {
   platform::DataFile systemFile;
   platform::DataFile baseListFile;
-  ShortString<80> dataDirectory;
-  ShortString<80> messageDirectory;
+  ShortString<layout::kDirectoryCapacity> dataDirectory;
+  ShortString<layout::kDirectoryCapacity> messageDirectory;
   layout::BoardLayout boardLayout = layout::kClassicBoard;
 
   std::uint32_t baseIndex = 0;  // 0-based record of MBASES.DAT
   MessageBaseRecord baseRecord;
-  ShortString<80> baseDisplayName;
+  ShortString<kBaseDisplayNameCapacity> baseDisplayName;
   bool skipBase = false;
 
   platform::DataFile headerFile;
   platform::DataFile textFile;
   std::uint32_t messageIndex = 0;  // 0-based record of the .hdr
   MessageHeader header;
-  ShortString<255> textLine;
+  ShortString<layout::text::kLineCapacity> textLine;
   std::int32_t textBytesCounted = 0;
 };
 

@@ -57,6 +57,8 @@ inline constexpr std::size_t kVersionProbeSize = kVersionOffset + 1 + 255;
 
 inline constexpr std::size_t kBaseNameCapacity = 40;
 inline constexpr std::size_t kDirectoryCapacity = 80;
+// The most characters a length byte counts: a string that reads on past its slot.
+inline constexpr std::size_t kLongestString = 255;
 
 // The message header (.hdr record), the same in every build.
 namespace header {
@@ -71,6 +73,12 @@ inline constexpr std::size_t kTextSizeOffset = 248;     // 16 bits
 inline constexpr std::size_t kStatusOffset = 257;
 inline constexpr unsigned kDeletedBit = 0x01;
 inline constexpr std::size_t kSubjectOffset = 260;
+inline constexpr std::size_t kSubjectCapacity = 65;  // all within the record
 }  // namespace header
+
+// A line of a message's text (.dat): a length byte and that many characters.
+namespace text {
+inline constexpr std::size_t kLineCapacity = 255;
+}  // namespace text
 
 }  // namespace postsift::layout

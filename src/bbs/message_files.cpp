@@ -30,18 +30,6 @@ void readHeader() {
   decodeHeader(b.header);
 }
 
-void showProgressLine() {
-  moveCursor(1, kWorkAreaFirstRow);
-  selectColor(labelColor);
-  platform::consoleWrite("Searching ");
-  platform::consoleWrite("Message #");
-  selectColor(numberColor);
-  platform::consoleWriteNumber(static_cast<long long>(boardState.messageIndex) + 1);
-  platform::consoleWrite("   ");
-  moveCursor(1, kWorkAreaFirstRow);
-  platform::waitMilliseconds(10);
-}
-
 // What a line adds to the text count: the bytes it takes in the file (its length byte and its
 // characters), as the board counts its text size.
 std::int32_t countedLength(std::size_t length) {
@@ -106,7 +94,8 @@ void scanBase() {
     b.messageIndex = static_cast<std::uint32_t>(index);
     readHeader();
     prepareNameVariants();
-    showProgressLine();
+    showProgressLine(static_cast<long long>(b.messageIndex) + 1);
+    platform::waitMilliseconds(10);
     matchUsers();
     // matchUsers may just have deleted the message and reloaded the header.
     if (!b.header.deleted() && scanSettings.wordCount != 0) scanMessageText();
@@ -129,7 +118,8 @@ void scanMessageText() {
     if (matchWordsInLine()) break;
     if (b.textBytesCounted >= static_cast<std::int32_t>(b.header.textSize)) break;
   }
-  (void)b.textFile.close();  // its outcome is read and discarded
+  // Discarded: the text was only read, so a failed close loses nothing.
+  (void)b.textFile.close();
 }
 
 void readTextLine() {
@@ -153,6 +143,8 @@ void markDeleted() {
 
 void closeAllFiles() {
   BoardScanState& b = boardState;
+  // Every close is tried and its outcome discarded: most of these are closed already (error
+  // 103), and at the end nothing is left that a failed close could harm.
   (void)b.systemFile.close();
   (void)b.baseListFile.close();
   (void)b.headerFile.close();

@@ -22,8 +22,9 @@ std::uint32_t decodeLong(Bytes record, std::size_t offset) {
 }
 
 SystemRecord decodeSystemRecord(Bytes record, const layout::BoardLayout& board) {
-  return SystemRecord{decodeString(record, board.dataDirectoryOffset),
-                      decodeString(record, board.messageDirectoryOffset)};
+  return SystemRecord{
+      cutTo<layout::kDirectoryCapacity>(decodeString(record, board.dataDirectoryOffset)),
+      cutTo<layout::kDirectoryCapacity>(decodeString(record, board.messageDirectoryOffset))};
 }
 
 std::optional<int> boardVersion(std::string_view text) {
@@ -47,21 +48,25 @@ layout::BoardLayout detectBoardLayout(std::uint64_t fileSize, Bytes head) {
 }
 
 MessageBaseRecord decodeBaseRecord(Bytes record, const layout::BoardLayout& board) {
-  return MessageBaseRecord{decodeString(record, board.baseNameOffset),
-                           decodeString(record, board.baseFileNameOffset)};
+  return MessageBaseRecord{
+      cutTo<layout::kLongestString>(decodeString(record, board.baseNameOffset)),
+      cutTo<layout::kLongestString>(decodeString(record, board.baseFileNameOffset))};
 }
 
 void decodeHeader(MessageHeader& header) {
   namespace h = layout::header;
   Bytes record(header.raw);
   for (std::size_t i = 0; i < h::kNameCount; ++i) {
-    header.fromNames[i] = decodeString(record, h::kFromNamesOffset + i * h::kNameSlotSize);
-    header.toNames[i] = decodeString(record, h::kToNamesOffset + i * h::kNameSlotSize);
+    // A damaged length byte reads on past the slot; the name keeps its first 36.
+    header.fromNames[i] =
+        cutTo<h::kNameCapacity>(decodeString(record, h::kFromNamesOffset + i * h::kNameSlotSize));
+    header.toNames[i] =
+        cutTo<h::kNameCapacity>(decodeString(record, h::kToNamesOffset + i * h::kNameSlotSize));
   }
   header.textPointer = decodeLong(record, h::kTextPointerOffset);
   header.textSize = decodeWord(record, h::kTextSizeOffset);
   header.status = record[h::kStatusOffset];
-  header.subject = decodeString(record, h::kSubjectOffset);
+  header.subject = cutTo<h::kSubjectCapacity>(decodeString(record, h::kSubjectOffset));
 }
 
 }  // namespace postsift

@@ -21,8 +21,8 @@ std::uint16_t decodeWord(Bytes record, std::size_t offset);
 std::uint32_t decodeLong(Bytes record, std::size_t offset);
 
 struct SystemRecord {
-  ShortString<80> dataDirectory;
-  ShortString<80> messageDirectory;
+  ShortString<layout::kDirectoryCapacity> dataDirectory;
+  ShortString<layout::kDirectoryCapacity> messageDirectory;
 };
 SystemRecord decodeSystemRecord(Bytes record, const layout::BoardLayout& board);
 
@@ -37,20 +37,21 @@ std::optional<int> boardVersion(std::string_view text);
 layout::BoardLayout detectBoardLayout(std::uint64_t fileSize, Bytes head);
 
 struct MessageBaseRecord {
-  ShortString<255> name;  // 40 in its slot; a longer length byte reads on, within the record
-  ShortString<255> fileName;
+  // 40 in its slot; a longer length byte reads on, within the record
+  ShortString<layout::kLongestString> name;
+  ShortString<layout::kLongestString> fileName;
 };
 MessageBaseRecord decodeBaseRecord(Bytes record, const layout::BoardLayout& board);
 
 struct MessageHeader {
   std::array<std::uint8_t, layout::header::kSize> raw{};  // the record as last read
 
-  std::array<ShortString<36>, 3> fromNames;
-  std::array<ShortString<36>, 3> toNames;
+  std::array<ShortString<layout::header::kNameCapacity>, layout::header::kNameCount> fromNames;
+  std::array<ShortString<layout::header::kNameCapacity>, layout::header::kNameCount> toNames;
   std::uint32_t textPointer = 0;
   std::uint16_t textSize = 0;
   std::uint8_t status = 0;
-  ShortString<65> subject;
+  ShortString<layout::header::kSubjectCapacity> subject;
 
   bool deleted() const { return (status & layout::header::kDeletedBit) != 0; }
 };

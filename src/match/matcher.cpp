@@ -1,10 +1,7 @@
 #include "match/matcher.h"
 
-#include <string>
-
 #include "bbs/board_files.h"
 #include "match/report.h"
-#include "platform/console.h"
 #include "run/configuration.h"
 #include "run/screen_layout.h"
 #include "text/normalize.h"
@@ -15,7 +12,7 @@ MatchState matchState;
 
 namespace {
 
-bool equalsAny(const ShortString<50>& user, const std::array<ShortString<36>, 3>& names) {
+bool equalsAny(const ShortString<kUserNameCapacity>& user, const MatchState::UpperNames& names) {
   bool equal = false;
   for (const auto& name : names) {
     if (user.view() == name.view()) equal = true;
@@ -27,9 +24,12 @@ bool equalsAny(const ShortString<50>& user, const std::array<ShortString<36>, 3>
 
 void prepareNameVariants() {
   const MessageHeader& header = boardState.header;
-  for (std::size_t i = 0; i < 3; ++i) {
-    matchState.upperToNames[i] = upcaseText(header.toNames[i]);
-    matchState.upperFromNames[i] = upcaseText(header.fromNames[i]);
+  for (std::size_t i = 0; i < layout::header::kNameCount; ++i) {
+    // Names hold at most 36, so nothing is cut here.
+    matchState.upperToNames[i] =
+        cutTo<layout::header::kNameCapacity>(upcaseText(header.toNames[i]));
+    matchState.upperFromNames[i] =
+        cutTo<layout::header::kNameCapacity>(upcaseText(header.fromNames[i]));
   }
 }
 
@@ -41,14 +41,13 @@ void matchUsers() {
   const bool compareTo = s.fieldMode == "TO" || s.fieldMode == "BOTH";
   const bool compareFrom = s.fieldMode == "FROM" || s.fieldMode == "BOTH";
   for (int i = 0; i < s.userCount; ++i) {
-    const ShortString<50>& user = s.userNames[i];
+    const ShortString<kUserNameCapacity>& user = s.userNames[i];
     if (compareTo && equalsAny(user, m.upperToNames)) m.toMatched = 1;
     if (compareFrom && equalsAny(user, m.upperFromNames)) m.fromMatched = 1;
     if (m.toMatched || m.fromMatched) {
       m.matchedUser = static_cast<std::uint16_t>(i + 1);
       reportMatch();
-      moveCursor(1, 11);
-      platform::consoleWrite(std::string(85, ' '));
+      blankAfterUserReport();
       return;
     }
   }

@@ -5,13 +5,16 @@
 #include <array>
 #include <cstdint>
 
+#include "bbs/layout.h"
 #include "text/short_string.h"
 
 namespace postsift {
 
 struct MatchState {
-  std::array<ShortString<36>, 3> upperToNames;
-  std::array<ShortString<36>, 3> upperFromNames;
+  using UpperNames =
+      std::array<ShortString<layout::header::kNameCapacity>, layout::header::kNameCount>;
+  UpperNames upperToNames;
+  UpperNames upperFromNames;
   std::uint8_t toMatched = 0;
   std::uint8_t fromMatched = 0;
   std::uint8_t textMatched = 0;

@@ -9,10 +9,11 @@
 #include "bbs/message_files.h"
 #include "match/matcher.h"
 #include "platform/console.h"
+#include "platform/files.h"
+#include "platform/keys.h"
 #include "platform/process.h"
 #include "run/command_options.h"
 #include "run/configuration.h"
-#include "run/run_driver.h"
 #include "run/screen_layout.h"
 #include "text/normalize.h"
 
@@ -22,42 +23,10 @@ std::uint32_t unwantedMessageCount = 0;
 
 namespace {
 
-using platform::consoleNewLine;
-using platform::consoleWrite;
-
-enum class Layout { kConfirmation, kDeletion };
-
-void writeIn(std::uint8_t color, std::string_view text) {
-  selectColor(color);
-  consoleWrite(text);
-}
-
-void writeMessageNumber() {
-  platform::consoleWriteNumber(static_cast<long long>(boardState.messageIndex) + 1);
-}
-
 // Where the scan stands: the base and the message as the status and report lines number them.
 std::string placeShown() {
   return "base #" + std::to_string(static_cast<long long>(boardState.baseIndex) + 1) +
          " message #" + std::to_string(static_cast<long long>(boardState.messageIndex) + 1);
-}
-
-void writeHitRow(std::string_view value, std::string_view closing) {
-  writeIn(labelColor, "Matched: \"");
-  writeIn(valueColor, value);
-  writeIn(labelColor, "\"");
-  consoleWrite(closing);
-  consoleNewLine();
-}
-
-std::string_view matchedWordShown() {
-  static ShortString<255> shown;
-  shown = stripColorCodes(scanSettings.searchWords[matchState.matchedWord - 1]);
-  return shown.view();
-}
-
-std::string_view overprintWord() {
-  return scanSettings.searchWords[matchState.matchedWord - 1].view();
 }
 
 // Where the overprint word stands in the shown form of `stored` (its colour codes removed): on
@@ -82,76 +51,45 @@ std::optional<std::size_t> shownWordOffset(std::string_view stored, std::string_
   return std::nullopt;
 }
 
-// Writes the overprint word over the shown form of `stored`, written from (`column`, `row`),
-// on the word; the cursor then stands where the shown text left it.
-void overprint(std::string_view stored, int column, int row, std::uint8_t color) {
-  const int endColumn = platform::consoleColumn();
-  const int endRow = platform::consoleRow();
-  if (const auto offset = shownWordOffset(stored, overprintWord(), matchState.matchPosition)) {
-    // A shown line of 80 characters or more runs on over the rows below.
-    const int cell = column - 1 + static_cast<int>(*offset);
-    moveCursor(cell % platform::kScreenColumns + 1, row + cell / platform::kScreenColumns);
-    writeIn(color, overprintWord());
-  }
-  moveCursor(endColumn, endRow);
-}
-
-void showReport(Layout layout) {
+void showReport(MatchReport::Kind kind) {
   const MatchState& m = matchState;
   const MessageHeader& header = boardState.header;
-  const bool asking = layout == Layout::kConfirmation;
-
-  const char* title = asking                  ? "Found Message #"
-                      : commandOptions.dryRun ? "Unwanted Message #"
-                                              : "Deleting Message #";
-  writeIn(labelColor, title);
-  selectColor(numberColor);
-  writeMessageNumber();
-  consoleNewLine();
-
-  writeIn(labelColor, "To     : ");
-  const std::uint8_t toHit = asking ? blinkHitColor : hitColor;
-  writeIn(m.toMatched ? toHit : valueColor, upcaseText(stripColorCodes(m.upperToNames[2])).view());
-  consoleNewLine();
-
-  writeIn(labelColor, "From   : ");
-  writeIn(m.fromMatched ? hitColor : valueColor,
-          upcaseText(stripColorCodes(m.upperFromNames[2])).view());
-  consoleNewLine();
-
-  writeIn(labelColor, "Subject: ");
-  const int subjectRow = platform::consoleRow();
-  writeIn(valueColor, stripColorCodes(header.subject).view());
-  if (m.subjectMatched) overprint(header.subject.view(), 10, subjectRow, hitColor);
-  consoleNewLine();
-
-  if (m.toMatched || m.fromMatched) {
-    const ShortString<255> user = stripColorCodes(scanSettings.userNames[m.matchedUser - 1]);
-    if (m.toMatched) writeHitRow(user.view(), " in To Field");
-    if (m.fromMatched) writeHitRow(user.view(), " in From Field");
+  // The shown forms, alive while the report is drawn.
+  const ShortString<80> to = upcaseText(stripColorCodes(m.upperToNames[2]));
+  const ShortString<80> from = upcaseText(stripColorCodes(m.upperFromNames[2]));
+  const ShortString<255> subject = stripColorCodes(header.subject);
+  const ShortString<255> line = stripColorCodes(boardState.textLine);
+  ShortString<255> user;
+  if (m.toMatched || m.fromMatched)
+    user = stripColorCodes(scanSettings.userNames[m.matchedUser - 1]);
+  ShortString<255> word;
+  std::string_view overprintWord;
+  if (m.textMatched || m.subjectMatched) {
+    word = stripColorCodes(scanSettings.searchWords[m.matchedWord - 1]);
+    overprintWord = scanSettings.searchWords[m.matchedWord - 1].view();
   }
-  if (m.textMatched) {
-    writeHitRow(matchedWordShown(), " in the Following Line of Message Text:");
-    consoleNewLine();
-    const int lineRow = platform::consoleRow();
-    writeIn(asking ? plainColor : labelColor, stripColorCodes(boardState.textLine).view());
-    overprint(boardState.textLine.view(), 1, lineRow, asking ? textHitColor : hitColor);
-    consoleNewLine();
-  }
-  if (m.subjectMatched) writeHitRow(matchedWordShown(), " in Subject Field");
 
-  if (asking) {
-    consoleNewLine();
-    writeIn(labelColor, "Delete Message #");
-    writeMessageNumber();
-    consoleWrite(" (");
-    writeIn(numberColor, "Y/N");
-    writeIn(labelColor, ") ?");
-  }
-  // The report's last row: the prompt's, or the one above the cursor after a line end.
-  const int last =
-      platform::consoleColumn() == 1 ? platform::consoleRow() - 1 : platform::consoleRow();
-  platform::consoleNoteShown(kWorkAreaFirstRow, last);
+  MatchReport report;
+  report.kind = kind;
+  report.messageNumber = static_cast<long long>(boardState.messageIndex) + 1;
+  report.to = to.view();
+  report.from = from.view();
+  report.subject = subject.view();
+  report.line = line.view();
+  report.matchedUser = user.view();
+  report.matchedWord = word.view();
+  report.overprintWord = overprintWord;
+  report.toMatched = m.toMatched != 0;
+  report.fromMatched = m.fromMatched != 0;
+  report.textMatched = m.textMatched != 0;
+  report.subjectMatched = m.subjectMatched != 0;
+  if (m.subjectMatched)
+    report.subjectWordOffset =
+        shownWordOffset(header.subject.view(), overprintWord, m.matchPosition);
+  if (m.textMatched)
+    report.lineWordOffset =
+        shownWordOffset(boardState.textLine.view(), overprintWord, m.matchPosition);
+  showMatchReport(report);
 }
 
 }  // namespace
@@ -159,9 +97,8 @@ void showReport(Layout layout) {
 void reportMatch() {
   MatchState& m = matchState;
   clearWorkArea();
-  moveCursor(1, kWorkAreaFirstRow);
   if (scanSettings.actionMode == "ASK" && !commandOptions.dryRun) {
-    showReport(Layout::kConfirmation);
+    showReport(MatchReport::Kind::kConfirmation);
     const int read = platform::readKey();
     const int key = read == platform::kEndOfInput ? 27 : upcaseKey(read);
     if (key == 27) {
@@ -170,7 +107,7 @@ void reportMatch() {
           (read == platform::kEndOfInput ? "answers ended at " : "ended by ESC at ") +
           placeShown());
       closeAllFiles();
-      platform::fileOpenMode = savedOpenMode;
+      platform::fileOpenMode = platform::savedOpenMode;
       platform::haltProcess(0);
     }
     if (key != 'Y') {
@@ -180,8 +117,7 @@ void reportMatch() {
     }
   }
   clearWorkArea();
-  moveCursor(1, kWorkAreaFirstRow);
-  showReport(Layout::kDeletion);
+  showReport(commandOptions.dryRun ? MatchReport::Kind::kUnwanted : MatchReport::Kind::kDeletion);
   if (commandOptions.dryRun) {
     // Taken as deleted for the rest of this message, as after a deletion, but only here.
     boardState.header.status |= layout::header::kDeletedBit;

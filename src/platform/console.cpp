@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/console_sink.h"
+#include "platform/process.h"
+#include "platform/screen.h"
+
 namespace postsift::platform {
 
 namespace {

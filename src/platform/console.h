@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/process.h"
+#include "platform/clock.h"
+#include "platform/keys.h"
 
 namespace postsift::platform {
 

@@ -126,8 +126,10 @@ void noteFileFailure(std::string hostPlace, std::string reason) {
   now.current.reason = std::move(reason);
 }
 
-void noteSystemError(int systemError) {
-  if (systemError != 0) noteFileFailure({}, std::strerror(systemError));
+void noteHostPath(std::string hostPath) {
+  State& now = state();
+  auto name = now.fileNames.find(now.current.file);
+  if (name != now.fileNames.end()) name->second.host = std::move(hostPath);
 }
 
 FileFailure currentFileFailure(IoStatus code) {

@@ -1,7 +1,8 @@
 // What the file operation in progress is and, when it fails, why: kept so that a run ended by
 // a file failure can say on standard error which operation failed, on which file as it was
-// given, where that is on this host, and the system's own reason. A backend calls in at the
-// start of every operation and at its failure points; nothing here touches the system.
+// given, where that is on this host, and the system's own reason. The file layer calls in at
+// the start of every operation, the host's files at their failure points; nothing here
+// touches the system.
 #pragma once
 
 #include <optional>
@@ -37,10 +38,12 @@ void beginFileOperation(FileOperation operation, const void* file);
 void noteFileName(const void* file, std::string_view givenPath, std::string hostPath);
 void forgetFileName(const void* file);
 
-// The operation in progress failed: where on the host (empty: the file's host path), and why
-// (a system error number, or 0 to take the words of the code the operation returns).
+// The file of the operation in progress was found on this host at `hostPath`.
+void noteHostPath(std::string hostPath);
+
+// The operation in progress failed: where on the host (empty: the file's host path), and why,
+// in the system's words (with none noted, the words of the code the operation returns).
 void noteFileFailure(std::string hostPlace, std::string reason);
-void noteSystemError(int systemError);
 
 // The failure of the operation in progress, which returned `code`.
 FileFailure currentFileFailure(IoStatus code);

@@ -1,6 +1,6 @@
 // Record, byte and text files with the DOS file layer's behaviour. Every operation returns
-// the DOS error number of its outcome (0 for success); the caller decides whether a failure
-// ends the run.
+// the DOS error number of its outcome (0 for success), which the caller must look at: it decides
+// whether a failure ends the run.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +32,8 @@ inline constexpr IoStatus kBadNumericFormat = 106;
 // open call: bits 0-2 the access (0 read, 1 write, 2 read and write), bits 4-6 sharing.
 // Process-wide, like the DOS run-time's; 2 when the process starts.
 extern std::uint8_t fileOpenMode;
+// The `fileOpenMode` in force when the program started, put back before each orderly exit.
+extern std::uint8_t savedOpenMode;
 
 // Paths are used up to their first 79 characters.
 inline constexpr std::size_t kMaxPathLength = 79;
@@ -49,25 +51,26 @@ class DataFile {
 
   // Opens an existing file in the current `fileOpenMode`, or for reading only with its
   // sharing; nothing is locked.
-  IoStatus open(std::string_view path, std::size_t recordSize,
-                FileAccess access = FileAccess::kOpenMode);
-  IoStatus close();
+  [[nodiscard]] IoStatus open(std::string_view path, std::size_t recordSize,
+                              FileAccess access = FileAccess::kOpenMode);
+  [[nodiscard]] IoStatus close();
   bool isOpen() const { return handle_ >= 0; }
 
   // Positions are taken as unsigned 32-bit record numbers, as DOS takes them.
-  IoStatus seek(std::uint32_t record);
+  [[nodiscard]] IoStatus seek(std::uint32_t record);
   // Reads or writes exactly `records` records at the position and advances it;
   // fewer bytes than asked is error 100.
-  IoStatus read(void* buffer, std::size_t records = 1);
-  IoStatus write(const void* buffer, std::size_t records = 1);
+  [[nodiscard]] IoStatus read(void* buffer, std::size_t records = 1);
+  [[nodiscard]] IoStatus write(const void* buffer, std::size_t records = 1);
   // Whole records in the file.
-  IoStatus size(std::uint64_t& records);
+  [[nodiscard]] IoStatus size(std::uint64_t& records);
   // Byte-addressed access that leaves the record position alone.
-  IoStatus readAt(std::uint64_t byteOffset, void* buffer, std::size_t bytes);
-  IoStatus writeAt(std::uint64_t byteOffset, const void* buffer, std::size_t bytes);
+  [[nodiscard]] IoStatus readAt(std::uint64_t byteOffset, void* buffer, std::size_t bytes);
+  [[nodiscard]] IoStatus writeAt(std::uint64_t byteOffset, const void* buffer, std::size_t bytes);
   // Reads up to `bytes` at `byteOffset`, fewer only where the file ends or fails after the
   // first byte (the next read there tells); `got` says how many. Nothing read is error 100.
-  IoStatus readUpTo(std::uint64_t byteOffset, void* buffer, std::size_t bytes, std::size_t& got);
+  [[nodiscard]] IoStatus readUpTo(std::uint64_t byteOffset, void* buffer, std::size_t bytes,
+                                  std::size_t& got);
 
  private:
   std::intptr_t handle_ = -1;
@@ -84,26 +87,26 @@ class TextFile {
   TextFile& operator=(const TextFile&) = delete;
   ~TextFile();
 
-  IoStatus openRead(std::string_view path);
+  [[nodiscard]] IoStatus openRead(std::string_view path);
   // Opens an existing file for writing at its end; a Ctrl-Z among its last 128 bytes cuts the
   // file at the first such byte first.
-  IoStatus openAppend(std::string_view path);
+  [[nodiscard]] IoStatus openAppend(std::string_view path);
   // Creates a new empty file (or empties an existing one).
-  IoStatus create(std::string_view path);
-  IoStatus close();
+  [[nodiscard]] IoStatus create(std::string_view path);
+  [[nodiscard]] IoStatus close();
   bool isOpen() const { return handle_ >= 0; }
 
   // Reads one line, keeping at most `capacity` characters and skipping the rest of the line.
   // `ended`, when given, is set when there was no line left: the text had ended before it.
   // A failing read is its error, never the end of the text.
-  IoStatus readLine(std::string& line, std::size_t capacity, bool* ended = nullptr);
+  [[nodiscard]] IoStatus readLine(std::string& line, std::size_t capacity, bool* ended = nullptr);
   // Writes `text` followed by CR LF.
-  IoStatus writeLine(std::string_view text);
-  IoStatus flush();
+  [[nodiscard]] IoStatus writeLine(std::string_view text);
+  [[nodiscard]] IoStatus flush();
 
  private:
   enum class Mode { kClosed, kInput, kOutput };
-  IoStatus fill();
+  [[nodiscard]] IoStatus fill();
   std::function<void()> forgetter();
   int nextByte();
 
@@ -117,17 +120,6 @@ class TextFile {
 
 // True when a directory entry of any kind (file, directory, link, device) has this name.
 bool fileExists(std::string_view name);
-
-// Test seam: the `operation`-th file operation of a run (1-based, counted from the start of
-// the run; 0 for none) and the `count` - 1 after it fail with `cause` instead of touching the
-// disk.
-struct FileFault {
-  long operation = 0;
-  IoStatus cause = dosError::kNone;
-  long count = 1;
-};
-void injectFileFault(FileFault fault);
-long fileOperationCount();
 
 // Closes every file the run left open, as the end of a process does; returns how many were.
 int closeLeftOpenFiles();

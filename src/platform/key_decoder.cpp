@@ -1,6 +1,6 @@
 #include "platform/key_decoder.h"
 
-#include "platform/process.h"
+#include "platform/keys.h"
 
 namespace postsift::platform {
 

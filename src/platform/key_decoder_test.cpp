@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
+#include "platform/keys.h"
 
 namespace postsift::platform {
 namespace {

@@ -1,4 +1,11 @@
+#include "platform/files.h"
 #include "platform/os_file.h"
+
+namespace postsift::platform {
+
+std::uint8_t savedOpenMode = 0;
+
+}  // namespace postsift::platform
 
 namespace postsift::platform::os {
 

@@ -2,7 +2,8 @@
 // the access and sharing of the DOS open call, positioned reads and writes, size, truncation,
 // close, and the names in a directory. Paths are the board's own: code page 437 bytes, with
 // backslashes and drive letters; each host finds them its own way. Every call gives the DOS
-// error number of its outcome, taken from the real cause.
+// error number of its outcome, taken from the real cause, and notes the failure's host place
+// and the system's words for it with the failure record (platform/file_failure.h).
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_failure.h"
 #include "platform/files.h"
 
 namespace postsift::platform {
@@ -76,5 +78,35 @@ bool entryExists(std::string_view path);
 // as bytes. Where the host keeps names in Unicode, a character that code page 437 lacks reads
 // as '?', so that the name matches none a board can store.
 [[nodiscard]] IoStatus listDirectory(std::string_view directory, std::vector<std::string>& names);
+// Where `path` is on this host, for a failure report: the full path it names. No disk access
+// needed.
+std::string hostPlaceOf(std::string_view path);
+
+// The calls above as the file layer reaches them: one replaceable object, so that something
+// can stand between the file layer and the host (a test that fails chosen operations).
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // A file-layer operation on the file object `file` starts (a fresh failure record); a
+  // failure here ends the operation before anything is touched.
+  [[nodiscard]] virtual IoStatus beginOperation(FileOperation operation, const void* file) = 0;
+  virtual std::string hostPlaceOf(std::string_view path) = 0;
+  [[nodiscard]] virtual IoStatus openFile(std::string_view path, OpenMode mode, Creation creation,
+                                          FileHandle& file) = 0;
+  [[nodiscard]] virtual IoStatus closeFile(FileHandle file) = 0;
+  [[nodiscard]] virtual IoStatus readAt(FileHandle file, std::uint64_t offset, void* buffer,
+                                        std::size_t bytes, std::size_t& got) = 0;
+  [[nodiscard]] virtual IoStatus writeAt(FileHandle file, std::uint64_t offset, const void* buffer,
+                                         std::size_t bytes) = 0;
+  [[nodiscard]] virtual IoStatus fileSize(FileHandle file, std::uint64_t& bytes) = 0;
+  [[nodiscard]] virtual IoStatus truncateFile(FileHandle file, std::uint64_t length) = 0;
+  virtual bool entryExists(std::string_view path) = 0;
+};
+
+// The one in use: the host's own unless replaced.
+FileSystem& fileSystem();
+// Puts `replacement` in use (nullptr: the host's own again) and returns the one it replaces.
+// Never destroyed while files may still be closed: a replacement lives to the process end.
+FileSystem* replaceFileSystem(FileSystem* replacement);
 
 }  // namespace postsift::platform::os

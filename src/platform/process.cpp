@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/console_sink.h"
 #include "platform/file_failure.h"
 
 namespace postsift::platform {
@@ -90,7 +91,6 @@ int runProcess(ProcessEnvironment& environment, void (*program)()) {
   fileOpenMode = 2;
   breakFlag = false;
   breakChecks = true;
-  injectFileFault(environment.fileFault);
   resetFileFailures();
 
   // Only the end that ends the process is named: a failing exit hook replaces the run's own.

@@ -1,12 +1,11 @@
 // The process services: the exit code, the place of a pending run-time error, the one exit
-// hook, run-time errors and halts that end the program at once, the command line, and a whole
+// hook, run-time errors and halts that end the program at once, break handling, and a whole
 // run driven in-process with its console, keyboard and clock.
 #pragma once
 
 #include <cstdint>
 #include <source_location>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -44,47 +43,9 @@ inline void ioCheck(IoStatus status, std::source_location where = std::source_lo
   if (status != dosError::kNone) raiseFileError(status, where);
 }
 
-struct Date {
-  std::uint16_t month = 1;
-  std::uint16_t day = 1;
-  std::uint16_t year = 1980;
-};
-
-class Clock {
- public:
-  virtual ~Clock() = default;
-  virtual void wait(unsigned milliseconds) = 0;
-  virtual Date today() = 0;
-};
-
-// A key as read: a byte 0..255, or one of the codes below.
-inline constexpr int kOtherKey = 256;  // a multi-byte key: an escape sequence, a UTF-8 char
-inline constexpr int kEndOfInput = 257;
-inline constexpr int kBreakKey = 258;  // the wait for a key was broken off by a break
-
-class Keyboard {
- public:
-  virtual ~Keyboard() = default;
-  virtual int readKey() = 0;
-  // Drops the keys typed on a terminal but not read yet; piped keys stay.
-  virtual void dropTypedAhead() {}
-};
-
-// Where the console is shown: a terminal, a transcript, or nothing (tests).
-class ConsoleSink {
- public:
-  virtual ~ConsoleSink() = default;
-  // Brings the display up to date with the screen; called before every wait and key read.
-  virtual void present(const Screen& screen) = 0;
-  // Rows `first` to `last` now show something worth keeping in a transcript.
-  virtual void noteShown(const Screen& screen, int first, int last) {
-    (void)screen, (void)first, (void)last;
-  }
-  // How the run ends, when it ends on its own terms before its completion.
-  virtual void noteEnd(std::string_view how) { (void)how; }
-  // The process ends; the screen as it is now stays.
-  virtual void finish(const Screen& screen) = 0;
-};
+class Clock;
+class ConsoleSink;
+class Keyboard;
 
 // Everything a run sees of the outside world apart from files and the current directory.
 struct ProcessEnvironment {
@@ -93,7 +54,6 @@ struct ProcessEnvironment {
   Clock* clock = nullptr;
   ConsoleSink* sink = nullptr;  // may be null
   std::uint8_t startAttribute = 7;
-  FileFault fileFault;  // planted for this run (tests)
   Screen screen;
   // Lines for standard error, written once the run has ended and the screen is finished.
   std::vector<std::string> diagnostics;

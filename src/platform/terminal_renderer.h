@@ -18,8 +18,8 @@ namespace postsift::platform {
 
 // The terminal's size in cells; what lies outside it is not drawn.
 struct TerminalSize {
-  int rows = kScreenRows;
   int columns = kScreenColumns;
+  int rows = kScreenRows;
 };
 
 class TerminalRenderer {

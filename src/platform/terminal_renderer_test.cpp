@@ -175,7 +175,7 @@ const std::vector<Frame>& frames() {
 
 void drawAllFrames(TerminalSize size) {
   TerminalRenderer renderer(size);
-  EmulatedTerminal terminal(size.rows, size.columns);
+  EmulatedTerminal terminal(size.columns, size.rows);
   Screen screen;
   for (const Frame& frame : frames()) {
     frame.change(screen);
@@ -189,12 +189,12 @@ void drawAllFrames(TerminalSize size) {
 }
 
 TEST(TerminalRendererTest, EveryFrameLeavesTheScreenOnAnEightyByTwentyFiveTerminal) {
-  drawAllFrames({25, 80});
+  drawAllFrames({80, 25});
 }
 
 TEST(TerminalRendererTest, ClipsToASmallerTerminalAndLeavesTheRestOfALargerOneAlone) {
-  for (TerminalSize size : {TerminalSize{24, 80}, TerminalSize{20, 60}, TerminalSize{40, 132}}) {
-    SCOPED_TRACE(std::to_string(size.rows) + "x" + std::to_string(size.columns));
+  for (TerminalSize size : {TerminalSize{80, 24}, TerminalSize{60, 20}, TerminalSize{132, 40}}) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
     drawAllFrames(size);
   }
 }

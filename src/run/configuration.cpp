@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/process.h"
 #include "run/command_options.h"
 #include "run/screen_layout.h"
 #include "text/encoding.h"
@@ -110,13 +111,7 @@ std::string quoted(std::string_view value) {
 [[noreturn]] void refuse(const ConfigText& text, std::size_t lineNumber,
                          std::string_view shownProblem, std::string_view reportedProblem) {
   const std::string where = text.fileName + " line " + std::to_string(lineNumber) + ": ";
-  selectColor(plainColor);
-  moveCursor(1, kWorkAreaFirstRow);
-  platform::consoleWrite(where);
-  platform::consoleWrite(shownProblem);
-  platform::consoleNoteShown(kWorkAreaFirstRow, platform::consoleRow());
-  platform::consoleNewLine();
-  platform::consoleNewLine();
+  showConfigurationRefusal(where, shownProblem);
   platform::reportDiagnostic("postsift: " + where + std::string(reportedProblem));
   platform::raiseRunTimeError(platform::dosError::kBadNumericFormat);
 }
@@ -135,9 +130,10 @@ std::string quoted(std::string_view value) {
 }
 
 // A mode line: exactly one of `accepted`, blanks around it and letter case ignored.
-ShortString<4> readMode(ConfigText& text, const std::string& article, const std::string& kind,
-                        std::initializer_list<std::string_view> accepted,
-                        const std::string& acceptedList) {
+ShortString<kModeCapacity> readMode(ConfigText& text, const std::string& article,
+                                    const std::string& kind,
+                                    std::initializer_list<std::string_view> accepted,
+                                    const std::string& acceptedList) {
   const std::size_t lineNumber = nextLineNumber(text);
   if (atEnd(text))
     refuse(text, lineNumber, "the file ends before its " + kind + " (" + acceptedList + ")");
@@ -145,7 +141,7 @@ ShortString<4> readMode(ConfigText& text, const std::string& article, const std:
   const std::string_view value = trimmed(line);
   const ShortString<80> upper = upcaseText(value);
   for (std::string_view mode : accepted) {
-    if (value.size() == mode.size() && upper == mode) return ShortString<4>(mode);
+    if (value.size() == mode.size() && upper == mode) return ShortString<kModeCapacity>(mode);
   }
   refuseValue(text, lineNumber, "is not " + article + " " + kind + " (" + acceptedList + ")");
 }
@@ -199,17 +195,9 @@ std::optional<std::uint8_t> parseCount(std::string_view text) {
 }
 
 void loadConfiguration() {
-  moveCursor(1, kStatusRow);
-  selectColor(valueColor);
   const std::string& argument = commandOptions.configPath;
-  if (argument.empty()) {
-    platform::consoleWrite("Reading POSTSIFT.CFG...");
-  } else {
-    platform::consoleWrite("Reading ");
-    platform::consoleWrite(upcaseText(argument).view());
-    platform::consoleWrite("...");
-  }
-  platform::consoleNoteShown(kStatusRow, platform::consoleRow());
+  showReadingLine(argument.empty() ? std::string_view("POSTSIFT.CFG")
+                                   : upcaseText(argument).view());
   platform::waitMilliseconds(1000);
 
   ConfigText text;
@@ -221,7 +209,7 @@ void loadConfiguration() {
   ScanSettings& s = scanSettings;
   // The board's directory is a path of this host, whose names are in its own encoding: kept
   // as its bytes.
-  if (!atEnd(text)) s.bbsDirectory = text.lines[text.next++];
+  if (!atEnd(text)) s.bbsDirectory = cutTo<kBoardDirectoryCapacity>(text.lines[text.next++]);
   s.fieldMode = readMode(text, "a", "field mode", {"TO", "FROM", "BOTH"}, "TO, FROM or BOTH");
   s.actionMode = readMode(text, "an", "action mode", {"ASK", "AUTO"}, "ASK or AUTO");
 
@@ -233,21 +221,19 @@ void loadConfiguration() {
     // It would match every message whose name is empty.
     if (configLine.empty())
       refuse(text, lineNumber, "the user name is empty (it would match every message without one)");
-    s.userNames[i] = ShortString<50>(configLine);
-    s.userNames[i] = upcaseText(s.userNames[i]);
+    s.userNames[i] = cutTo<kUserNameCapacity>(upcaseText(configLine));
   }
   s.wordCount = readCount(text, "words");
   countLine = text.next;
   for (int i = 0; i < s.wordCount; ++i) {
     configLine = readEntry(text, countLine, i, s.wordCount, "words");
-    s.searchWords[i] = ShortString<25>(configLine);
-    s.searchWords[i] = upcaseText(s.searchWords[i]);
+    s.searchWords[i] = cutTo<kWordCapacity>(upcaseText(configLine));
   }
   s.skipCount = readCount(text, "bases to skip");
   countLine = text.next;
   for (int i = 0; i < s.skipCount; ++i) {
     configLine = readEntry(text, countLine, i, s.skipCount, "bases to skip");
-    s.skipBaseNames[i] = upcaseText(configLine);
+    s.skipBaseNames[i] = cutTo<kSkipNameCapacity>(upcaseText(configLine));
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -13,16 +14,22 @@ namespace postsift {
 
 inline constexpr int kMaxListEntries = 255;
 
+inline constexpr std::size_t kBoardDirectoryCapacity = 80;
+inline constexpr std::size_t kModeCapacity = 4;
+inline constexpr std::size_t kUserNameCapacity = 50;
+inline constexpr std::size_t kWordCapacity = 25;
+inline constexpr std::size_t kSkipNameCapacity = 10;
+
 struct ScanSettings {
-  ShortString<80> bbsDirectory;
-  ShortString<4> fieldMode;
-  ShortString<4> actionMode;
+  ShortString<kBoardDirectoryCapacity> bbsDirectory;
+  ShortString<kModeCapacity> fieldMode;
+  ShortString<kModeCapacity> actionMode;
   std::uint8_t userCount = 0;
-  std::array<ShortString<50>, kMaxListEntries> userNames;  // entry i at index i - 1
+  std::array<ShortString<kUserNameCapacity>, kMaxListEntries> userNames;  // entry i at index i - 1
   std::uint8_t wordCount = 0;
-  std::array<ShortString<25>, kMaxListEntries> searchWords;
+  std::array<ShortString<kWordCapacity>, kMaxListEntries> searchWords;
   std::uint8_t skipCount = 0;
-  std::array<ShortString<10>, kMaxListEntries> skipBaseNames;
+  std::array<ShortString<kSkipNameCapacity>, kMaxListEntries> skipBaseNames;
 };
 
 extern ScanSettings scanSettings;

@@ -9,7 +9,6 @@
 #include "exit/exit_handler.h"
 #include "match/matcher.h"
 #include "match/report.h"
-#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "run/command_options.h"
@@ -17,8 +16,6 @@
 #include "run/screen_layout.h"
 
 namespace postsift {
-
-std::uint8_t savedOpenMode = 0;
 
 namespace {
 // Read and write, others may read and write: the board may keep running.
@@ -29,29 +26,16 @@ void resetRunState() {
   scanSettings = {};
   matchState = {};
   resetBoardState();
-  savedOpenMode = 0;
+  platform::savedOpenMode = 0;
   commandOptions = {};
   unwantedMessageCount = 0;
 }
 
 void completeRun() {
   closeAllFiles();
-  selectColor(plainColor);
-  clearWorkArea();
-  moveCursor(1, kCompletionRow);
-  platform::consoleWrite("Search for UNWANTED Messages is Complete...");
-  platform::consoleNoteShown(kCompletionRow, kCompletionRow);
-  platform::consoleNewLine();
-  if (commandOptions.dryRun) {
-    const unsigned long count = unwantedMessageCount;
-    platform::consoleWrite("Dry run: " + std::to_string(count) +
-                           (count == 1 ? " message" : " messages") +
-                           " would have been deleted; nothing was changed.");
-    platform::consoleNoteShown(kCompletionRow + 1, kCompletionRow + 1);
-    platform::consoleNewLine();
-  }
-  platform::consoleNewLine();
-  platform::fileOpenMode = savedOpenMode;
+  showCompletion(commandOptions.dryRun ? std::optional<unsigned long>(unwantedMessageCount)
+                                       : std::nullopt);
+  platform::fileOpenMode = platform::savedOpenMode;
   platform::haltProcess(0);
 }
 
@@ -71,7 +55,7 @@ void runProgram() {
     platform::haltProcess(end->exitCode);
   }
   commandOptions = parseCommandOptions(environment.arguments);
-  savedOpenMode = platform::fileOpenMode;
+  platform::savedOpenMode = platform::fileOpenMode;
   platform::fileOpenMode = kShareDenyNoneReadWrite;
   installExitHandler();
   showBanner();

@@ -1,12 +1,7 @@
 // The run driver: start-up, the phases in their fixed order, completion.
 #pragma once
 
-#include <cstdint>
-
 namespace postsift {
-
-// The open mode in force when the program started, put back before each orderly exit.
-extern std::uint8_t savedOpenMode;
 
 // Zero-fills the run's state, as a new process starts with it.
 void resetRunState();

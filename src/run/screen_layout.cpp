@@ -3,8 +3,58 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/screen.h"
 
 namespace postsift {
+
+using platform::consoleNewLine;
+using platform::consoleWrite;
+
+namespace {
+
+// A report's values start after its labels ("To     : ").
+constexpr int kReportValueColumn = 10;
+// After a user report: 85 blanks from row 11, the last 5 on row 12.
+constexpr int kUserReportTailRow = 11;
+constexpr std::size_t kUserReportTailBlanks = 85;
+// What covers the rest of a longer earlier base line.
+constexpr std::size_t kSkippedBasePadding = 45;
+constexpr std::size_t kSearchedBasePadding = 28;
+
+void writeIn(std::uint8_t color, std::string_view text) {
+  selectColor(color);
+  consoleWrite(text);
+}
+
+// The last row written: the cursor's, or the one above it after a line end.
+int lastRowWritten() {
+  return platform::consoleColumn() == 1 ? platform::consoleRow() - 1 : platform::consoleRow();
+}
+
+void writeHitRow(std::string_view value, std::string_view closing) {
+  writeIn(labelColor, "Matched: \"");
+  writeIn(valueColor, value);
+  writeIn(labelColor, "\"");
+  consoleWrite(closing);
+  consoleNewLine();
+}
+
+// Writes `word` over shown text written from (`column`, `row`), `offset` characters into it;
+// the cursor then stands where the shown text left it.
+void overprint(std::optional<std::size_t> offset, std::string_view word, int column, int row,
+               std::uint8_t color) {
+  const int endColumn = platform::consoleColumn();
+  const int endRow = platform::consoleRow();
+  if (offset) {
+    // A shown line of 80 characters or more runs on over the rows below.
+    const int cell = column - 1 + static_cast<int>(*offset);
+    moveCursor(cell % platform::kScreenColumns + 1, row + cell / platform::kScreenColumns);
+    writeIn(color, word);
+  }
+  moveCursor(endColumn, endRow);
+}
+
+}  // namespace
 
 void selectColor(std::uint8_t attribute) {
   platform::consoleSetAttribute(attribute);
@@ -18,9 +68,9 @@ void showBanner() {
   platform::consoleClear();
   moveCursor(1, 1);
   selectColor(labelColor);
-  platform::consoleWrite("POSTSIFT, v2.60 ");
+  consoleWrite("POSTSIFT, v2.60 ");
   selectColor(numberColor);
-  platform::consoleWrite("(04-06-96)");
+  consoleWrite("(04-06-96)");
   platform::consoleNoteShown(1, 1);
   selectColor(labelColor);
 }
@@ -30,8 +80,130 @@ void clearWorkArea() {
   static const std::string blanks(84, ' ');
   for (int row = kWorkAreaFirstRow; row <= kWorkAreaLastRow; ++row) {
     moveCursor(1, row);
-    platform::consoleWrite(blanks);
+    consoleWrite(blanks);
   }
+}
+
+void showReadingLine(std::string_view what) {
+  moveCursor(1, kStatusRow);
+  selectColor(valueColor);
+  consoleWrite("Reading ");
+  consoleWrite(what);
+  consoleWrite("...");
+  platform::consoleNoteShown(kStatusRow, platform::consoleRow());
+}
+
+void showBaseLine(long long baseNumber, std::string_view displayName, bool skipped) {
+  moveCursor(1, kStatusRow);
+  selectColor(labelColor);
+  consoleWrite(skipped ? "Skipping " : "Searching ");
+  selectColor(numberColor);
+  consoleWrite("#");
+  platform::consoleWriteNumber(baseNumber);
+  consoleWrite(" ");
+  consoleWrite(displayName);
+  if (skipped) {
+    consoleWrite(std::string(kSkippedBasePadding, ' '));
+  } else {
+    selectColor(labelColor);
+    consoleWrite(" for UNWANTED Messages...");
+    consoleWrite(std::string(kSearchedBasePadding, ' '));
+  }
+  platform::consoleNoteShown(kStatusRow, platform::consoleRow());
+}
+
+void showProgressLine(long long messageNumber) {
+  moveCursor(1, kWorkAreaFirstRow);
+  selectColor(labelColor);
+  consoleWrite("Searching ");
+  consoleWrite("Message #");
+  selectColor(numberColor);
+  platform::consoleWriteNumber(messageNumber);
+  consoleWrite("   ");
+  moveCursor(1, kWorkAreaFirstRow);
+}
+
+void showMatchReport(const MatchReport& r) {
+  const bool asking = r.kind == MatchReport::Kind::kConfirmation;
+  moveCursor(1, kWorkAreaFirstRow);
+
+  const char* title = asking                                   ? "Found Message #"
+                      : r.kind == MatchReport::Kind::kUnwanted ? "Unwanted Message #"
+                                                               : "Deleting Message #";
+  writeIn(labelColor, title);
+  selectColor(numberColor);
+  platform::consoleWriteNumber(r.messageNumber);
+  consoleNewLine();
+
+  writeIn(labelColor, "To     : ");
+  const std::uint8_t toHit = asking ? blinkHitColor : hitColor;
+  writeIn(r.toMatched ? toHit : valueColor, r.to);
+  consoleNewLine();
+
+  writeIn(labelColor, "From   : ");
+  writeIn(r.fromMatched ? hitColor : valueColor, r.from);
+  consoleNewLine();
+
+  writeIn(labelColor, "Subject: ");
+  const int subjectRow = platform::consoleRow();
+  writeIn(valueColor, r.subject);
+  if (r.subjectMatched)
+    overprint(r.subjectWordOffset, r.overprintWord, kReportValueColumn, subjectRow, hitColor);
+  consoleNewLine();
+
+  if (r.toMatched) writeHitRow(r.matchedUser, " in To Field");
+  if (r.fromMatched) writeHitRow(r.matchedUser, " in From Field");
+  if (r.textMatched) {
+    writeHitRow(r.matchedWord, " in the Following Line of Message Text:");
+    consoleNewLine();
+    const int lineRow = platform::consoleRow();
+    writeIn(asking ? plainColor : labelColor, r.line);
+    overprint(r.lineWordOffset, r.overprintWord, 1, lineRow, asking ? textHitColor : hitColor);
+    consoleNewLine();
+  }
+  if (r.subjectMatched) writeHitRow(r.matchedWord, " in Subject Field");
+
+  if (asking) {
+    consoleNewLine();
+    writeIn(labelColor, "Delete Message #");
+    platform::consoleWriteNumber(r.messageNumber);
+    consoleWrite(" (");
+    writeIn(numberColor, "Y/N");
+    writeIn(labelColor, ") ?");
+  }
+  platform::consoleNoteShown(kWorkAreaFirstRow, lastRowWritten());
+}
+
+void blankAfterUserReport() {
+  moveCursor(1, kUserReportTailRow);
+  consoleWrite(std::string(kUserReportTailBlanks, ' '));
+}
+
+void showCompletion(std::optional<unsigned long> dryRunCount) {
+  selectColor(plainColor);
+  clearWorkArea();
+  moveCursor(1, kCompletionRow);
+  consoleWrite("Search for UNWANTED Messages is Complete...");
+  platform::consoleNoteShown(kCompletionRow, kCompletionRow);
+  consoleNewLine();
+  if (dryRunCount) {
+    const unsigned long count = *dryRunCount;
+    consoleWrite("Dry run: " + std::to_string(count) + (count == 1 ? " message" : " messages") +
+                 " would have been deleted; nothing was changed.");
+    platform::consoleNoteShown(kCompletionRow + 1, kCompletionRow + 1);
+    consoleNewLine();
+  }
+  consoleNewLine();
+}
+
+void showConfigurationRefusal(std::string_view where, std::string_view problem) {
+  selectColor(plainColor);
+  moveCursor(1, kWorkAreaFirstRow);
+  consoleWrite(where);
+  consoleWrite(problem);
+  platform::consoleNoteShown(kWorkAreaFirstRow, platform::consoleRow());
+  consoleNewLine();
+  consoleNewLine();
 }
 
 }  // namespace postsift

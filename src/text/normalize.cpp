@@ -11,7 +11,7 @@ ShortString<80> upcaseText(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     upper[i] = static_cast<char>(upcaseKey(static_cast<unsigned char>(text[i])));
   }
-  return std::string_view(upper, text.size());
+  return ShortString<80>(std::string_view(upper, text.size()));
 }
 
 namespace {
@@ -48,7 +48,7 @@ std::vector<std::size_t> keptByStripColorCodes(std::string_view text) {
 ShortString<255> stripColorCodes(std::string_view text) {
   std::string out;
   for (std::size_t at : keptByStripColorCodes(text)) out += text[at];
-  return out;
+  return ShortString<255>(out);
 }
 
 }  // namespace postsift

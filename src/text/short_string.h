@@ -20,11 +20,13 @@ class ShortString {
   static constexpr std::size_t capacity = N;
 
   ShortString() = default;
-  ShortString(std::string_view text) { assign(text); }    // NOLINT: converting on purpose
-  ShortString(const std::string& text) { assign(text); }  // NOLINT
-  ShortString(const char* text) { assign(text); }         // NOLINT
+  // Each of these keeps the first N characters: a cut is written out where it can happen.
+  explicit ShortString(std::string_view text) { assign(text); }
+  explicit ShortString(const std::string& text) { assign(text); }
+  explicit ShortString(const char* text) { assign(text); }
+  // From a capacity no larger nothing is cut, and the conversion is implicit.
   template <std::size_t M>
-  ShortString(const ShortString<M>& other) {  // NOLINT: cuts like the board's assignment
+  explicit(M > N) ShortString(const ShortString<M>& other) {
     assign(other.view());
   }
 
@@ -50,5 +52,15 @@ class ShortString {
   std::uint8_t length_ = 0;
   std::array<char, N> chars_{};
 };
+
+// `text` cut to its first N characters, as the board's assignment to a ShortString(N) cuts it.
+template <std::size_t N>
+ShortString<N> cutTo(std::string_view text) {
+  return ShortString<N>(text);
+}
+template <std::size_t N, std::size_t M>
+ShortString<N> cutTo(const ShortString<M>& text) {
+  return ShortString<N>(text.view());
+}
 
 }  // namespace postsift

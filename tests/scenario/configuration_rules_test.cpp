@@ -6,13 +6,13 @@
 
 #include <cerrno>
 #include <map>
-#include <regex>
 
 #include "bbs/layout.h"
+#include "board_plan/board_plan.h"
 #include "platform/process.h"
 #include "platform/transcript.h"
 #include "run/run_driver.h"
-#include "support/board_builder.h"
+#include "support/error_log.h"
 #include "support/scenario.h"
 
 namespace postsift::testing {
@@ -21,16 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string oe = "\xC3\xB6";  // ö in UTF-8; 0x94 in code page 437
-
-std::string logText() {
-  if (!fs::exists("ERRORS.LOG")) return {};
-  auto bytes = readFile("ERRORS.LOG");
-  return {bytes.begin(), bytes.end()};
-}
-
-std::string withoutAddress(std::string text) {
-  return std::regex_replace(text, std::regex("(Segment|Offset): ( *)[0-9A-F]{4}"), "$1: $2XXXX");
-}
 
 std::string errorEntry(int code, const std::string& description) {
   std::string entry;
@@ -44,8 +34,8 @@ std::string errorEntry(int code, const std::string& description) {
 
 // One base of messages that each listed entry of the accepted files hits once, and some that
 // nothing should hit.
-BoardSpec sampleBoard() {
-  std::vector<MessageSpec> messages;
+BoardPlan sampleBoard() {
+  std::vector<MessagePlan> messages;
   for (const char* user : {"User One", "User Two", "User Three", "User Four", "User Five"})
     messages.push_back(message(user, "All", "hi"));
   messages[1] = message("All", "User Two", "hi");  // an addressee
@@ -56,8 +46,8 @@ BoardSpec sampleBoard() {
   messages.push_back(message("a", "b", "hi", {"box \xC3\xB6 x"}));  // 11: "├╢" in code page 437
   messages.push_back(message("a", "b", "hi", {"x \x94 y"}));        // 12: "ö" in code page 437
   messages.push_back(message("Nobody", "Somebody", "hi", {"plain"}));
-  return BoardSpec{
-      .bases = {BaseSpec{.name = "General", .fileName = "GENERAL", .messages = messages}}};
+  return BoardPlan{
+      .bases = {BasePlan{.name = "General", .fileName = "GENERAL", .messages = messages}}};
 }
 
 class CapturingSink : public platform::ConsoleSink {
@@ -93,12 +83,12 @@ class ConfigurationRulesTest : public ScenarioTest {
     return deleted;
   }
 
-  RunResult runWith(platform::FileFault fault, std::vector<std::string> arguments = {}) {
+  RunResult runWith(FileFault fault, std::vector<std::string> arguments = {}) {
     platform::ProcessEnvironment environment;
     environment.arguments = std::move(arguments);
     environment.keyboard = &keyboard;
     environment.clock = &clock;
-    environment.fileFault = fault;
+    planFileFault(fault);
     clock.waits.clear();
     RunResult r;
     r.exitCode = platform::runProcess(environment, runProgram);
@@ -212,7 +202,7 @@ TEST_P(RefusedTest, EndsWith106BeforeTheBoardIsOpenedAndSaysWhereAndWhat) {
   EXPECT_EQ(r.row(10 + rows), "Date : 3/7/1999");
   EXPECT_EQ(r.row(11 + rows), "Run-Time ERROR 106 Has Occurred");
   EXPECT_EQ(r.row(12 + rows), "I/O ERROR :Bad Numeric Format");
-  EXPECT_EQ(withoutAddress(logText()), errorEntry(106, "I/O ERROR :Bad Numeric Format"));
+  EXPECT_EQ(maskedAddress(errorLogText()), errorEntry(106, "I/O ERROR :Bad Numeric Format"));
   EXPECT_EQ(r.waits, std::vector<unsigned>{1000}) << "the board's reading line came up";
   EXPECT_EQ(r.filesOpenAtEnd, 0);
   expectBoardUnchanged();
@@ -303,8 +293,9 @@ TEST_F(ConfigurationRulesTest, AReadThatFailsAnywhereEndsWithItsErrorAndDeletesN
       fs::remove("ERRORS.LOG");
       RunResult r = runWith({.operation = k, .cause = cause});
       EXPECT_EQ(r.exitCode, cause);
-      EXPECT_NE(logText().find("Run-Time ERROR " + std::to_string(cause) + " Has Occurred\r\n"),
-                std::string::npos);
+      EXPECT_NE(
+          errorLogText().find("Run-Time ERROR " + std::to_string(cause) + " Has Occurred\r\n"),
+          std::string::npos);
       EXPECT_EQ(r.waits, std::vector<unsigned>{1000});
       expectBoardUnchanged();
     }
@@ -318,6 +309,7 @@ TEST_F(ConfigurationRulesTest, AReadThatFailsAnywhereEndsWithItsErrorAndDeletesN
   EXPECT_EQ(deletedMessages(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
+#ifndef _WIN32  // /proc is a POSIX host's
 TEST_F(ConfigurationRulesTest, AFileWhoseReadsFailOnTheDiskIsNoEmptyFile) {
   // Reading /proc/self/mem at its start fails with an I/O error (nothing is mapped there).
   const int fd = ::open("/proc/self/mem", O_RDONLY);
@@ -327,10 +319,11 @@ TEST_F(ConfigurationRulesTest, AFileWhoseReadsFailOnTheDiskIsNoEmptyFile) {
   if (!failsToRead) GTEST_SKIP() << "no /proc/self/mem that fails to read";
   RunResult r = run({"/proc/self/mem"});
   EXPECT_EQ(r.exitCode, 100);
-  EXPECT_EQ(withoutAddress(logText()),
+  EXPECT_EQ(maskedAddress(errorLogText()),
             errorEntry(100, "I/O ERROR :Disk Read Error, Read Past EOF On Typed File"));
   EXPECT_EQ(r.waits, std::vector<unsigned>{1000});
 }
+#endif
 
 }  // namespace
 }  // namespace postsift::testing

@@ -3,8 +3,8 @@
 // capacity; whether it is UTF-8 is decided once, for the whole file.
 #include <gtest/gtest.h>
 
+#include "board_plan/board_plan.h"
 #include "run/configuration.h"
-#include "support/board_builder.h"
 #include "support/scenario.h"
 
 namespace postsift::testing {
@@ -67,7 +67,7 @@ TEST_F(ConfigurationTextTest, OneByteThatIsNoUtf8AnywhereKeepsEveryLineAsItsByte
 TEST_F(ConfigurationTextTest, BoardDirectoryIsAHostPathKeptAsItsBytes) {
   // A folder named in UTF-8 on this host is found as written.
   const std::string folder = (dir / "j\xC3\xB6rg").string() + "/";
-  writeBoard(folder, BoardSpec{});
+  writeBoard(folder, BoardPlan{});
   writeFile("postsift.cfg", configText({folder, "both", "auto", "0", "0", "0"}));
   RunResult r = run();
   EXPECT_EQ(scanSettings.bbsDirectory, folder);

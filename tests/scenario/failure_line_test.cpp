@@ -3,9 +3,9 @@
 // it stopped), and the system's reason; and no such line for any other end.
 #include <gtest/gtest.h>
 
+#include "board_plan/board_plan.h"
 #include "platform/process.h"
 #include "run/run_driver.h"
-#include "support/board_builder.h"
 #include "support/scenario.h"
 
 namespace postsift::testing {
@@ -25,29 +25,30 @@ class FailureLineTest : public ScenarioTest {
   // word.
   void writeDosBoard() {
     here = fs::current_path().string();
-    BoardSpec board;
+    BoardPlan board;
     board.dataFolder = "DATA";
     board.messageFolder = "MSGS";
     board.storedDataDirectory = "C:\\RENEGADE\\DATA\\";
     board.storedMessageDirectory = "C:\\RENEGADE\\MSGS\\";
     board.bases = {
-        BaseSpec{.name = "Gone", .fileName = "GONE", .writeHeaders = false},
-        BaseSpec{.name = "General",
+        BasePlan{.name = "Gone", .fileName = "GONE", .writeHeaders = false},
+        BasePlan{.name = "General",
                  .fileName = "GENERAL",
                  .messages = {message("Joe", "All", "hello", {"cheap pills"})}},
     };
     writeBoard("drive/RENEGADE", board);
     if (!fs::is_symlink("C:")) fs::create_directory_symlink("drive", "C:");
-    writeFile("postsift.cfg",
-              configText({"C:\\RENEGADE\\", "both", "auto", "0", "1", "pills", "0"}));
+    writeConfiguration(
+        "postsift.cfg",
+        {.boardDirectory = "C:\\RENEGADE\\", .actionMode = "auto", .words = {"pills"}});
   }
 
   // The lines for standard error of a run that must end with `code`.
-  std::vector<std::string> linesOfRunEndingWith(int code, platform::FileFault fault = {}) {
+  std::vector<std::string> linesOfRunEndingWith(int code, FileFault fault = {}) {
     platform::ProcessEnvironment environment;
     environment.keyboard = &keyboard;
     environment.clock = &clock;
-    environment.fileFault = fault;
+    planFileFault(fault);
     EXPECT_EQ(platform::runProcess(environment, runProgram), code);
     return environment.diagnostics;
   }
@@ -108,7 +109,7 @@ TEST_F(FailureLineTest, EachOperationOnAnOpenFileIsNamedWithItsReason) {
   // read of its head, the read of its record, close.
   long before = 0;
   clock.onWait = [&](unsigned) {
-    if (clock.waits.size() == 2) before = platform::fileOperationCount();
+    if (clock.waits.size() == 2) before = fileOperationCount();
   };
   ASSERT_EQ(linesOfRunEndingWith(0), std::vector<std::string>{});
   ASSERT_GT(before, 0);
@@ -152,7 +153,7 @@ TEST_F(FailureLineTest, NoLineWhenNoFileFailureEndedTheRun) {
   // A completed run past the passed-over base, whose open failed.
   long textClose = 0;
   clock.onWait = [&](unsigned ms) {
-    if (ms == 1500) textClose = platform::fileOperationCount() + 1;
+    if (ms == 1500) textClose = fileOperationCount() + 1;
   };
   EXPECT_EQ(linesOfRunEndingWith(0), std::vector<std::string>{});
   ASSERT_GT(textClose, 0);

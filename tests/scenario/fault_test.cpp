@@ -4,49 +4,28 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <regex>
 #include <set>
 
 #include "bbs/layout.h"
+#include "board_plan/board_plan.h"
 #include "platform/process.h"
 #include "run/run_driver.h"
-#include "support/board_builder.h"
+#include "support/error_log.h"
 #include "support/scenario.h"
 
 namespace postsift::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::FileFault;
 constexpr std::size_t kHeader = layout::header::kSize;
 constexpr std::size_t kStatus = layout::header::kStatusOffset;
 const std::string kSeparator(58, '-');
 
 // A message as the operator sees it: base number and message number, both from 1.
 using Message = std::pair<int, int>;
-
-bool isHexDigits(const std::string& text, std::size_t at, std::size_t count) {
-  if (at + count > text.size()) return false;
-  return std::all_of(text.begin() + static_cast<long>(at),
-                     text.begin() + static_cast<long>(at + count),
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
-}
-
-// The address halves differ by build: four upper-case hex digits each become XXXX. (By hand,
-// not by regex: the sweep masks thousands of texts, under the sanitizers too.)
-std::string masked(std::string text) {
-  for (const char* label : {"  Segment: ", "  Offset:  "}) {
-    for (std::size_t at = text.find(label); at != std::string::npos;
-         at = text.find(label, at + 1)) {
-      const std::size_t digits = at + std::strlen(label);
-      if (isHexDigits(text, digits, 4)) text.replace(digits, 4, "XXXX");
-    }
-  }
-  return text;
-}
 
 const std::regex kPlatformReport("Runtime error [0-9]{3} at [0-9A-F]{4}:[0-9A-F]{4}\\.");
 
@@ -96,7 +75,7 @@ void expectShownAboveCursor(const platform::Screen& screen, const std::vector<st
   const std::string start = screen.rowText(first - 1) + screen.trimmedRow(first);
   EXPECT_NE(start.find(lines[0]), std::string::npos) << start;
   for (std::size_t i = 1; i < lines.size(); ++i)
-    EXPECT_EQ(masked(screen.trimmedRow(first + static_cast<int>(i))), lines[i]);
+    EXPECT_EQ(maskedAddress(screen.trimmedRow(first + static_cast<int>(i))), lines[i]);
 }
 
 // What a run did, seen from outside: the screen, the waits, the file operations it made, and
@@ -119,7 +98,7 @@ class Watcher : public platform::ConsoleSink {
     const std::string status = screen.trimmedRow(7);
     // The base's .hdr is opened right after its searching line.
     if (first == 7 && status.starts_with("Searching #"))
-      outcome_.headerOpens[numberAfterHash(status)] = platform::fileOperationCount() + 1;
+      outcome_.headerOpens[numberAfterHash(status)] = fileOperationCount() + 1;
     if (first == 9 && screen.trimmedRow(9).starts_with("Deleting Message #"))
       outcome_.started.insert(shownMessage(screen));
   }
@@ -144,18 +123,13 @@ class FaultTest : public ScenarioTest {
     environment.keyboard = &keyboard;
     environment.clock = &clock;
     environment.sink = &watcher;
-    environment.fileFault = fault;
+    planFileFault(fault);
     outcome.exitCode = platform::runProcess(environment, runProgram);
-    outcome.operations = platform::fileOperationCount();
+    outcome.operations = fileOperationCount();
     outcome.screen = environment.screen;
     outcome.waits = clock.waits;
     clock.onWait = previousOnWait;
     return outcome;
-  }
-
-  std::string logText() {
-    auto bytes = readFile("ERRORS.LOG");
-    return {bytes.begin(), bytes.end()};
   }
 };
 
@@ -164,25 +138,25 @@ class FaultTest : public ScenarioTest {
 // The board of the sweep: a searched base with user, word and kept hits, a lower-case base with
 // a subject hit and an already deleted message, a skipped base, one without its .hdr, and a
 // last base with an addressee hit.
-BoardSpec sweepBoard() {
-  auto late = message("Ann", "Bad Guy", "ny3", {"special offer", "x"});
+BoardPlan sweepBoard() {
+  auto late = message("Ann", "Bad Guy", "ny3", {"limited offer", "x"});
   late.status = 0x80;
   auto gone = message("Spam King", "All", "y", {"spam"});
   gone.status = 0x01;
-  BoardSpec board;
+  BoardPlan board;
   board.bases = {
-      BaseSpec{.name = "General",
+      BasePlan{.name = "General",
                .fileName = "GENERAL",
                .messages = {message("Spam King", "All", "y1"),
                             message("Joe", "Ann", "n2", {"nothing here", "spam again"}), late,
                             message("Joe", "All", "plain", {"a", "b", "c"})}},
-      BaseSpec{.name = "Local |09talk",
+      BasePlan{.name = "Local |09talk",
                .fileName = "local",
                .messages = {message("Bob", "Joe", "y5 spam", {"hi"}), gone,
                             message("Joe", "Sue", "n6", {"an OFFER"})}},
-      BaseSpec{.name = "Sysop", .fileName = "SYSOP", .messages = {message("Spam King", "a", "y")}},
-      BaseSpec{.name = "Gone", .fileName = "GONE", .writeHeaders = false},
-      BaseSpec{.name = "Last",
+      BasePlan{.name = "Sysop", .fileName = "SYSOP", .messages = {message("Spam King", "a", "y")}},
+      BasePlan{.name = "Gone", .fileName = "GONE", .writeHeaders = false},
+      BasePlan{.name = "Last",
                .fileName = "LAST",
                .messages = {message("x", "Spam King", "y7"), message("x", "Spam King", "esc8")}},
   };
@@ -216,9 +190,11 @@ class ScanFaultTest : public FaultTest, public ::testing::WithParamInterface<Swe
     FaultTest::SetUp();
     board = sweepBoard();
     writeBoard(dir / "board", board);
-    writeFile("postsift.cfg",
-              configText({(dir / "board").string() + "/", "both", GetParam().actionMode, "2",
-                          "spam king", "Bad Guy", "2", "spam", "offer", "1", "sysop"}));
+    writeConfiguration("postsift.cfg", {.boardDirectory = directoryOf(dir / "board"),
+                                        .actionMode = GetParam().actionMode,
+                                        .users = {"spam king", "Bad Guy"},
+                                        .words = {"spam", "offer"},
+                                        .skips = {"sysop"}});
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
       if (entry.is_regular_file()) originals[entry.path()] = readFile(entry.path());
     }
@@ -253,7 +229,7 @@ class ScanFaultTest : public FaultTest, public ::testing::WithParamInterface<Swe
     return deleted;
   }
 
-  BoardSpec board;
+  BoardPlan board;
   std::map<fs::path, std::vector<std::uint8_t>> originals;
   std::set<fs::path> changed;
   const std::string oldLog = logLines({"Date : 1/2/1998", "Program Termination", "1", kSeparator});
@@ -268,7 +244,7 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
   ASSERT_EQ(reference.exitCode, 0);
   ASSERT_EQ(deletedOnDisk(), all);
   ASSERT_EQ(reference.headerOpens.size(), 4u);  // every base but the skipped one
-  ASSERT_EQ(logText(), oldLog);
+  ASSERT_EQ(errorLogText(), oldLog);
 
   int faultPoints = 0;
   for (const Cause& cause : kCauses) {
@@ -291,7 +267,7 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
       if (o.exitCode == 0) {
         // Tolerated: the open of a .hdr (its base is passed over), the close of a .dat, the
         // closes of the completion or of ESC.
-        EXPECT_EQ(logText(), oldLog);
+        EXPECT_EQ(errorLogText(), oldLog);
         auto opened = std::find_if(o.headerOpens.begin(), o.headerOpens.end(),
                                    [k](const auto& open) { return open.second == k; });
         if (opened != o.headerOpens.end()) {
@@ -312,7 +288,7 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
       const std::vector<std::string> entry = errorEntry(cause.code, cause.description);
       std::vector<std::string> logged = entry;
       logged.push_back(kSeparator);
-      EXPECT_EQ(masked(logText()), oldLog + logLines(logged));
+      EXPECT_EQ(maskedAddress(errorLogText()), oldLog + logLines(logged));
       expectShownAboveCursor(o.screen, entry);
       // What was deleted is what the run showed being deleted, and perhaps the one whose
       // report was up when the fault came after its write; always the first ones of the scan.
@@ -403,7 +379,7 @@ TEST_F(LogFaultTest, EveryOperationOfTheHandlerFailsInTurn) {
             // Past the handler's last operation: nothing failed.
             EXPECT_EQ(o.operations, first + handlerOperations - 1);
             EXPECT_EQ(o.exitCode, codeOf(ending));
-            EXPECT_EQ(masked(logText()), old.kept + logLines(logged));
+            EXPECT_EQ(maskedAddress(errorLogText()), old.kept + logLines(logged));
             continue;
           }
           ++faultPoints;
@@ -411,7 +387,7 @@ TEST_F(LogFaultTest, EveryOperationOfTheHandlerFailsInTurn) {
             // A failed open is tried again at once, and the second attempt opens the log.
             EXPECT_EQ(o.operations, first + handlerOperations);
             EXPECT_EQ(o.exitCode, codeOf(ending));
-            EXPECT_EQ(masked(logText()), old.kept + logLines(logged));
+            EXPECT_EQ(maskedAddress(errorLogText()), old.kept + logLines(logged));
             expectShownAboveCursor(o.screen, entry);
             EXPECT_EQ(o.waits, handlerWait);
             continue;
@@ -423,7 +399,7 @@ TEST_F(LogFaultTest, EveryOperationOfTheHandlerFailsInTurn) {
           EXPECT_EQ(o.operations, first + j);
           EXPECT_EQ(o.exitCode, cause.code);
           EXPECT_EQ(
-              masked(logText()),
+              maskedAddress(errorLogText()),
               old.kept + logLines({logged.begin(), logged.begin() + static_cast<long>(written)}));
           expectShownAboveCursor(o.screen, entry, 1);
           const std::string report = o.screen.trimmedRow(o.screen.row() - 1);
@@ -453,7 +429,7 @@ TEST_F(LogFaultTest, FifteenAttemptsToOpenThenError105) {
         // The fifteenth attempt opens it.
         EXPECT_EQ(o.exitCode, 2);
         EXPECT_EQ(o.operations, 1 + 14 + 10);
-        EXPECT_EQ(masked(logText()), old.kept + logLines(entry) + kSeparator + "\r\n");
+        EXPECT_EQ(maskedAddress(errorLogText()), old.kept + logLines(entry) + kSeparator + "\r\n");
         continue;
       }
       // Fifteen attempts of one kind (append for a log that exists, create for one that does
@@ -461,7 +437,7 @@ TEST_F(LogFaultTest, FifteenAttemptsToOpenThenError105) {
       EXPECT_EQ(o.exitCode, 105);
       EXPECT_EQ(o.operations, 1 + 15 + 1);
       if (old.before) {
-        EXPECT_EQ(logText(), *old.before);
+        EXPECT_EQ(errorLogText(), *old.before);
       } else {
         EXPECT_FALSE(fs::exists("ERRORS.LOG"));
       }

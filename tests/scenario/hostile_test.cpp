@@ -7,8 +7,9 @@
 #include <algorithm>
 
 #include "bbs/layout.h"
+#include "board_plan/board_plan.h"
 #include "platform/process.h"
-#include "support/board_builder.h"
+#include "support/error_log.h"
 #include "support/scenario.h"
 #include "text/normalize.h"
 
@@ -52,11 +53,9 @@ class HostileTest : public ScenarioTest {
   fs::path msgs() { return board() / "msgs"; }
 
   void configure(std::vector<std::string> words, const std::string& actionMode = "auto") {
-    std::vector<std::string> lines = {board().string() + "/", "both", actionMode, "0"};
-    lines.push_back(std::to_string(words.size()));
-    lines.insert(lines.end(), words.begin(), words.end());
-    lines.push_back("0");
-    writeFile("postsift.cfg", configText(lines));
+    writeConfiguration("postsift.cfg", {.boardDirectory = directoryOf(board()),
+                                        .actionMode = actionMode,
+                                        .words = std::move(words)});
   }
 
   std::vector<std::uint8_t> patched(const fs::path& path, std::size_t offset,
@@ -86,16 +85,16 @@ TEST_F(HostileTest, EveryByteInNamesSubjectsLinesAndBaseNamesIsShownAsStored) {
     std::string from, to, subject, line, baseName;
   };
   std::vector<Texts> texts;
-  BoardSpec plan;
+  BoardPlan plan;
   for (int b = 0; b < kBases; ++b) {
     Texts t{slice(pool, b * kName, kName), slice(pool, 100 + b * kName, kName),
             slice(pool, b * kSubject, kSubject), slice(pool, b * kLine, kLine),
             slice(pool, b * kBaseName, kBaseName)};
     // Slices of the ascending pool never hold the word, so the line is what matches.
     texts.push_back(t);
-    MessageSpec m = message(t.from, t.to, t.subject, {kWord + t.line});
+    MessagePlan m = message(t.from, t.to, t.subject, {kWord + t.line});
     plan.bases.push_back(
-        BaseSpec{.name = t.baseName, .fileName = "B" + std::to_string(b), .messages = {m}});
+        BasePlan{.name = t.baseName, .fileName = "B" + std::to_string(b), .messages = {m}});
   }
   writeBoard(board(), plan);
   configure({kWord});
@@ -139,7 +138,7 @@ TEST_F(HostileTest, EveryByteAWordCanHoldIsFound) {
   int found = 0;
   for (std::size_t start = 0; start < pool.size(); start += 3 * kWordLength) {
     std::vector<std::string> words;
-    BoardSpec plan{.bases = {BaseSpec{.name = "General", .fileName = "GENERAL"}}};
+    BoardPlan plan{.bases = {BasePlan{.name = "General", .fileName = "GENERAL"}}};
     for (std::size_t w = 0; w < 3; ++w) {
       words.push_back(slice(pool, start + w * kWordLength, kWordLength));
       plan.bases[0].messages.push_back(message("a", "b", "c", {lower(words.back())}));
@@ -184,8 +183,8 @@ TEST_F(HostileTest, EveryByteOfTheConfigurationPathIsShownAsGiven) {
 }
 
 TEST_F(HostileTest, ColourCodesCutOffAtTheEndOfAString) {
-  BoardSpec plan;
-  plan.bases = {BaseSpec{.name = "Base|1",
+  BoardPlan plan;
+  plan.bases = {BasePlan{.name = "Base|1",
                          .fileName = "GENERAL",
                          .messages = {message("Bad guy|", "Joe|1", "Hi^", {kWord + " x|"}),
                                       message("^", "|", "|4", {kWord + "^"})}}};
@@ -214,7 +213,7 @@ TEST_F(HostileTest, LengthBytesOf255InEveryStringSlot) {
   // the 65 up to the record's end; a text line of 255 is a whole line, and the next follows it.
   const std::string first(255, 'q');
   writeBoard(board(),
-             BoardSpec{.bases = {BaseSpec{.name = "General",
+             BoardPlan{.bases = {BasePlan{.name = "General",
                                           .fileName = "GENERAL",
                                           .messages = {message("a", "b", "", {first, kWord})}}}});
   std::vector<std::uint8_t> header = readFile(msgs() / "GENERAL.hdr");
@@ -255,21 +254,56 @@ TEST_F(HostileTest, LengthBytesOf255InEveryStringSlot) {
   // The system record's directories read on into the zero bytes after them and are cut to
   // 80 characters. A path ends at its first zero byte, as DOS takes it, so it names the
   // directory itself: MBASES.DAT cannot be opened (access denied), a .hdr neither (its base is
-  // passed over).
+  // passed over). A base's file name reads on to the record's end: a 230-character stem is
+  // kept whole, so it is no skip entry cut to 10, and makes a path longer than 79 characters
+  // whose .hdr is not found.
+  const std::string stem(230, 'Q');
+  std::vector<std::uint8_t> longStem = {255};
+  longStem.insert(longStem.end(), stem.begin(), stem.end());
   struct Case {
+    const char* what;
+    std::string file;
     std::size_t offset;
+    std::vector<std::uint8_t> bytes;
     int exitCode;
-  } cases[] = {{0, 5}, {164, 0}};
+  } cases[] = {
+      {"data directory", "renegade.dat", 0, {255}, 5},
+      {"message directory", "renegade.dat", 164, {255}, 0},
+      {"base file name", "data/mbases.dat", 41, longStem, 0},
+  };
   for (const Case& c : cases) {
-    writeBoard(board(), BoardSpec{.bases = {BaseSpec{.name = "General",
+    SCOPED_TRACE(c.what);
+    writeBoard(board(), BoardPlan{.bases = {BasePlan{.name = "General",
                                                      .fileName = "GENERAL",
                                                      .messages = {message("a", "b", "c")}}}});
-    patched(board() / "renegade.dat", c.offset, {255});
+    patched(board() / c.file, c.offset, c.bytes);
+    writeConfiguration("postsift.cfg", {.boardDirectory = directoryOf(board()),
+                                        .actionMode = "auto",
+                                        .words = {kWord},
+                                        .skips = {std::string(10, 'Q')}});
     fs::remove("ERRORS.LOG");
     r = run();
-    EXPECT_EQ(r.exitCode, c.exitCode) << c.offset;
+    EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000})) << "no header is visited";
+    if (c.exitCode == 0) {
+      EXPECT_EQ(r.row(7).substr(0, 23), "Searching #1 General fo");
+    }
   }
+
+  // The subject's cut is what the word test reads too: the record's last byte, the 65th of
+  // the subject, is found there.
+  MessagePlan cut = message("a", "b", "", {"x"});
+  cut.subjectLength = 255;
+  writeBoard(board(),
+             BoardPlan{.bases = {BasePlan{.name = "G", .fileName = "G", .messages = {cut}}}});
+  patched(msgs() / "G.hdr", h::kSize - 1, {'~'});
+  configure({"~"});
+  r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(readFile(msgs() / "G.hdr")[h::kStatusOffset], 1);
+  ASSERT_EQ(r.deletionReports.size(), 1u);
+  EXPECT_EQ(r.deletionReports[0].trimmedRow(12).size(), 9u + 65u);
+  EXPECT_EQ(r.deletionReports[0].trimmedRow(13), "Matched: \"~\" in Subject Field");
 }
 
 TEST_F(HostileTest, TextPointersAndSizesOutsideTheFile) {
@@ -281,25 +315,27 @@ TEST_F(HostileTest, TextPointersAndSizesOutsideTheFile) {
   } cases[] = {
       {"pointer 0", 0u, std::nullopt, 100},
       {"pointer at the end", 6u, std::nullopt, 100},  // the .dat holds 5 bytes
+      {"pointer past the end", 1000u, std::nullopt, 100},
       {"pointer far past the end", 0xFFFFFFFFu, std::nullopt, 100},
-      {"pointer into a line", 3u, 1, 100},  // its length byte 'e' claims 101 of the 3 left
+      {"pointer into a line", 3u, 1, 100},          // its length byte 'e' claims 101 of the 3 left
+      {"size past the end", std::nullopt, 7, 100},  // a second line is read past the end
       {"size 65535", std::nullopt, 65535, 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    MessageSpec m = message("a", "b", "c", {"hell"});
+    MessagePlan m = message("a", "b", "c", {"hell"});
     m.textPointer = c.pointer;
     m.textSize = c.size;
     writeBoard(board(),
-               BoardSpec{.bases = {BaseSpec{.name = "G", .fileName = "G", .messages = {m}}}});
+               BoardPlan{.bases = {BasePlan{.name = "G", .fileName = "G", .messages = {m}}}});
     configure({kWord});
     fs::remove("ERRORS.LOG");
     RunResult r = run();
     EXPECT_EQ(r.exitCode, c.exitCode);
-    auto log = readFile("ERRORS.LOG");
-    EXPECT_NE(std::string(log.begin(), log.end())
-                  .find("Run-Time ERROR 100 Has Occurred\r\nI/O ERROR :Disk Read Error, Read Past "
-                        "EOF On Typed File\r\n"),
+    EXPECT_EQ(r.row(r.screen.row() - 4), "I/O ERROR :Disk Read Error, Read Past EOF On Typed File")
+        << "the entry follows the progress line";
+    EXPECT_NE(errorLogText().find("Run-Time ERROR 100 Has Occurred\r\nI/O ERROR :Disk Read Error, "
+                                  "Read Past EOF On Typed File\r\n"),
               std::string::npos);
   }
 
@@ -308,10 +344,10 @@ TEST_F(HostileTest, TextPointersAndSizesOutsideTheFile) {
   for (int wordLine : {256, 257}) {
     std::vector<std::string> lines(300, std::string(255, 'x'));
     lines[static_cast<std::size_t>(wordLine - 1)].replace(0, kWord.size(), kWord);
-    MessageSpec m = message("a", "b", "c", lines);
+    MessagePlan m = message("a", "b", "c", lines);
     m.textSize = 65535;
     writeBoard(board(),
-               BoardSpec{.bases = {BaseSpec{.name = "G", .fileName = "G", .messages = {m}}}});
+               BoardPlan{.bases = {BasePlan{.name = "G", .fileName = "G", .messages = {m}}}});
     configure({kWord});
     RunResult r = run();
     EXPECT_EQ(r.exitCode, 0);

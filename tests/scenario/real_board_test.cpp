@@ -7,7 +7,7 @@
 #include <map>
 
 #include "bbs/layout.h"
-#include "support/board_builder.h"
+#include "board_plan/board_plan.h"
 #include "support/scenario.h"
 
 namespace postsift::testing {
@@ -36,12 +36,7 @@ class RealBoardTest : public ScenarioTest {
   void linkDrive() { fs::create_directory_symlink("drive", dir / "C:"); }
   fs::path board() const { return dir / "drive" / "RENEGADE"; }
 
-  void configure(const std::string& directory, const std::string& actionMode,
-                 const std::vector<std::string>& lists) {
-    std::vector<std::string> lines = {directory, "both", actionMode};
-    lines.insert(lines.end(), lists.begin(), lists.end());
-    writeFile("postsift.cfg", configText(lines));
-  }
+  void configure(const ConfigurationPlan& plan) { writeConfiguration("postsift.cfg", plan); }
 
   // Every entry below the current directory, links not followed; files with their bytes.
   Files snapshot() const {
@@ -63,25 +58,28 @@ class RealBoardTest : public ScenarioTest {
 
 // Messages for the fixture's two empty areas: what a listed user sent or received, a listed
 // word in a text line, an already deleted one, and some to keep.
-const std::vector<MessageSpec>& testm1() {
-  static const std::vector<MessageSpec> messages = [] {
+const std::vector<MessagePlan>& testm1() {
+  static const std::vector<MessagePlan> messages = [] {
     auto old = message("Spam King", "All", "Old", {"gone"});
     old.status = 0x11;
-    return std::vector<MessageSpec>{
+    return std::vector<MessagePlan>{
         message("Spam King", "All", "Cheap watches", {"Buy now"}),
         message("Joe", "Sysop", "Hello", {"Nice board"}),
         message("Ann", "All", "Party", {"Saturday", "Bring cheap PILLS"}), old};
   }();
   return messages;
 }
-const std::vector<MessageSpec> kTestm2 = {message("Bob", "spam king", "Re: watches"),
+const std::vector<MessagePlan> kTestm2 = {message("Bob", "spam king", "Re: watches"),
                                           message("Carol", "All", "Lunch")};
 
 TEST_F(RealBoardTest, Renegade125BoardAsInstalledIsScannedInAuto) {
   copyFixture();
   writeBaseFiles(board() / "MSGS", "TESTM1.HDR", "TESTM1.DAT", testm1());
   writeBaseFiles(board() / "MSGS", "TESTM2.HDR", "TESTM2.DAT", kTestm2);
-  configure("C:\\RENEGADE\\", "auto", {"1", "Spam King", "1", "pills", "0"});
+  configure({.boardDirectory = "C:\\RENEGADE\\",
+             .actionMode = "auto",
+             .users = {"Spam King"},
+             .words = {"pills"}});
   Files expected = snapshot();
   std::string readingLine;
   clock.onWait = [&](unsigned) {
@@ -104,7 +102,7 @@ TEST_F(RealBoardTest, AskWithNoAnswersDeletesNothing) {
   copyFixture();
   writeBaseFiles(board() / "MSGS", "TESTM1.HDR", "TESTM1.DAT", testm1());
   writeBaseFiles(board() / "MSGS", "TESTM2.HDR", "TESTM2.DAT", kTestm2);
-  configure("C:\\RENEGADE\\", "ask", {"1", "Spam King", "1", "pills", "0"});
+  configure({.boardDirectory = "C:\\RENEGADE\\", .users = {"Spam King"}, .words = {"pills"}});
   const Files before = snapshot();
   RunResult r = run();  // the keyboard is at its end at once: ESC
   EXPECT_EQ(r.exitCode, 0);
@@ -121,7 +119,10 @@ TEST_F(RealBoardTest, NamesWrittenInUtf8FindTheBoardsCodePage437) {
                           "Gr\x81\xE1"
                           "e"),
                   message("Jorg Muller", "All", "Hallo", {"K\x84se zu verkaufen"})});
-  configure("C:\\RENEGADE\\", "auto", {"1", "J\xC3\xB6rg M\xC3\xBCller", "1", "k\xC3\xA4se", "0"});
+  configure({.boardDirectory = "C:\\RENEGADE\\",
+             .actionMode = "auto",
+             .users = {"J\xC3\xB6rg M\xC3\xBCller"},
+             .words = {"k\xC3\xA4se"}});
   Files expected = snapshot();
   EXPECT_EQ(run().exitCode, 0);
   markDeleted(expected, "drive/RENEGADE/MSGS/TESTM1.HDR", {0, 1});
@@ -135,7 +136,10 @@ TEST_F(RealBoardTest, FreshInstallationScansCleanAndSkipsByAnyCase) {
   auto bases = readFile(board() / "DATA" / "MBASES.DAT");
   bases.resize(bases.size() + 412, 0x41);
   writeFile(board() / "DATA" / "MBASES.DAT", bases);
-  configure("c:\\renegade\\", "auto", {"1", "First Last", "0", "1", "testm2"});
+  configure({.boardDirectory = "c:\\renegade\\",
+             .actionMode = "auto",
+             .users = {"First Last"},
+             .skips = {"testm2"}});
   const Files before = snapshot();
   RunResult r = run();
   EXPECT_EQ(r.exitCode, 0);
@@ -145,12 +149,12 @@ TEST_F(RealBoardTest, FreshInstallationScansCleanAndSkipsByAnyCase) {
 }
 
 TEST_F(RealBoardTest, OlderLayoutWithUpperCaseNames) {
-  BoardSpec plan{.bases = {BaseSpec{.name = "General",
+  BoardPlan plan{.bases = {BasePlan{.name = "General",
                                     .fileName = "GENERAL",
                                     .messages = {message("Joe", "All", "Hi"),
                                                  message("Spam King", "All", "Deals"),
                                                  message("Ann", "Bob", "sale", {"cheap PILLS"})}},
-                           BaseSpec{.name = "Local",
+                           BasePlan{.name = "Local",
                                     .fileName = "LOCAL",
                                     .messages = {message("Spam King", "All", "Skipped")}}},
                  .systemFileName = "RENEGADE.DAT",
@@ -163,7 +167,11 @@ TEST_F(RealBoardTest, OlderLayoutWithUpperCaseNames) {
                  .storedMessageDirectory = "C:\\BBS\\MSGS\\"};
   writeBoard(dir / "drive" / "BBS", plan);
   linkDrive();
-  configure("c:\\bbs\\", "auto", {"1", "spam king", "1", "pills", "1", "local"});
+  configure({.boardDirectory = "c:\\bbs\\",
+             .actionMode = "auto",
+             .users = {"spam king"},
+             .words = {"pills"},
+             .skips = {"local"}});
   Files expected = snapshot();
   RunResult r = run();
   EXPECT_EQ(r.exitCode, 0);
@@ -189,7 +197,7 @@ TEST_F(RealBoardTest, FailuresKeepTheirNumbers) {
       {"older-layout record one byte short",
        [](const fs::path& board) {
          fs::remove(board / "RENEGADE.DAT");
-         writeBoard(board, BoardSpec{.systemFileName = "RENEGADE.DAT"});
+         writeBoard(board, BoardPlan{.systemFileName = "RENEGADE.DAT"});
          fs::resize_file(board / "RENEGADE.DAT", 9470);
        },
        "C:\\RENEGADE\\",
@@ -228,7 +236,7 @@ TEST_F(RealBoardTest, FailuresKeepTheirNumbers) {
     fs::remove("ERRORS.LOG");
     copyFixture();
     c.damage(board());
-    configure(c.directory, "auto", {"0", "0", "0"});
+    configure({.boardDirectory = c.directory, .actionMode = "auto"});
     const Files before = snapshot();
     RunResult r = run();
     EXPECT_EQ(r.exitCode, c.exitCode);

@@ -3,10 +3,11 @@
 
 #include <regex>
 
+#include "board_plan/board_plan.h"
 #include "platform/process.h"
 #include "run/configuration.h"
 #include "run/screen_layout.h"
-#include "support/board_builder.h"
+#include "support/error_log.h"
 #include "support/scenario.h"
 #include "text/normalize.h"
 
@@ -15,22 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string logText() {
-  auto bytes = readFile("ERRORS.LOG");
-  return {bytes.begin(), bytes.end()};
-}
-
-// The address lines differ by build; everything else of an entry is fixed.
-std::string withoutAddress(std::string text) {
-  return std::regex_replace(text, std::regex("(Segment|Offset): ( *)[0-9A-F]{4}"), "$1: $2XXXX");
-}
-
 class RunTest : public ScenarioTest {
  protected:
   void writeEmptyBoard() {
-    writeBoard(dir / "board", BoardSpec{});
-    writeFile("postsift.cfg",
-              configText({(dir / "board").string() + "/", "both", "ask", "0", "0", "0"}));
+    writeBoard(dir / "board", BoardPlan{});
+    writeConfiguration("postsift.cfg", {.boardDirectory = directoryOf(dir / "board")});
   }
 };
 
@@ -69,7 +59,7 @@ TEST_F(RunTest, MissingConfigurationEndsWithCode2AndALogEntry) {
   EXPECT_TRUE(std::regex_match(r.row(12), std::regex("  Offset:  [0-9A-F]{4}")));
   EXPECT_EQ(r.row(13), "");                           // the separator goes to the log only
   EXPECT_EQ(r.waits, (std::vector<unsigned>{1000}));  // no wait after a run-time error entry
-  EXPECT_EQ(withoutAddress(logText()),
+  EXPECT_EQ(maskedAddress(errorLogText()),
             "Date : 3/7/1999\r\nRun-Time ERROR 2 Has Occurred\r\nDOS ERROR :File Not Found\r\n"
             "Address of error:\r\n  Segment: XXXX\r\n  Offset:  XXXX\r\n" +
                 std::string(58, '-') + "\r\n");
@@ -140,7 +130,7 @@ TEST_F(RunTest, BreakDuringTheFirstWaitEndsWith255AndATerminationEntry) {
   EXPECT_EQ(r.row(8), "Program Termination");
   EXPECT_EQ(r.row(9), "255");
   EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000}));  // the handler's wait
-  EXPECT_EQ(logText(),
+  EXPECT_EQ(errorLogText(),
             "Date : 3/7/1999\r\nProgram Termination\r\n255\r\n" + std::string(58, '-') + "\r\n");
 }
 
@@ -152,7 +142,7 @@ TEST_F(RunTest, AppendsToTheLogAndCutsAtACtrlZNearItsEnd) {
                                             "cd\x1A\r\n"
                                       : old);
     run();
-    const std::string text = logText();
+    const std::string text = errorLogText();
     EXPECT_EQ(text.substr(0, old.size() + (withCtrlZ ? 2 : 0)), withCtrlZ ? old + "ab" : old);
     EXPECT_EQ(text.substr(old.size() + (withCtrlZ ? 2 : 0), 7), "Date : ") << withCtrlZ;
     EXPECT_EQ(text.find('\x1A'), std::string::npos);
@@ -161,7 +151,7 @@ TEST_F(RunTest, AppendsToTheLogAndCutsAtACtrlZNearItsEnd) {
   const std::string far = "x\x1A" + std::string(200, 'y');
   writeFile("ERRORS.LOG", far);
   run();
-  EXPECT_EQ(logText().substr(0, far.size()), far);
+  EXPECT_EQ(errorLogText().substr(0, far.size()), far);
 }
 
 TEST_F(RunTest, UnopenableLogEndsWithError105AndThePlatformReport) {

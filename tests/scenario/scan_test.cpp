@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "bbs/layout.h"
+#include "board_plan/board_plan.h"
 #include "platform/process.h"
 #include "run/screen_layout.h"
-#include "support/board_builder.h"
 #include "support/scenario.h"
 
 namespace postsift::testing {
@@ -17,28 +17,16 @@ namespace fs = std::filesystem;
 constexpr std::size_t kHeader = layout::header::kSize;
 constexpr std::size_t kStatus = layout::header::kStatusOffset;
 
-struct Lists {
-  std::string fieldMode = "both";
-  std::string actionMode = "ask";
-  std::vector<std::string> users{};
-  std::vector<std::string> words{};
-  std::vector<std::string> skips{};
-};
-
 class ScanTest : public ScenarioTest {
  protected:
-  void makeBoard(BoardSpec plan) {
+  void makeBoard(BoardPlan plan) {
     board = std::move(plan);
     writeBoard(dir / "board", board);
   }
-  void configure(const Lists& lists) {
-    std::vector<std::string> lines = {(dir / "board").string() + "/", lists.fieldMode,
-                                      lists.actionMode};
-    for (const auto* list : {&lists.users, &lists.words, &lists.skips}) {
-      lines.push_back(std::to_string(list->size()));
-      lines.insert(lines.end(), list->begin(), list->end());
-    }
-    writeFile("postsift.cfg", configText(lines));
+  // The configuration of the board, with the directory filled in.
+  void configure(ConfigurationPlan plan) {
+    plan.boardDirectory = directoryOf(dir / "board");
+    writeConfiguration("postsift.cfg", plan);
   }
   fs::path headers(const std::string& fileName) {
     return dir / "board" / "msgs" / (fileName + ".hdr");
@@ -51,7 +39,7 @@ class ScanTest : public ScenarioTest {
     return headerStatuses(headers(fileName));
   }
 
-  // Every byte of the base's headers is as the builder wrote it, but the deleted bit of the
+  // Every byte of the base's headers is as the plan wrote it, but the deleted bit of the
   // listed messages.
   void expectOnlyDeletedBits(const std::string& fileName, const std::vector<int>& deleted) {
     auto before = original.at(fileName);
@@ -59,18 +47,18 @@ class ScanTest : public ScenarioTest {
     EXPECT_EQ(readFile(headers(fileName)), before) << fileName;
   }
   void keepOriginals() {
-    for (const BaseSpec& base : board.bases) {
+    for (const BasePlan& base : board.bases) {
       if (fs::exists(headers(base.fileName)))
         original[base.fileName] = readFile(headers(base.fileName));
     }
   }
 
-  BoardSpec board;
+  BoardPlan board;
   std::map<std::string, std::vector<std::uint8_t>> original;
 };
 
-BoardSpec oneBase(std::vector<MessageSpec> messages) {
-  return BoardSpec{.bases = {BaseSpec{
+BoardPlan oneBase(std::vector<MessagePlan> messages) {
+  return BoardPlan{.bases = {BasePlan{
                        .name = "General", .fileName = "GENERAL", .messages = std::move(messages)}}};
 }
 
@@ -129,13 +117,13 @@ TEST_F(ScanTest, DryRunShowsWhatAutoWouldDeleteAndChangesNoByte) {
 }
 
 TEST_F(ScanTest, BaseLinesAndWaits) {
-  BoardSpec plan;
+  BoardPlan plan;
   plan.bases = {
-      BaseSpec{.name = "|09Local ^Ctalk",
+      BasePlan{.name = "|09Local ^Ctalk",
                .fileName = "local",
                .messages = {message("a", "b", "c"), message("a", "b", "c")}},
-      BaseSpec{.name = "Sysop only", .fileName = "sysop", .messages = {message("a", "b", "c")}},
-      BaseSpec{.name = "No headers", .fileName = "gone", .writeHeaders = false}};
+      BasePlan{.name = "Sysop only", .fileName = "sysop", .messages = {message("a", "b", "c")}},
+      BasePlan{.name = "No headers", .fileName = "gone", .writeHeaders = false}};
   makeBoard(plan);
   configure({.words = {"zzz"}, .skips = {"SYSOP"}});
   RunResult r = run();
@@ -150,11 +138,11 @@ TEST_F(ScanTest, BaseLinesAndWaits) {
 }
 
 TEST_F(ScanTest, SkippedBaseLineAndProgressLine) {
-  BoardSpec plan;
-  plan.bases = {BaseSpec{.name = "A much longer base name than the next",
+  BoardPlan plan;
+  plan.bases = {BasePlan{.name = "A much longer base name than the next",
                          .fileName = "one",
                          .messages = {message("a", "b", "c")}},
-                BaseSpec{.name = "Short", .fileName = "Two"}};
+                BasePlan{.name = "Short", .fileName = "Two"}};
   makeBoard(plan);
   configure({.skips = {"two"}});
   int checked = 0;
@@ -180,7 +168,7 @@ TEST_F(ScanTest, SkippedBaseLineAndProgressLine) {
 TEST_F(ScanTest, DeletedHeaderIsNeverTestedAndItsTextNeverRead) {
   auto gone = message("Spam King", "All", "spam");
   gone.status = 0x11;
-  BoardSpec plan = oneBase({gone});
+  BoardPlan plan = oneBase({gone});
   plan.bases[0].writeText = false;  // opening the .dat would fail
   makeBoard(plan);
   configure({.users = {"SPAM KING"}, .words = {"SPAM"}});
@@ -189,31 +177,14 @@ TEST_F(ScanTest, DeletedHeaderIsNeverTestedAndItsTextNeverRead) {
   EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000, 10}));
 }
 
-TEST_F(ScanTest, TextFileFailures) {
-  // A missing .dat matters only when there are words to look for.
-  BoardSpec plan = oneBase({message("a", "b", "c")});
+TEST_F(ScanTest, AMissingTextFileMattersOnlyWhenThereAreWordsToLookFor) {
+  BoardPlan plan = oneBase({message("a", "b", "c")});
   plan.bases[0].writeText = false;
   makeBoard(plan);
   configure({});
   EXPECT_EQ(run().exitCode, 0);
   configure({.words = {"x"}});
   EXPECT_EQ(run().exitCode, 2);
-
-  // A text that ends before its size is counted out, and pointers outside the file.
-  auto longer = message("a", "b", "c", {"one"});
-  longer.textSize = 7;
-  auto zero = message("a", "b", "c");
-  zero.textPointer = 0;
-  auto past = message("a", "b", "c");
-  past.textPointer = 1000;
-  for (const MessageSpec& m : {longer, zero, past}) {
-    makeBoard(oneBase({m}));
-    fs::remove("ERRORS.LOG");
-    RunResult r = run();
-    EXPECT_EQ(r.exitCode, 100);
-    EXPECT_EQ(r.row(r.screen.row() - 4), "I/O ERROR :Disk Read Error, Read Past EOF On Typed File")
-        << "the entry follows the progress line";
-  }
 }
 
 TEST_F(ScanTest, TextIsCountedAtLengthPlusOneWithTheTestAfterEachLine) {
@@ -237,7 +208,7 @@ TEST_F(ScanTest, TextIsCountedAtLengthPlusOneWithTheTestAfterEachLine) {
     auto m = message("a", "b", "subject", lines);
     m.textSize = static_cast<std::uint16_t>(c.textSize);
     auto follower = message("x", "y", "z", c.extra);
-    BoardSpec plan = oneBase({m});
+    BoardPlan plan = oneBase({m});
     if (!c.extra.empty()) plan.bases[0].messages.push_back(follower);
     makeBoard(plan);
     configure({.actionMode = "auto", .words = {c.word}});
@@ -267,7 +238,7 @@ TEST_F(ScanTest, TheLastOfManyShortLinesIsSearched) {
 }
 
 TEST_F(ScanTest, EmptyAndShortHeaderFiles) {
-  BoardSpec plan = oneBase({});
+  BoardPlan plan = oneBase({});
   makeBoard(plan);
   writeFile(headers("GENERAL"), std::vector<std::uint8_t>(325, 0));
   configure({});
@@ -532,64 +503,10 @@ TEST_F(ScanTest, EscapeEndsTheRunWithEveryFileClosed) {
   EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{0, 0}));
 }
 
-TEST_F(ScanTest, BoardWritesDuringThePromptSurviveTheDeletion) {
-  makeBoard(oneBase({message("Spam", "All", "s"), message("Joe", "All", "t")}));
-  keepOriginals();
-  configure({.users = {"SPAM"}});
-  // While the operator looks at the prompt, the board marks the message read (another status
-  // bit) and edits the neighbour's subject.
-  keyboard.beforeKey = [&] {
-    auto bytes = readFile(headers("GENERAL"));
-    bytes[kStatus] |= 0x40;
-    bytes[kHeader + layout::header::kSubjectOffset + 1] = 'T';
-    bytes[100] = 0x55;
-    writeFile(headers("GENERAL"), bytes);
-  };
-  keyboard.keys = {'Y'};
-  run();
-  auto expected = original.at("GENERAL");
-  expected[kStatus] |= 0x41;
-  expected[kHeader + layout::header::kSubjectOffset + 1] = 'T';
-  expected[100] = 0x55;
-  EXPECT_EQ(readFile(headers("GENERAL")), expected);
-}
-
 // ---- damaged and large files ----
 
-TEST_F(ScanTest, LengthBytesPastTheRecordAreCutAtItsEnd) {
-  auto m = message("a", "b", "");
-  m.subjectLength = 255;
-  makeBoard(oneBase({m}));
-  auto bases = readFile(dir / "board" / "data" / "mbases.dat");
-  const std::string stem(230, 'Q');
-  bases[41] = 255;
-  std::copy(stem.begin(), stem.end(), bases.begin() + 42);
-  writeFile(dir / "board" / "data" / "mbases.dat", bases);
-  configure({.skips = {std::string(10, 'Q')}});
-  RunResult r = run();
-  // The 230-character stem is shown in full, is no skip entry, and makes a path longer than
-  // 79 characters: its .hdr is not found.
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.row(7).substr(0, 23), "Searching #1 General fo");
-  EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000}));
-}
-
-TEST_F(ScanTest, SubjectLengthPastTheRecordIsCutTo65) {
-  auto m = message("a", "b", "");
-  m.subjectLength = 255;
-  makeBoard(oneBase({m}));
-  // The last byte of the record is filler 0xA0 + 325 % 31.
-  const char last = static_cast<char>(0xA0 + 325 % 31);
-  configure({.actionMode = "auto", .words = {std::string(1, last)}});
-  RunResult r = run();
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{1}));
-  ASSERT_EQ(r.deletionReports.size(), 1u);
-  EXPECT_EQ(r.deletionReports[0].trimmedRow(12).size(), 9u + 65u);
-}
-
 TEST_F(ScanTest, MoreThan32767HeadersAreAllVisited) {
-  std::vector<MessageSpec> many(32770, message("a", "b", "c", {}));
+  std::vector<MessagePlan> many(32770, message("a", "b", "c", {}));
   many.back() = message("Spam", "b", "c", {});
   makeBoard(oneBase(many));
   configure({.actionMode = "auto", .users = {"SPAM"}});

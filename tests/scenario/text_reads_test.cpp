@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "bbs/layout.h"
+#include "board_plan/board_plan.h"
 #include "platform/files.h"
-#include "support/board_builder.h"
 #include "support/scenario.h"
 
 namespace postsift::testing {
@@ -16,13 +16,14 @@ namespace fs = std::filesystem;
 class TextReadTest : public ScenarioTest {
  protected:
   fs::path msgs() { return dir / "board" / "msgs"; }
-  void writeMessage(const MessageSpec& m) {
+  void writeMessage(const MessagePlan& m) {
     writeBoard(dir / "board",
-               BoardSpec{.bases = {BaseSpec{.name = "G", .fileName = "G", .messages = {m}}}});
+               BoardPlan{.bases = {BasePlan{.name = "G", .fileName = "G", .messages = {m}}}});
   }
   void configure(const std::string& word) {
-    writeFile("postsift.cfg",
-              configText({(dir / "board").string() + "/", "both", "auto", "0", "1", word, "0"}));
+    writeConfiguration(
+        "postsift.cfg",
+        {.boardDirectory = directoryOf(dir / "board"), .actionMode = "auto", .words = {word}});
   }
   int status() { return readFile(msgs() / "G.hdr")[layout::header::kStatusOffset]; }
 };
@@ -33,12 +34,12 @@ TEST_F(TextReadTest, ATextTakesOneReadHoweverManyLinesItHas) {
   many.back().replace(10, 3, "ZQX");  // within the 80 characters compared
   for (const auto& lines : {std::vector<std::string>{"ZQX"}, many}) {
     SCOPED_TRACE(std::to_string(lines.size()) + " lines");
-    MessageSpec m = message("a", "b", "c", lines);
+    MessagePlan m = message("a", "b", "c", lines);
     configure("ZQX");
     m.status = 1;
     writeMessage(m);
     ASSERT_EQ(run().exitCode, 0);
-    const long withoutText = platform::fileOperationCount();
+    const long withoutText = fileOperationCount();
     m.status = 0;
     writeMessage(m);
     RunResult r = run();
@@ -46,7 +47,7 @@ TEST_F(TextReadTest, ATextTakesOneReadHoweverManyLinesItHas) {
     EXPECT_EQ(status(), 1) << "the word on the last line is found";
     // Open, one read, close (and the deletion's own read and write of the status byte, and
     // the header read back).
-    EXPECT_EQ(platform::fileOperationCount() - withoutText, 3 + 4);
+    EXPECT_EQ(fileOperationCount() - withoutText, 3 + 4);
   }
 }
 
@@ -79,7 +80,7 @@ TEST_F(TextReadTest, AShortTextFailsOnlyAtTheLineThatNeedsTheMissingBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.kept) + " bytes and " + std::to_string(c.more.size()) +
                  " more, " + c.word);
-    MessageSpec m = message("a", "b", "subject", lines);
+    MessagePlan m = message("a", "b", "subject", lines);
     m.textSize = 30;
     writeMessage(m);
     auto text = readFile(msgs() / "G.dat");

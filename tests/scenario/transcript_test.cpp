@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "board_plan/board_plan.h"
 #include "platform/files.h"
 #include "run/run_driver.h"
-#include "support/board_builder.h"
 #include "support/scenario.h"
 #include "text/normalize.h"
 
@@ -21,7 +23,7 @@ class CapturingSink : public platform::ConsoleSink {
   void present(const platform::Screen&) override {}
   void noteShown(const platform::Screen& screen, int first, int last) override {
     if (first == 7 && screen.trimmedRow(7).starts_with("Searching #"))
-      operationsAtBaseLine = platform::fileOperationCount();
+      operationsAtBaseLine = fileOperationCount();
     text += platform::transcriptLines(screen, first, last);
   }
   void noteEnd(std::string_view how) override { end = how; }
@@ -44,14 +46,16 @@ class TranscriptTest : public ScenarioTest {
 };
 
 TEST_F(TranscriptTest, KeepsStatusLinesReportsAndTheEndButNoProgressLines) {
-  BoardSpec board;
+  BoardPlan board;
   board.bases = {
-      BaseSpec{.name = "Chat",
+      BasePlan{.name = "Chat",
                .fileName = "CHAT",
                .messages = {message("J\x94rg", "All", "Hi"), message("Spam", "All", "x")}},
-      BaseSpec{.name = "Sysop", .fileName = "SYSOP", .messages = {}}};
+      BasePlan{.name = "Sysop", .fileName = "SYSOP", .messages = {}}};
   writeBoard(dir / "b", board);
-  writeFile("postsift.cfg", configText({root(), "both", "auto", "1", "spam", "0", "1", "sysop"}));
+  writeConfiguration(
+      "postsift.cfg",
+      {.boardDirectory = root(), .actionMode = "auto", .users = {"spam"}, .skips = {"sysop"}});
   EXPECT_EQ(run().exitCode, 0);
   EXPECT_EQ(transcript.text,
             "POSTSIFT, v2.60 (04-06-96)\n"
@@ -70,9 +74,10 @@ TEST_F(TranscriptTest, KeepsStatusLinesReportsAndTheEndButNoProgressLines) {
 }
 
 TEST_F(TranscriptTest, AStatusLineOverAnEarlierLongerOneKeepsNoneOfItsTail) {
-  writeBoard(dir / "b", BoardSpec{.bases = {BaseSpec{.name = "Chat", .fileName = "CHAT"}}});
-  const std::string config(60, 'c');
-  writeFile(config, configText({root(), "both", "auto", "0", "0", "0"}));
+  writeBoard(dir / "b", BoardPlan{.bases = {BasePlan{.name = "Chat", .fileName = "CHAT"}}});
+  // Longer than the board's line wherever the temporary directory is.
+  const std::string config(std::max<std::size_t>(60, boardLine().size() + 1), 'c');
+  writeConfiguration(config, {.boardDirectory = root(), .actionMode = "auto"});
   ASSERT_GT(config.size(), boardLine().size());
   EXPECT_EQ(run({config}).exitCode, 0);
   EXPECT_NE(transcript.text.find("Reading " + upcaseText(config).str() + "...\n"),
@@ -80,7 +85,7 @@ TEST_F(TranscriptTest, AStatusLineOverAnEarlierLongerOneKeepsNoneOfItsTail) {
 
   // A line of more than 80 characters runs on into row 8, and stays one line.
   const std::string longer(75, 'd');
-  writeFile(longer, configText({root(), "both", "auto", "0", "0", "0"}));
+  writeConfiguration(longer, {.boardDirectory = root(), .actionMode = "auto"});
   transcript = {};
   EXPECT_EQ(run({longer}).exitCode, 0);
   EXPECT_NE(
@@ -94,7 +99,7 @@ TEST_F(TranscriptTest, AStatusLineOverAnEarlierLongerOneKeepsNoneOfItsTail) {
 TEST_F(TranscriptTest, AnErrorEntryFollowsTheLineItCameAfterWithoutRepeatingIt) {
   // After the reading line, after the progress line (left on the screen in row 9), and right
   // after a base's line with no wait between them.
-  writeFile("postsift.cfg", configText({"nowhere\\", "both", "auto", "0", "0", "0"}));
+  writeConfiguration("postsift.cfg", {.boardDirectory = "nowhere\\", .actionMode = "auto"});
   EXPECT_EQ(run().exitCode, 3);
   const std::string entry3 =
       "Date : 3/7/1999\n"
@@ -105,12 +110,13 @@ TEST_F(TranscriptTest, AnErrorEntryFollowsTheLineItCameAfterWithoutRepeatingIt) 
       << transcript.text;
   EXPECT_TRUE(transcript.text.ends_with("End of run: error 3.\n")) << transcript.text;
 
-  BoardSpec board{.bases = {BaseSpec{.name = "Chat",
+  BoardPlan board{.bases = {BasePlan{.name = "Chat",
                                      .fileName = "CHAT",
                                      .messages = {message("a", "b", "c")},
                                      .writeText = false}}};
   writeBoard(dir / "b", board);
-  writeFile("postsift.cfg", configText({root(), "both", "auto", "0", "1", "word", "0"}));
+  writeConfiguration("postsift.cfg",
+                     {.boardDirectory = root(), .actionMode = "auto", .words = {"word"}});
   transcript = {};
   EXPECT_EQ(run().exitCode, 2);
   EXPECT_NE(transcript.text.find("Searching #1 Chat for UNWANTED Messages...\n"
@@ -128,7 +134,7 @@ TEST_F(TranscriptTest, AnErrorEntryFollowsTheLineItCameAfterWithoutRepeatingIt) 
   environment.keyboard = &keyboard;
   environment.clock = &clock;
   environment.sink = &transcript;
-  environment.fileFault = {.operation = failing, .cause = platform::dosError::kAccessDenied};
+  planFileFault({.operation = failing, .cause = platform::dosError::kAccessDenied});
   EXPECT_EQ(platform::runProcess(environment, runProgram), 5);
   EXPECT_NE(transcript.text.find("Searching #1 Chat for UNWANTED Messages...\n"
                                  "Date : 3/7/1999\n"
@@ -138,13 +144,13 @@ TEST_F(TranscriptTest, AnErrorEntryFollowsTheLineItCameAfterWithoutRepeatingIt) 
 }
 
 TEST_F(TranscriptTest, TheLastLineSaysHowTheRunEnded) {
-  BoardSpec board{
-      .bases = {BaseSpec{.name = "Chat", .fileName = "CHAT", .messages = {message("a", "b", "c")}},
-                BaseSpec{.name = "Spam",
+  BoardPlan board{
+      .bases = {BasePlan{.name = "Chat", .fileName = "CHAT", .messages = {message("a", "b", "c")}},
+                BasePlan{.name = "Spam",
                          .fileName = "SPAM",
                          .messages = {message("a", "b", "c"), message("spam", "b", "c")}}}};
   writeBoard(dir / "b", board);
-  writeFile("postsift.cfg", configText({root(), "both", "ask", "1", "spam", "0", "0"}));
+  writeConfiguration("postsift.cfg", {.boardDirectory = root(), .users = {"spam"}});
   struct Case {
     std::deque<int> keys;
     int exitCode;

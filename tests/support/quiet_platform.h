@@ -2,7 +2,8 @@
 // as fast as the program itself can (benchmarks, fuzzing).
 #pragma once
 
-#include "platform/process.h"
+#include "platform/clock.h"
+#include "platform/keys.h"
 
 namespace postsift::testing {
 

@@ -37,9 +37,11 @@ void ScenarioTest::SetUp() {
     dir = fs::temp_directory_path() / ("postsift-test-" + std::to_string(random()));
   } while (!fs::create_directory(dir));
   fs::current_path(dir);
+  planFileFault();
 }
 
 void ScenarioTest::TearDown() {
+  planFileFault();  // a fault planned here fails nothing in the next test
   fs::current_path(previous_);
   std::error_code ignored;
   fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
@@ -55,6 +57,7 @@ RunResult ScenarioTest::run(std::vector<std::string> arguments) {
   clock.waits.clear();
   clock.screensAtDeletions.clear();
   keyboard.screensAtKeys.clear();
+  planFileFault();
   RunResult result;
   result.exitCode = platform::runProcess(environment, runProgram);
   result.screen = environment.screen;

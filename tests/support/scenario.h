@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
+#include "platform/console_sink.h"
+#include "platform/keys.h"
 #include "platform/process.h"
+#include "support/file_faults.h"
 
 namespace postsift::testing {
 
@@ -60,7 +64,7 @@ class ScenarioTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Runs the program with these arguments.
+  // Runs the program with these arguments, no file fault planned.
   RunResult run(std::vector<std::string> arguments = {});
 
   std::filesystem::path dir;

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "bbs/layout.h"
-#include "support/board_builder.h"
+#include "board_plan/board_plan.h"
 #include "terminal/pty_run.h"
 #include "terminal/pty_test.h"
 
@@ -35,8 +35,10 @@ class BatchTest : public PtyTest {
     writeBaseFiles(msgs, "TESTM2.HDR", "TESTM2.DAT", {message("Bob", "spam king", "Re: watches")});
   }
   void configure(const std::string& actionMode) {
-    writeFile(dir / "postsift.cfg", configText({"C:\\RENEGADE\\", "both", actionMode, "1",
-                                                "Spam King", "1", "pills", "0"}));
+    writeConfiguration(dir / "postsift.cfg", {.boardDirectory = "C:\\RENEGADE\\",
+                                              .actionMode = actionMode,
+                                              .users = {"Spam King"},
+                                              .words = {"pills"}});
   }
   std::vector<int> statuses(const std::string& area) const {
     return headerStatuses(dir / "drive" / "RENEGADE" / "MSGS" / (area + ".HDR"));

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <regex>
 
+#include "board_plan/board_plan.h"
 #include "platform/cp437.h"
-#include "support/board_builder.h"
 #include "terminal/pty_run.h"
 #include "terminal/pty_test.h"
 #include "text/normalize.h"
@@ -73,21 +73,23 @@ class HostileStreamTest : public PtyTest {};
 TEST_F(HostileStreamTest, EveryByteShowsAsItsGlyphAndNoneActsOnTheTerminal) {
   // One base per slice of 32 byte values: the slice is the base's name, the names, the subject
   // and the matched line of its one message.
-  BoardSpec plan;
+  BoardPlan plan;
   for (int k = 0; k < kSlices; ++k) {
     std::string reversed = slice(k);
     std::reverse(reversed.begin(), reversed.end());
-    MessageSpec m = message(slice(k), "", slice(k), {slice(k) + kWord});
+    MessagePlan m = message(slice(k), "", slice(k), {slice(k) + kWord});
     m.to = {reversed, reversed, reversed};
     plan.bases.push_back(
-        BaseSpec{.name = slice(k), .fileName = "B" + std::to_string(k), .messages = {m}});
+        BasePlan{.name = slice(k), .fileName = "B" + std::to_string(k), .messages = {m}});
   }
   writeBoard(dir / "board", plan);
   // The configuration's own name holds every byte above 127.
   std::string name = "c";
   for (int b = 128; b < 256 && name.size() < 79; ++b) name += static_cast<char>(b);
-  writeFile(dir / name,
-            configText({(dir / "board").string() + "/", "BOTH", "ASK", "0", "1", kWord, "0"}));
+  writeConfiguration(dir / name, {.boardDirectory = directoryOf(dir / "board"),
+                                  .fieldMode = "BOTH",
+                                  .actionMode = "ASK",
+                                  .words = {kWord}});
 
   PtyOptions options;
   options.arguments = {name + "\xff\xfe"};

@@ -6,8 +6,8 @@
 
 #include <map>
 
+#include "board_plan/board_plan.h"
 #include "run/command_options.h"
-#include "support/board_builder.h"
 #include "terminal/pty_run.h"
 #include "terminal/pty_test.h"
 
@@ -42,14 +42,16 @@ class OptionsTest : public PtyTest {
   void writeBoardAndConfiguration(const fs::path& root, const fs::path& configFile,
                                   const std::string& actionMode) {
     writeBoard(root,
-               BoardSpec{.bases = {BaseSpec{
+               BoardPlan{.bases = {BasePlan{
                              .name = "General",
                              .fileName = "GENERAL",
                              .messages = {message("Spam King", "All", "Hello"),
                                           message("Joe", "All", "Hi", {"fine"}),
                                           message("Ann", "Bob", "Party", {"cheap PILLS"})}}}});
-    writeFile(configFile, configText({root.string() + "/", "both", actionMode, "1", "spam king",
-                                      "1", "pills", "0"}));
+    writeConfiguration(configFile, {.boardDirectory = directoryOf(root),
+                                    .actionMode = actionMode,
+                                    .users = {"spam king"},
+                                    .words = {"pills"}});
   }
 
   static PtyOptions batch(std::vector<std::string> arguments) {

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "support/board_builder.h"
+#include "board_plan/board_plan.h"
 #include "terminal/pty_run.h"
 #include "terminal/pty_test.h"
 
@@ -18,12 +18,14 @@ class PacingTest : public PtyTest {};
 
 TEST_F(PacingTest, ARealRunLastsAsLongAsItsWaitsAndLittleLonger) {
   // The two 1000 ms waits of the reading lines, and 100 progress waits of 10 ms.
-  BoardSpec board;
-  board.bases = {BaseSpec{.name = "General", .fileName = "GENERAL", .messages = {}}};
+  BoardPlan board;
+  board.bases = {BasePlan{.name = "General", .fileName = "GENERAL", .messages = {}}};
   for (int i = 0; i < 100; ++i) board.bases[0].messages.push_back(message("Joe", "All", "hello"));
   writeBoard(dir / "board", board);
-  writeFile(dir / "postsift.cfg",
-            configText({(dir / "board").string() + "/", "BOTH", "AUTO", "1", "spam", "0", "0"}));
+  writeConfiguration(dir / "postsift.cfg", {.boardDirectory = directoryOf(dir / "board"),
+                                            .fieldMode = "BOTH",
+                                            .actionMode = "AUTO",
+                                            .users = {"spam"}});
 
   PtyRun recorded(dir, {});
   ASSERT_EQ(recorded.finish(), 0) << recorded.errors();

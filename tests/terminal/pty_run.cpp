@@ -80,7 +80,7 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& settin
 PtyRun::PtyRun(const std::filesystem::path& directory, const PtyOptions& options)
     : outputToPipe_(options.outputToPipe),
       marksWaits_(!options.realClock && !options.outputToPipe),
-      terminal_(options.rows, options.columns) {
+      terminal_(options.columns, options.rows) {
   if (options.realClock && options.holdFirstWait) {
     throw std::invalid_argument("only postsift_fastclock holds a wait");
   }
@@ -189,7 +189,7 @@ void PtyRun::send(std::string_view bytes) {
   }
 }
 
-void PtyRun::resize(int rows, int columns) {
+void PtyRun::resize(int columns, int rows) {
   // What was drawn at the old size is read at the old size.
   pump(0);
   while (advance(true)) {
@@ -198,7 +198,7 @@ void PtyRun::resize(int rows, int columns) {
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
   ::ioctl(master_, TIOCSWINSZ, &size);
-  terminal_.resize(rows, columns);
+  terminal_.resize(columns, rows);
 }
 
 void PtyRun::signal(int signal) {

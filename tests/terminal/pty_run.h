@@ -21,8 +21,8 @@ namespace postsift::testing {
 
 struct PtyOptions {
   std::vector<std::string> arguments{};
-  int rows = 25;
   int columns = 80;
+  int rows = 25;
   // Standard output goes to a pipe instead of the terminal (standard input stays on it).
   bool outputToPipe = false;
   // Standard input comes from a pipe holding these bytes instead of the terminal.
@@ -57,7 +57,7 @@ class PtyRun {
   // Types `bytes` on the terminal.
   void send(std::string_view bytes);
   // Changes the terminal's size, as a user resizing the window does.
-  void resize(int rows, int columns);
+  void resize(int columns, int rows);
   // Sends `signal` to the program.
   void signal(int signal);
   // Ends the held first wait.

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "bbs/layout.h"
-#include "support/board_builder.h"
+#include "board_plan/board_plan.h"
 #include "terminal/pty_run.h"
 #include "terminal/pty_test.h"
 
@@ -20,8 +20,8 @@ class ScanSessionTest : public PtyTest {
  protected:
   void SetUp() override {
     PtyTest::SetUp();
-    BoardSpec board;
-    board.bases = {BaseSpec{.name = "|14Gen|09eral",
+    BoardPlan board;
+    board.bases = {BasePlan{.name = "|14Gen|09eral",
                             .fileName = "GENERAL",
                             .messages = {message("Joe", "Spam King", "hello"),
                                          message("Ann", "Bob", "lunch", {"let us buy now", "x"}),
@@ -29,8 +29,11 @@ class ScanSessionTest : public PtyTest {
     writeBoard(dir / "board", board);
   }
   void configure(const std::string& actionMode) {
-    writeFile(dir / "postsift.cfg", configText({(dir / "board").string() + "/", "BOTH", actionMode,
-                                                "1", "spam king", "1", "buy now", "0"}));
+    writeConfiguration(dir / "postsift.cfg", {.boardDirectory = directoryOf(dir / "board"),
+                                              .fieldMode = "BOTH",
+                                              .actionMode = actionMode,
+                                              .users = {"spam king"},
+                                              .words = {"buy now"}});
   }
   std::vector<int> statuses() const {
     return headerStatuses(dir / "board" / "msgs" / "GENERAL.hdr");

@@ -4,12 +4,11 @@
 #include <stdlib.h>
 
 #include <ctime>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "bbs/layout.h"
-#include "support/board_builder.h"
+#include "board_plan/board_plan.h"
+#include "support/error_log.h"
 #include "terminal/pty_run.h"
 #include "terminal/pty_test.h"
 
@@ -22,17 +21,6 @@ using namespace ansi;
 
 const std::string kSeparator(58, '-');
 const std::string kCompletion = "Search for UNWANTED Messages is Complete...";
-
-std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeText(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // A ShortString in a fixed slot: its length byte, then its characters.
 void putShortString(std::string& record, std::size_t offset, const std::string& value) {
@@ -60,20 +48,22 @@ class TerminalTest : public PtyTest {
     std::string system(9471, '\0');
     putShortString(system, 0, dir.string() + "/");
     putShortString(system, 164, dir.string() + "/msgs/");
-    writeText(dir / "renegade.dat", system);
-    writeText(dir / "mbases.dat", "");
-    writeText(dir / "postsift.cfg", "\r\nBOTH\r\nAUTO\r\n0\r\n0\r\n0\r\n");
+    writeFile(dir / "renegade.dat", system);
+    writeFile(dir / "mbases.dat", "");
+    writeConfiguration(dir / "postsift.cfg", {.fieldMode = "BOTH", .actionMode = "AUTO"});
   }
 
   // A board with one base of `count` messages from a listed user, scanned in ASK mode.
   void writeAskBoard(int count) {
-    BoardSpec board;
-    board.bases = {BaseSpec{.name = "General", .fileName = "GENERAL", .messages = {}}};
+    BoardPlan board;
+    board.bases = {BasePlan{.name = "General", .fileName = "GENERAL", .messages = {}}};
     for (int i = 0; i < count; ++i)
       board.bases[0].messages.push_back(message("Spam", "All", "buy"));
     writeBoard(dir / "board", board);
-    writeText(dir / "postsift.cfg",
-              configText({(dir / "board").string() + "/", "BOTH", "ASK", "1", "spam", "0", "0"}));
+    writeConfiguration(dir / "postsift.cfg", {.boardDirectory = directoryOf(dir / "board"),
+                                              .fieldMode = "BOTH",
+                                              .actionMode = "ASK",
+                                              .users = {"spam"}});
   }
 
   // The status byte of each message of that base.
@@ -95,11 +85,11 @@ class TerminalTest : public PtyTest {
 };
 
 struct Size {
-  int rows;
   int columns;
+  int rows;
 };
 void PrintTo(const Size& size, std::ostream* out) {
-  *out << size.rows << "x" << size.columns;
+  *out << size.columns << "x" << size.rows;
 }
 
 class TerminalSizeTest : public TerminalTest, public ::testing::WithParamInterface<Size> {};
@@ -107,8 +97,8 @@ class TerminalSizeTest : public TerminalTest, public ::testing::WithParamInterfa
 TEST_P(TerminalSizeTest, ACompleteRunShowsBannerStatusAndCompletionAndLeavesTheCursorOnRow14) {
   writeEmptyBoard();
   PtyOptions options;
-  options.rows = GetParam().rows;
   options.columns = GetParam().columns;
+  options.rows = GetParam().rows;
   options.holdFirstWait = true;
   PtyRun run(dir, options);
   awaitFirstWait(run);
@@ -149,10 +139,10 @@ TEST_P(TerminalSizeTest, ACompleteRunShowsBannerStatusAndCompletionAndLeavesTheC
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TerminalSizeTest,
-                         ::testing::Values(Size{25, 80}, Size{24, 80}, Size{40, 132}),
+                         ::testing::Values(Size{80, 25}, Size{80, 24}, Size{132, 40}),
                          [](const auto& info) {
-                           return std::to_string(info.param.rows) + "x" +
-                                  std::to_string(info.param.columns);
+                           return std::to_string(info.param.columns) + "x" +
+                                  std::to_string(info.param.rows);
                          });
 
 TEST_F(TerminalTest, AMissingConfigurationEndsWithError2OnScreenAndInTheLog) {
@@ -176,7 +166,7 @@ TEST_F(TerminalTest, AMissingConfigurationEndsWithError2OnScreenAndInTheLog) {
   EXPECT_EQ(t.cursorColumn(), 1);
   EXPECT_EQ(t.cursorRow(), 13);
 
-  const std::string log = readText(dir / "ERRORS.LOG");
+  const std::string log = errorLogText(dir / "ERRORS.LOG");
   const std::string logDate = log.substr(0, log.find('\r'));
   EXPECT_TRUE(isDateOfRun(logDate, date)) << log;
   EXPECT_EQ(log, logDate + "\r\nRun-Time ERROR 2 Has Occurred\r\nDOS ERROR :File Not Found\r\n" +
@@ -220,7 +210,7 @@ TEST_P(BreakTest, DuringTheFirstWaitEndsWith255AndATerminationEntryAndRestoresTh
   EXPECT_EQ(t.rowText(12), "") << "no completion message";
   EXPECT_EQ(t.cursorRow(), 10);
 
-  const std::string log = readText(dir / "ERRORS.LOG");
+  const std::string log = errorLogText(dir / "ERRORS.LOG");
   const std::string logDate = log.substr(0, log.find('\r'));
   EXPECT_TRUE(isDateOfRun(logDate, date)) << log;
   EXPECT_EQ(log, logDate + "\r\nProgram Termination\r\n255\r\n" + kSeparator + "\r\n");
@@ -315,7 +305,7 @@ TEST_F(TerminalTest, AResizedTerminalIsDrawnAfreshAtItsNewSize) {
   writeEmptyBoard();
   PtyRun run(dir, {.holdFirstWait = true});
   awaitFirstWait(run);
-  run.resize(20, 30);
+  run.resize(30, 20);
   ASSERT_EQ(run.finish(), 0) << run.errors();
   const EmulatedTerminal& t = run.terminal();
   EXPECT_EQ(t.rowText(1), "POSTSIFT, v2.60 (04-06-96)");

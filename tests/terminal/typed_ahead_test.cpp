@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/board_builder.h"
+#include "board_plan/board_plan.h"
 #include "terminal/pty_run.h"
 #include "terminal/pty_test.h"
 
@@ -17,15 +17,17 @@ class TypedAheadTest : public PtyTest {
  protected:
   void SetUp() override {
     PtyTest::SetUp();
-    BoardSpec board;
-    board.bases = {BaseSpec{
+    BoardPlan board;
+    board.bases = {BasePlan{
         .name = "General",
         .fileName = "GENERAL",
         .messages = {message("Spam King", "All", "one"), message("Spam King", "All", "two"),
                      message("Spam King", "All", "three")}}};
     writeBoard(dir / "board", board);
-    writeFile(dir / "postsift.cfg", configText({(dir / "board").string() + "/", "BOTH", "ASK", "1",
-                                                "spam king", "0", "0"}));
+    writeConfiguration(dir / "postsift.cfg", {.boardDirectory = directoryOf(dir / "board"),
+                                              .fieldMode = "BOTH",
+                                              .actionMode = "ASK",
+                                              .users = {"spam king"}});
   }
   std::vector<int> statuses() const {
     return headerStatuses(dir / "board" / "msgs" / "GENERAL.hdr");
@@ -53,7 +55,7 @@ TEST_F(TypedAheadTest, ADoubledYesDeletesOnlyTheMessageItAnswered) {
   for (bool together : {true, false}) {
     SCOPED_TRACE(together ? "yy at once" : "y, then y during the deletion");
     writeBoard(dir / "board",
-               BoardSpec{.bases = {BaseSpec{.name = "General",
+               BoardPlan{.bases = {BasePlan{.name = "General",
                                             .fileName = "GENERAL",
                                             .messages = {message("Spam King", "All", "one"),
                                                          message("Spam King", "All", "two"),

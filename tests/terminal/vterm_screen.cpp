@@ -15,8 +15,8 @@ int paletteIndex(const VTermColor& colour, bool isDefault) {
 
 }  // namespace
 
-EmulatedTerminal::EmulatedTerminal(int rows, int columns)
-    : rows_(rows), columns_(columns), terminal_(vterm_new(rows, columns)) {
+EmulatedTerminal::EmulatedTerminal(int columns, int rows)
+    : columns_(columns), rows_(rows), terminal_(vterm_new(rows, columns)) {
   if (terminal_ == nullptr) throw std::runtime_error("vterm_new failed");
   vterm_set_utf8(terminal_, 1);
   screen_ = vterm_obtain_screen(terminal_);
@@ -45,9 +45,9 @@ void EmulatedTerminal::feed(std::string_view bytes) {
   vterm_screen_flush_damage(screen_);
 }
 
-void EmulatedTerminal::resize(int rows, int columns) {
-  rows_ = rows;
+void EmulatedTerminal::resize(int columns, int rows) {
   columns_ = columns;
+  rows_ = rows;
   vterm_set_size(terminal_, rows, columns);
 }
 

@@ -20,17 +20,17 @@ struct TerminalCell {
 
 class EmulatedTerminal {
  public:
-  explicit EmulatedTerminal(int rows = 25, int columns = 80);
+  explicit EmulatedTerminal(int columns = 80, int rows = 25);
   ~EmulatedTerminal();
   EmulatedTerminal(const EmulatedTerminal&) = delete;
   EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
 
   void feed(std::string_view bytes);
   // The terminal's window changed size; what it shows is kept where it fits.
-  void resize(int rows, int columns);
+  void resize(int columns, int rows);
 
-  int rows() const { return rows_; }
   int columns() const { return columns_; }
+  int rows() const { return rows_; }
   // Positions are 1-based (column, row), as on the console.
   TerminalCell cell(int column, int row) const;
   // A row's text as UTF-8, trailing blanks removed.
@@ -43,8 +43,8 @@ class EmulatedTerminal {
  private:
   static int pushLine(int columns, const void* cells, void* self);
 
-  int rows_;
   int columns_;
+  int rows_;
   VTerm* terminal_;
   VTermScreen* screen_;
   int scrolledLines_ = 0;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/process.h"
+#include "platform/clock.h"
 
 namespace postsift::platform::posix {
 

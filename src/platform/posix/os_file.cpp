@@ -8,12 +8,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
+#include "platform/file_failure.h"
 #include "platform/posix/dos_path.h"
 
 namespace postsift::platform::os {
 
 namespace {
+
+// The system's words for `error`, with the failure of the operation in progress.
+void noteSystemError(int error) {
+  if (error != 0) noteFileFailure({}, std::strerror(error));
+}
 
 bool isDirectory(const std::string& path) {
   struct stat info {};
@@ -85,14 +92,24 @@ IoStatus openFile(std::string_view path, OpenMode mode, Creation creation, FileH
   }
   if (fd < 0) {
     const posix::ResolvedPath host = posix::resolveDosPath(path);
-    if (host.status != dosError::kNone) return host.status;
+    if (host.status != dosError::kNone) {
+      noteFileFailure(posix::describeHostPlace(host),
+                      "no guess between names that differ only in letter case");
+      return host.status;
+    }
     fd = ::open(host.path.c_str(), flags, 0666);
-    if (fd < 0) return openFailure(errno, host.path);
+    if (fd < 0) {
+      const int error = errno;
+      noteFileFailure(posix::describeHostPlace(host), std::strerror(error));
+      return openFailure(error, host.path);
+    }
+    noteHostPath(posix::absoluteHostPath(host.path));
   }
   // Opened for writing, a directory has already failed (EISDIR).
   struct stat info {};
   if (mode.access == Access::kRead && (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
     ::close(fd);
+    noteSystemError(EISDIR);
     return dosError::kAccessDenied;
   }
   file = fd;
@@ -100,8 +117,11 @@ IoStatus openFile(std::string_view path, OpenMode mode, Creation creation, FileH
 }
 
 IoStatus closeFile(FileHandle file) {
-  if (::close(static_cast<int>(file)) != 0 && errno != EINTR)
-    return errno == EBADF ? dosError::kBadHandle : dosError::kWriteError;
+  if (::close(static_cast<int>(file)) != 0 && errno != EINTR) {
+    const int error = errno;
+    noteSystemError(error);
+    return error == EBADF ? dosError::kBadHandle : dosError::kWriteError;
+  }
   return dosError::kNone;
 }
 
@@ -113,7 +133,11 @@ IoStatus readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t
     const ssize_t part =
         ::pread(static_cast<int>(file), out + got, bytes - got, static_cast<off_t>(offset + got));
     if (part < 0 && errno == EINTR) continue;
-    if (part < 0) return errno == EBADF ? dosError::kBadHandle : dosError::kReadPastEnd;
+    if (part < 0) {
+      const int error = errno;
+      noteSystemError(error);
+      return error == EBADF ? dosError::kBadHandle : dosError::kReadPastEnd;
+    }
     if (part == 0) break;
     got += static_cast<std::size_t>(part);
   }
@@ -127,7 +151,11 @@ IoStatus writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std:
     const ssize_t part =
         ::pwrite(static_cast<int>(file), in + put, bytes - put, static_cast<off_t>(offset + put));
     if (part < 0 && errno == EINTR) continue;
-    if (part < 0) return writeFailure(errno);
+    if (part < 0) {
+      const int error = errno;
+      noteSystemError(error);
+      return writeFailure(error);
+    }
     if (part == 0) return dosError::kWriteError;
     put += static_cast<std::size_t>(part);
   }
@@ -136,20 +164,29 @@ IoStatus writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std:
 
 IoStatus fileSize(FileHandle file, std::uint64_t& bytes) {
   struct stat info {};
-  if (::fstat(static_cast<int>(file), &info) != 0) return dosError::kBadHandle;
+  if (::fstat(static_cast<int>(file), &info) != 0) {
+    noteSystemError(errno);
+    return dosError::kBadHandle;
+  }
   bytes = static_cast<std::uint64_t>(info.st_size);
   return dosError::kNone;
 }
 
 IoStatus truncateFile(FileHandle file, std::uint64_t length) {
   if (::ftruncate(static_cast<int>(file), static_cast<off_t>(length)) == 0) return dosError::kNone;
-  return errno == EBADF ? dosError::kBadHandle : dosError::kAccessDenied;
+  const int error = errno;
+  noteSystemError(error);
+  return error == EBADF ? dosError::kBadHandle : dosError::kAccessDenied;
 }
 
 bool entryExists(std::string_view path) {
   const posix::ResolvedPath host = posix::resolveDosPath(path);
   struct stat info {};
   return host.status == dosError::kNone && ::lstat(host.path.c_str(), &info) == 0;
+}
+
+std::string hostPlaceOf(std::string_view path) {
+  return posix::absoluteHostPath(posix::hostSeparators(path));
 }
 
 IoStatus listDirectory(std::string_view directory, std::vector<std::string>& names) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/process.h"
 #include "platform/transcript.h"
 
 namespace postsift::platform::posix {
@@ -76,7 +77,7 @@ void drainBreakPipe() {
 TerminalSize terminalSize(int fd) {
   struct winsize size {};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return {};
-  return TerminalSize{size.ws_row, size.ws_col};
+  return TerminalSize{size.ws_col, size.ws_row};
 }
 
 }  // namespace

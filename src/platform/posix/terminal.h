@@ -6,8 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console_sink.h"
 #include "platform/key_decoder.h"
-#include "platform/process.h"
+#include "platform/keys.h"
 #include "platform/terminal_renderer.h"
 
 namespace postsift::platform::posix {

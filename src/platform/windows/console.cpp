@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/process.h"
 #include "platform/transcript.h"
 #include "platform/windows/console_model.h"
 
@@ -263,6 +264,10 @@ void ConsoleWindowSink::finish(const Screen& screen) {
 
 void TranscriptSink::noteShown(const Screen& screen, int first, int last) {
   writeAll(output_, transcriptLines(screen, first, last));
+}
+
+void TranscriptSink::finish(const Screen&) {
+  writeAll(output_, transcriptEndLine(exitCode, end_));
 }
 
 }  // namespace postsift::platform::windows

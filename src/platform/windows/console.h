@@ -6,9 +6,11 @@
 
 #include <array>
 #include <deque>
+#include <string>
 #include <string_view>
 
-#include "platform/process.h"
+#include "platform/console_sink.h"
+#include "platform/keys.h"
 
 namespace postsift::platform::windows {
 
@@ -78,10 +80,13 @@ class TranscriptSink : public ConsoleSink {
   explicit TranscriptSink(HANDLE output) : output_(output) {}
   void present(const Screen&) override {}
   void noteShown(const Screen& screen, int first, int last) override;
-  void finish(const Screen&) override {}
+  void noteEnd(std::string_view how) override { end_ = how; }
+  // The transcript's last line says how the run ended.
+  void finish(const Screen&) override;
 
  private:
   HANDLE output_;
+  std::string end_;
 };
 
 // Writes every byte unless the output is gone; console output does not fail.

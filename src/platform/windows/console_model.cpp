@@ -1,7 +1,7 @@
 #include "platform/windows/console_model.h"
 
 #include "platform/cp437.h"
-#include "platform/process.h"
+#include "platform/keys.h"
 
 namespace postsift::platform::windows {
 

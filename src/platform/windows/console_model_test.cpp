@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/process.h"
+#include "platform/keys.h"
 
 namespace postsift::platform::windows {
 namespace {

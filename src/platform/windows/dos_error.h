@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "platform/files.h"
 
 namespace postsift::platform::windows {
@@ -12,5 +14,13 @@ namespace postsift::platform::windows {
 // keeps us out (a board with a header open deny-write), or a range it has locked, is access
 // denied (5, "File Access Denied"), as DOS gives it.
 IoStatus dosErrorOf(DWORD error, IoStatus otherwise);
+
+// The system's own words for `error` (FormatMessageW), in code page 437 like the board's paths
+// beside them on the failure line: "The process cannot access the file because it is being
+// used by another process".
+std::string systemMessage(DWORD error);
+
+// `error` with the failure of the file operation in progress, then its DOS number.
+IoStatus noteFailure(DWORD error, IoStatus otherwise);
 
 }  // namespace postsift::platform::windows

@@ -6,10 +6,10 @@
 #include <shellapi.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/command_line.h"
 #include "platform/process.h"
 #include "platform/windows/clock.h"
 #include "platform/windows/console.h"
@@ -39,10 +39,19 @@ std::vector<std::string> windowsArguments() {
 
 }  // namespace
 
-int hostMain(int, char**, void (*program)(), Clock* clock) {
+int hostMain(int, char**, void (*program)(), Clock* clock, EarlyCheck early) {
   HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
   HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  std::vector<std::string> arguments = windowsArguments();
+  if (early != nullptr) {
+    if (const std::optional<EarlyEnd> end = early(arguments)) {
+      windows::writeAll(output, end->standardOutput);
+      windows::writeAll(error, end->standardError);
+      return end->exitCode;
+    }
+  }
+
   const bool inputIsConsole = isConsole(input);
   const bool outputIsConsole = isConsole(output);
   windows::installBreakHandler();
@@ -71,13 +80,14 @@ int hostMain(int, char**, void (*program)(), Clock* clock) {
     sink = std::make_unique<windows::TranscriptSink>(output);
   }
 
-  environment.arguments = splitArguments(windowsArguments());
+  environment.arguments = std::move(arguments);
   environment.keyboard = keyboard.get();
   environment.clock = clock != nullptr ? clock : &systemClock;
   environment.sink = sink.get();
   const int code = runProcess(environment, program);
   // The console is back in its own modes before anything goes to standard error.
   windows::restoreConsole();
+  windows::writeAll(output, environment.standardOutput);
   for (const std::string& line : environment.diagnostics) {
     windows::writeAll(error, line);
     windows::writeAll(error, "\n");

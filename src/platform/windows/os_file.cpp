@@ -52,6 +52,17 @@ OVERLAPPED at(std::uint64_t offset) {
   return place;
 }
 
+// True when the directory part of `name` (the current directory for none) is a directory.
+bool directoryOfExists(const std::wstring& name) {
+  const std::size_t separator = name.find_last_of(L"\\/:");
+  if (separator == std::wstring::npos) return true;
+  std::wstring directory = name.substr(0, separator + 1);
+  if (directory.back() != L':') directory.pop_back();
+  if (directory.empty() || directory.back() == L':') directory += L'\\';
+  const DWORD attributes = ::GetFileAttributesW(directory.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 constexpr DWORD kLargestTransfer = 1u << 30;
 
 }  // namespace
@@ -64,15 +75,23 @@ IoStatus openFile(std::string_view path, OpenMode mode, Creation creation, FileH
       ::CreateFileW(name.c_str(), desiredAccess(mode.access), shareMode(mode.sharing), nullptr,
                     creation == Creation::kCreateEmpty ? CREATE_ALWAYS : OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE)
-    return windows::dosErrorOf(::GetLastError(), dosError::kAccessDenied);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    // A name no entry can have (a control character in it) in a directory that is there is
+    // a file not found, as on every other host; elsewhere it stays a path not found.
+    if (error == ERROR_INVALID_NAME && directoryOfExists(name)) {
+      (void)windows::noteFailure(error, dosError::kFileNotFound);
+      return dosError::kFileNotFound;
+    }
+    return windows::noteFailure(error, dosError::kAccessDenied);
+  }
   file = reinterpret_cast<FileHandle>(handle);
   return dosError::kNone;
 }
 
 IoStatus closeFile(FileHandle file) {
   if (::CloseHandle(nativeOf(file))) return dosError::kNone;
-  return windows::dosErrorOf(::GetLastError(), dosError::kWriteError);
+  return windows::noteFailure(::GetLastError(), dosError::kWriteError);
 }
 
 IoStatus readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
@@ -86,7 +105,7 @@ IoStatus readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t
     if (!::ReadFile(nativeOf(file), out + got, want, &part, &place)) {
       const DWORD error = ::GetLastError();
       if (error == ERROR_HANDLE_EOF) break;
-      return windows::dosErrorOf(error, dosError::kReadPastEnd);
+      return windows::noteFailure(error, dosError::kReadPastEnd);
     }
     if (part == 0) break;
     got += part;
@@ -102,7 +121,7 @@ IoStatus writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std:
     OVERLAPPED place = at(offset + put);
     DWORD part = 0;
     if (!::WriteFile(nativeOf(file), in + put, want, &part, &place)) {
-      return windows::dosErrorOf(::GetLastError(), dosError::kWriteError);
+      return windows::noteFailure(::GetLastError(), dosError::kWriteError);
     }
     if (part == 0) return dosError::kWriteError;
     put += part;
@@ -113,7 +132,7 @@ IoStatus writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std:
 IoStatus fileSize(FileHandle file, std::uint64_t& bytes) {
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(nativeOf(file), &size)) {
-    return windows::dosErrorOf(::GetLastError(), dosError::kBadHandle);
+    return windows::noteFailure(::GetLastError(), dosError::kBadHandle);
   }
   bytes = static_cast<std::uint64_t>(size.QuadPart);
   return dosError::kNone;
@@ -125,12 +144,28 @@ IoStatus truncateFile(FileHandle file, std::uint64_t length) {
   if (::SetFileInformationByHandle(nativeOf(file), FileEndOfFileInfo, &end, sizeof end)) {
     return dosError::kNone;
   }
-  return windows::dosErrorOf(::GetLastError(), dosError::kAccessDenied);
+  return windows::noteFailure(::GetLastError(), dosError::kAccessDenied);
 }
 
 bool entryExists(std::string_view path) {
   const std::wstring name = windows::wideFromCp437(path);
   return !name.empty() && ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string hostPlaceOf(std::string_view path) {
+  const std::wstring name = windows::wideFromCp437(path);
+  if (name.empty()) return std::string(path);
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return std::string(path);
+    if (length < full.size()) {
+      full.resize(length);
+      return windows::cp437FromWide(full);
+    }
+    full.assign(length, L'\0');
+  }
 }
 
 IoStatus listDirectory(std::string_view directory, std::vector<std::string>& names) {

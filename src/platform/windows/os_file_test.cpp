@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 
+#include "platform/file_failure.h"
 #include "platform/files.h"
 #include "platform/windows/dos_error.h"
 #include "platform/windows/wide_text.h"
@@ -129,6 +130,29 @@ TEST(WideText, EveryByteTurnsIntoItsCharacterAndBack) {
   }
   EXPECT_EQ(windows::wideFromCp437("C:\\BBS\\\x8E"), L"C:\\BBS\\\u00c4");
   EXPECT_EQ(windows::cp437FromWide(L"\u20ac\U0001F600x"), "??x");
+}
+
+// The failure line names the file as given, its full path here and the system's own words.
+TEST_F(WindowsFileTest, AFailedOpenIsDescribedInTheSystemsWords) {
+  resetFileFailures();
+  const std::string given = path("MISSING.DAT");
+  DataFile file;
+  ASSERT_EQ(file.open(given, 1), dosError::kFileNotFound);
+  const FileFailure failure = currentFileFailure(dosError::kFileNotFound);
+  EXPECT_EQ(failure.givenPath, given);
+  EXPECT_EQ(failure.hostPlace, given) << "the temporary directory's path is already full";
+  EXPECT_EQ(failure.reason, windows::systemMessage(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(failure.reason.find('\n'), std::string::npos);
+  EXPECT_NE(failure.reason.back(), '.');
+
+  // A sharing violation: the board holds the file deny-write.
+  HANDLE held = hold(L"HELD.HDR", GENERIC_READ, FILE_SHARE_READ);
+  fileOpenMode = 66;
+  EXPECT_EQ(file.open(path("HELD.HDR"), 1), dosError::kAccessDenied);
+  fileOpenMode = 2;
+  EXPECT_EQ(currentFileFailure(dosError::kAccessDenied).reason,
+            windows::systemMessage(ERROR_SHARING_VIOLATION));
+  ::CloseHandle(held);
 }
 
 }  // namespace

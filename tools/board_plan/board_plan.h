@@ -1,5 +1,5 @@
-// Writes board files for tests and the demo: RENEGADE.DAT, MBASES.DAT and each base's .hdr
-// and .dat, in the layout the scan reads.
+// Boards written from plans, for the tests, the benchmarks and the demo: RENEGADE.DAT,
+// MBASES.DAT and each base's .hdr and .dat, in the layout the scan reads.
 #pragma once
 
 #include <array>
@@ -13,7 +13,7 @@
 
 namespace postsift::testing {
 
-struct MessageSpec {
+struct MessagePlan {
   std::array<std::string, 3> from{"", "", ""};
   std::array<std::string, 3> to{"", "", ""};
   std::string subject;
@@ -28,19 +28,19 @@ struct MessageSpec {
 };
 
 // A message from `from` to `to`; the three name slots of each side hold the same name.
-MessageSpec message(std::string from, std::string to, std::string subject,
+MessagePlan message(std::string from, std::string to, std::string subject,
                     std::vector<std::string> lines = {"hello"});
 
-struct BaseSpec {
+struct BasePlan {
   std::string name{};
   std::string fileName{};
-  std::vector<MessageSpec> messages{};
+  std::vector<MessagePlan> messages{};
   bool writeHeaders = true;
   bool writeText = true;
 };
 
-struct BoardSpec {
-  std::vector<BaseSpec> bases{};
+struct BoardPlan {
+  std::vector<BasePlan> bases{};
   layout::BoardLayout layout = layout::kClassicBoard;
   // File names as written (the scan asks for lower-case ones).
   std::string systemFileName = "renegade.dat";
@@ -59,20 +59,20 @@ struct BoardSpec {
 
 // Writes the board under `root`: the system file in `root`, MBASES.DAT in the data folder,
 // the bases' files in the message folder.
-void writeBoard(const std::filesystem::path& root, const BoardSpec& board);
+void writeBoard(const std::filesystem::path& root, const BoardPlan& board);
 
 // The bytes of a base's header file and text file holding `messages`.
 struct BaseFiles {
   std::vector<std::uint8_t> headers;
   std::vector<std::uint8_t> text;
 };
-BaseFiles baseFiles(const std::vector<MessageSpec>& messages);
+BaseFiles baseFiles(const std::vector<MessagePlan>& messages);
 // Writes only a base's two files, under the names given, into `directory`.
 void writeBaseFiles(const std::filesystem::path& directory, const std::string& headerName,
-                    const std::string& textName, const std::vector<MessageSpec>& messages);
+                    const std::string& textName, const std::vector<MessagePlan>& messages);
 
-// The bytes of one header record as the builder writes it.
-std::vector<std::uint8_t> headerRecord(const MessageSpec& message, std::uint32_t textPointer,
+// The bytes of one header record as writeBoard writes it.
+std::vector<std::uint8_t> headerRecord(const MessagePlan& message, std::uint32_t textPointer,
                                        std::uint16_t textSize);
 
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
@@ -83,5 +83,23 @@ void writeFile(const std::filesystem::path& path, const std::string& text);
 
 // A configuration file's text from its lines, each ended by CR LF.
 std::string configText(const std::vector<std::string>& lines);
+
+// A configuration: the board's directory as the file gives it, the two modes, and the users,
+// words and skipped bases, each list after its count.
+struct ConfigurationPlan {
+  std::string boardDirectory{};
+  std::string fieldMode = "both";
+  std::string actionMode = "ask";
+  std::vector<std::string> users{};
+  std::vector<std::string> words{};
+  std::vector<std::string> skips{};
+
+  std::vector<std::string> lines() const;
+  std::string text() const { return configText(lines()); }
+};
+void writeConfiguration(const std::filesystem::path& file, const ConfigurationPlan& plan);
+
+// A folder as the system record and a configuration give it: its path with a final "/".
+std::string directoryOf(const std::filesystem::path& folder);
 
 }  // namespace postsift::testing

@@ -1,4 +1,4 @@
-#include "support/board_builder.h"
+#include "board_plan/board_plan.h"
 
 #include <fstream>
 #include <iterator>
@@ -23,15 +23,15 @@ void putLong(std::vector<std::uint8_t>& record, std::size_t offset, std::uint32_
   for (int i = 0; i < 4; ++i) record.at(offset + i) = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-std::string directoryOf(const fs::path& path) {
-  return path.string() + "/";
-}
-
 }  // namespace
 
-MessageSpec message(std::string from, std::string to, std::string subject,
+std::string directoryOf(const fs::path& folder) {
+  return folder.string() + "/";
+}
+
+MessagePlan message(std::string from, std::string to, std::string subject,
                     std::vector<std::string> lines) {
-  MessageSpec m;
+  MessagePlan m;
   m.from = {from, from, from};
   m.to = {to, to, to};
   m.subject = std::move(subject);
@@ -39,7 +39,7 @@ MessageSpec message(std::string from, std::string to, std::string subject,
   return m;
 }
 
-std::vector<std::uint8_t> headerRecord(const MessageSpec& message, std::uint32_t textPointer,
+std::vector<std::uint8_t> headerRecord(const MessagePlan& message, std::uint32_t textPointer,
                                        std::uint16_t textSize) {
   namespace h = layout::header;
   // Filler bytes stand where the board keeps fields the scan does not read, so a test sees
@@ -61,9 +61,9 @@ std::vector<std::uint8_t> headerRecord(const MessageSpec& message, std::uint32_t
   return record;
 }
 
-BaseFiles baseFiles(const std::vector<MessageSpec>& messages) {
+BaseFiles baseFiles(const std::vector<MessagePlan>& messages) {
   BaseFiles files;
-  for (const MessageSpec& m : messages) {
+  for (const MessagePlan& m : messages) {
     const auto pointer = static_cast<std::uint32_t>(files.text.size() + 1);
     std::uint32_t counted = 0;
     for (const std::string& line : m.lines) {
@@ -80,13 +80,13 @@ BaseFiles baseFiles(const std::vector<MessageSpec>& messages) {
 }
 
 void writeBaseFiles(const fs::path& directory, const std::string& headerName,
-                    const std::string& textName, const std::vector<MessageSpec>& messages) {
+                    const std::string& textName, const std::vector<MessagePlan>& messages) {
   const BaseFiles files = baseFiles(messages);
   writeFile(directory / headerName, files.headers);
   writeFile(directory / textName, files.text);
 }
 
-void writeBoard(const fs::path& root, const BoardSpec& board) {
+void writeBoard(const fs::path& root, const BoardPlan& board) {
   const fs::path data = root / board.dataFolder;
   const fs::path msgs = root / board.messageFolder;
   fs::create_directories(data);
@@ -105,7 +105,7 @@ void writeBoard(const fs::path& root, const BoardSpec& board) {
   writeFile(root / board.systemFileName, system);
 
   std::vector<std::uint8_t> bases;
-  for (const BaseSpec& base : board.bases) {
+  for (const BasePlan& base : board.bases) {
     std::vector<std::uint8_t> record(l.baseRecordSize, 0);
     putString(record, l.baseNameOffset, base.name, layout::kBaseNameCapacity);
     putString(record, l.baseFileNameOffset, base.fileName,
@@ -150,6 +150,19 @@ std::string configText(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
+}
+
+std::vector<std::string> ConfigurationPlan::lines() const {
+  std::vector<std::string> lines = {boardDirectory, fieldMode, actionMode};
+  for (const auto* list : {&users, &words, &skips}) {
+    lines.push_back(std::to_string(list->size()));
+    lines.insert(lines.end(), list->begin(), list->end());
+  }
+  return lines;
+}
+
+void writeConfiguration(const fs::path& file, const ConfigurationPlan& plan) {
+  writeFile(file, plan.text());
 }
 
 }  // namespace postsift::testing
