@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "board_plan/board_plan.h"
 #include "platform/cp437.h"
-#include "support/board_builder.h"
 
 namespace postsift::testing {
 

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "support/board_builder.h"
+#include "board_plan/board_plan.h"
 #include "support/scenario.h"
 #include "wine/wine_process.h"
 
@@ -323,14 +323,18 @@ TEST_F(WineRunTest, FilesHeldByTheBoard) {
     std::string option;  // how the driver holds it
     std::string file;    // below the board
     int exitCode;
-    std::string entry;  // in ERRORS.LOG, or "" for none
+    std::string failure;  // the line on standard error, or "" for none
   } const cases[] = {
       // A header file that cannot be opened passes its base over, whatever the reason.
       {"--hold", "MSGS\\GENERAL.HDR", 0, ""},
       // Text files and the base list are only read: holding them deny-write keeps nobody out.
       {"--hold", "MSGS\\GENERAL.DAT", 0, ""},
-      {"--hold-all", "MSGS\\GENERAL.DAT", 5, "DOS ERROR :File Access Denied"},
-      {"--hold-all", "DATA\\MBASES.DAT", 5, "DOS ERROR :File Access Denied"},
+      {"--hold-all", "MSGS\\GENERAL.DAT", 5,
+       "postsift: cannot open C:\\PSHELD\\MSGS\\GENERAL.dat: C:\\PSHELD\\MSGS\\GENERAL.dat "
+       "(Sharing violation)\n"},
+      {"--hold-all", "DATA\\MBASES.DAT", 5,
+       "postsift: cannot open C:\\PSHELD\\DATA\\mbases.dat: C:\\PSHELD\\DATA\\mbases.dat "
+       "(Sharing violation)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option + " " + c.file);
@@ -344,17 +348,15 @@ TEST_F(WineRunTest, FilesHeldByTheBoard) {
             .wait();
     EXPECT_EQ(run.exitCode, c.exitCode) << run.output << run.errors;
     EXPECT_NE(run.output.find("POSTSIFT, v2.60"), std::string::npos) << run.output;
-    if (c.entry.empty()) {
+    EXPECT_EQ(run.errors, c.failure);
+    if (c.exitCode == 0) {
       EXPECT_FALSE(fs::exists(windowsDir() / "ERRORS.LOG"));
-      EXPECT_EQ(run.errors, "");
     } else {
       const std::vector<std::uint8_t> log = readFile(windowsDir() / "ERRORS.LOG");
       const std::string text(log.begin(), log.end());
-      EXPECT_NE(text.find("Run-Time ERROR 5 Has Occurred\r\n" + c.entry + "\r\n"),
+      EXPECT_NE(text.find("Run-Time ERROR 5 Has Occurred\r\nDOS ERROR :File Access Denied\r\n"),
                 std::string::npos)
           << text;
-      EXPECT_NE(run.errors.find("postsift: cannot open C:\\PSHELD\\" + c.file), std::string::npos)
-          << run.errors;
     }
     const bool generalSearched = c.file != "MSGS\\GENERAL.HDR" && c.exitCode == 0;
     EXPECT_EQ(readFile(windowsBoard() / "MSGS" / "GENERAL.HDR") != general, generalSearched);
