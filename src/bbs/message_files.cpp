@@ -7,6 +7,7 @@
 #include "bbs/board_files.h"
 #include "match/matcher.h"
 #include "platform/console.h"
+#include "platform/file_failure.h"
 #include "platform/process.h"
 #include "run/command_options.h"
 #include "run/configuration.h"
@@ -80,12 +81,21 @@ const std::uint8_t* takeText(std::size_t count) {
 
 void scanBase() {
   BoardScanState& b = boardState;
-  // The one open whose failure is tolerated: the base is passed over without a word.
+  // The one open whose failure is tolerated: the base is passed over. A base without a header
+  // file yet has no messages; any other failure (a missing directory, a file the run may not
+  // open) would leave its messages unsearched behind a run that looks complete, so it is told
+  // on standard error.
   // Written only to mark a deletion, so a dry run reads it only.
   const platform::FileAccess headerAccess =
       commandOptions.dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode;
-  if (b.headerFile.open(basePath(".hdr"), layout::header::kSize, headerAccess) !=
-      platform::dosError::kNone) {
+  const platform::IoStatus opened =
+      b.headerFile.open(basePath(".hdr"), layout::header::kSize, headerAccess);
+  if (opened != platform::dosError::kNone) {
+    if (opened != platform::dosError::kFileNotFound) {
+      platform::reportDiagnostic(
+          "postsift: base #" + std::to_string(b.baseIndex + 1) +
+          " passed over: " + platform::describeFileFailure(platform::currentFileFailure(opened)));
+    }
     return;
   }
   std::uint64_t headerCount = 0;

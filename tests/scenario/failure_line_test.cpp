@@ -149,6 +149,28 @@ TEST_F(FailureLineTest, TheErrorLogThatEndsTheRunIsNamedInsteadOfTheRunsOwnFailu
                                      "/ERRORS.LOG (No space left on device)"});
 }
 
+TEST_F(FailureLineTest, ABasePassedOverForAnyReasonButAMissingHeaderFileIsNamed) {
+  // The header file is a directory: the run completes, the base is named, the other base (with
+  // no header file at all) is not.
+  fs::remove("drive/RENEGADE/MSGS/GENERAL.hdr");
+  fs::create_directory("drive/RENEGADE/MSGS/GENERAL.hdr");
+  writeConfiguration("postsift.cfg", {.boardDirectory = "C:\\RENEGADE\\", .actionMode = "auto"});
+  EXPECT_EQ(linesOfRunEndingWith(0),
+            std::vector<std::string>{"postsift: base #2 passed over: cannot open "
+                                     "C:\\RENEGADE\\MSGS\\GENERAL.hdr: " +
+                                     here + "/C:/RENEGADE/MSGS/GENERAL.hdr (Is a directory)"});
+
+  // No message directory: every base is named.
+  fs::remove_all("drive/RENEGADE/MSGS");
+  const std::vector<std::string> lines = linesOfRunEndingWith(0);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            "postsift: base #1 passed over: cannot open C:\\RENEGADE\\MSGS\\GONE.hdr: no "
+            "\"MSGS\" in " +
+                here + "/C:/RENEGADE (No such file or directory)");
+  EXPECT_EQ(lines[1].rfind("postsift: base #2 passed over: cannot open ", 0), 0u) << lines[1];
+}
+
 TEST_F(FailureLineTest, NoLineWhenNoFileFailureEndedTheRun) {
   // A completed run past the passed-over base, whose open failed.
   long textClose = 0;
