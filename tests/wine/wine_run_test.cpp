@@ -325,8 +325,10 @@ TEST_F(WineRunTest, FilesHeldByTheBoard) {
     int exitCode;
     std::string failure;  // the line on standard error, or "" for none
   } const cases[] = {
-      // A header file that cannot be opened passes its base over, whatever the reason.
-      {"--hold", "MSGS\\GENERAL.HDR", 0, ""},
+      // A header file that cannot be opened passes its base over, and says why.
+      {"--hold", "MSGS\\GENERAL.HDR", 0,
+       "postsift: base #1 passed over: cannot open C:\\PSHELD\\MSGS\\GENERAL.hdr: "
+       "C:\\PSHELD\\MSGS\\GENERAL.hdr (Sharing violation)\n"},
       // Text files and the base list are only read: holding them deny-write keeps nobody out.
       {"--hold", "MSGS\\GENERAL.DAT", 0, ""},
       {"--hold-all", "MSGS\\GENERAL.DAT", 5,
