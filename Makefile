@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 DEMO_DIR ?= scratch/demo
 
-.PHONY: all build demo test test-release test-sanitize check-format clean
+.PHONY: all build demo test build-tests test-release test-sanitize check-format clean
 
 all: build
 
@@ -25,14 +25,17 @@ demo: build
 	cd $(DEMO_DIR) && $(CURDIR)/build/postsift; echo "postsift ended with exit code $$?"
 
 # The fuzz corpora first, so that the test runner's summary is the last thing printed.
-test: test-fuzz test-windows test-release test-sanitize
+test: test-fuzz test-release test-windows test-sanitize
 
-# The release tests include postsift.exe under wine beside the Linux build.
-test-release: build/.deps-test windows
+# The release build also holds the tests of postsift.exe under wine beside the Linux build
+# (labelled wine): they run with the Windows tests.
+build-tests: build/.deps-test windows
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPOSTSIFT_TESTS=ON -DPOSTSIFT_WERROR=ON \
 	  -DPOSTSIFT_WINDOWS_BUILD=$(CURDIR)/build-windows
 	cmake --build build -j $(JOBS)
-	ctest --test-dir build --output-on-failure -j $(JOBS)
+
+test-release: build-tests
+	ctest --test-dir build --output-on-failure -j $(JOBS) -LE wine
 
 test-sanitize: build/.deps-test
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPOSTSIFT_SANITIZE=ON -DPOSTSIFT_TESTS=ON \
@@ -76,6 +79,7 @@ windows: build/.deps-windows
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 	cmake --build build-windows -j $(JOBS)
 
-test-windows: windows
+test-windows: build-tests
 	ctest --test-dir build-windows --output-on-failure -j $(JOBS)
+	ctest --test-dir build --output-on-failure -j $(JOBS) -L wine
 # --- end windows ---
