@@ -292,6 +292,29 @@ TEST_F(WineRunTest, ConsoleShowsTheCellsOfTheLinuxScreenAndTakesKeys) {
   EXPECT_FALSE(fs::exists(windowsDir() / "ERRORS.LOG"));
 }
 
+TEST_F(WineRunTest, AKeyTypedBeforeThePromptIsNoAnswerToIt) {
+  placeBoard("PSAHEAD", [](const fs::path& root) {
+    writeBoard(root, {.bases = {{.name = "General",
+                                 .fileName = "GENERAL",
+                                 .messages = {message("Spam King", "All", "one"),
+                                              message("Spam King", "All", "two")}}},
+                      .headerExtension = ".HDR",
+                      .textExtension = ".DAT",
+                      .dataFolder = "DATA",
+                      .messageFolder = "MSGS",
+                      .storedDataDirectory = "C:\\PSAHEAD\\DATA\\",
+                      .storedMessageDirectory = "C:\\PSAHEAD\\MSGS\\"});
+  });
+  configure({"C:\\PSAHEAD\\", "both", "ask", "1", "Spam King", "0", "0"});
+  const auto before = snapshot(windowsBoard());
+  // The y goes in during the first wait, some two seconds before the first prompt.
+  const Finished windows = onConsole(
+      windowsDir(), {"wait=Reading POSTSIFT.CFG...", "key=Y", "wait=Delete Message #1 (Y/N) ?",
+                     "key=N", "wait=Delete Message #2 (Y/N) ?", "key=ESC", "end"});
+  ASSERT_EQ(windows.exitCode, 0) << windows.output << windows.errors;
+  EXPECT_TRUE(snapshot(windowsBoard()) == before) << "a message was deleted unseen";
+}
+
 TEST_F(WineRunTest, BreakDuringTheFirstWaitEndsWith255AndTheTerminationEntry) {
   placeBoard("PSBREAK", [](const fs::path& root) { writeGeneratedBoard(root, "PSBREAK"); });
   configure(generatedConfiguration("PSBREAK", "ask"));

@@ -132,6 +132,14 @@ int ConsoleKeyboard::readKey() {
   }
 }
 
+// Keys typed before a prompt was drawn are no answer to it: the decoded ones and those the
+// console still holds go.
+void ConsoleKeyboard::dropTypedAhead() {
+  if (ended_) return;
+  keys_.clear();
+  ::FlushConsoleInputBuffer(input_);
+}
+
 // ---- StreamKeyboard ----
 
 StreamKeyboard::StreamKeyboard(HANDLE input)

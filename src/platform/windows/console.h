@@ -32,6 +32,7 @@ class ConsoleKeyboard : public Keyboard {
  public:
   explicit ConsoleKeyboard(HANDLE input) : input_(input) {}
   int readKey() override;
+  void dropTypedAhead() override;
 
  private:
   HANDLE input_;
