@@ -27,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The input as the head of a system file, at its own size and at each known size.
   const Bytes head = bytes.first(std::min(size, layout::kVersionProbeSize));
-  for (std::uint64_t fileSize : {std::uint64_t{size}, std::uint64_t{9471}, std::uint64_t{11392},
-                                 std::uint64_t{11473}, std::uint64_t{1} << 40}) {
+  for (std::uint64_t fileSize :
+       {std::uint64_t{size}, std::uint64_t{layout::kClassicBoard.systemRecordSize},
+        std::uint64_t{layout::kBoard120.systemRecordSize},
+        std::uint64_t{layout::kBoard135.systemRecordSize}, std::uint64_t{1} << 40}) {
     const layout::BoardLayout found = detectBoardLayout(fileSize, head);
     require(std::find(std::begin(kLayouts), std::end(kLayouts), found) != std::end(kLayouts));
   }
@@ -37,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The input as a record of every kind, whatever its length.
   for (const layout::BoardLayout& board : kLayouts) {
     const SystemRecord system = decodeSystemRecord(bytes, board);
-    require(system.dataDirectory.size() <= 80 && system.messageDirectory.size() <= 80);
+    require(system.dataDirectory.size() <= layout::kDirectoryCapacity &&
+            system.messageDirectory.size() <= layout::kDirectoryCapacity);
     const MessageBaseRecord base = decodeBaseRecord(bytes, board);
     require(base.name.size() < std::max<std::size_t>(size, 1));
     require(base.fileName.size() < std::max<std::size_t>(size, 1));
@@ -59,9 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto raw = header.raw;
   decodeHeader(header);
   require(header.raw == raw);
-  for (std::size_t i = 0; i < 3; ++i)
-    require(header.fromNames[i].size() <= 36 && header.toNames[i].size() <= 36);
-  require(header.subject.size() <= 65);
-  require(header.deleted() == ((raw[layout::header::kStatusOffset] & 1) != 0));
+  for (std::size_t i = 0; i < layout::header::kNameCount; ++i)
+    require(header.fromNames[i].size() <= layout::header::kNameCapacity &&
+            header.toNames[i].size() <= layout::header::kNameCapacity);
+  require(header.subject.size() <= layout::header::kSubjectCapacity);
+  require(header.deleted() ==
+          ((raw[layout::header::kStatusOffset] & layout::header::kDeletedBit) != 0));
   return 0;
 }

@@ -52,7 +52,8 @@ std::string transcriptEndLine(int exitCode, std::string_view how) {
   if (exitCode == 0) {
     line += how.empty() ? std::string_view("completed") : how;
   } else if (exitCode == 255) {
-    line += "ended by Ctrl-Break";
+    // Ctrl-C, Ctrl-Break, a closed console, SIGTERM or SIGHUP: the code does not tell which.
+    line += "broken off (Ctrl-C or a signal to stop)";
   } else {
     line += "error " + std::to_string(exitCode);
   }

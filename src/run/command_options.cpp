@@ -83,14 +83,19 @@ std::string helpText() {
          "  the board's directory, ending with its separator (e.g. C:\\RENEGADE\\)\n"
          "  field mode: TO, FROM or BOTH (which header names are compared with the users)\n"
          "  action mode: ASK (ask before each deletion) or AUTO (delete at once)\n"
-         "  a count, then that many user names\n"
+         "  a count, then that many user names (none empty)\n"
          "  a count, then that many words (found in the subject or a text line)\n"
          "  a count, then that many message base file names to pass over\n"
+         "A count is a number from 0 to 255 (decimal, or $ and hex digits); an empty\n"
+         "count line is 0. Letter case and blanks around a mode or a count are ignored.\n"
+         "Any other mode or count, an empty user name, or a list that the file ends\n"
+         "inside is refused (exit code 106) before any file of the board is opened.\n"
          "\n"
          "Exit codes:\n"
-         "  0    the scan completed, or ESC ended it\n"
+         "  0    the scan completed, or ESC or the end of piped answers ended it\n"
          "  2    the command line was refused (nothing was read), or a file was not found\n"
-         "  255  Ctrl-C or a terminating signal\n"
+         "  106  the configuration was refused\n"
+         "  255  broken off by Ctrl-C or a signal to stop\n"
          "  any other: the run-time error that ended the run (its DOS or I/O error number)\n"
          "\n"
          "Every abnormal end is shown and appended to ERRORS.LOG in the current directory.\n";
@@ -104,8 +109,7 @@ std::string usageText(const std::string& problem) {
   return "postsift: " + problem + "\n" + kSynopsis + "Try 'postsift --help' for more.\n";
 }
 
-std::optional<platform::EarlyEnd> earlyEnd(const std::vector<std::string>& arguments) {
-  const CommandOptions options = parseCommandOptions(arguments);
+std::optional<platform::EarlyEnd> earlyEndOf(const CommandOptions& options) {
   switch (options.action) {
     case CommandOptions::Action::kRun:
       return std::nullopt;
@@ -117,6 +121,10 @@ std::optional<platform::EarlyEnd> earlyEnd(const std::vector<std::string>& argum
       break;
   }
   return platform::EarlyEnd{2, "", usageText(options.problem)};
+}
+
+std::optional<platform::EarlyEnd> earlyEnd(const std::vector<std::string>& arguments) {
+  return earlyEndOf(parseCommandOptions(arguments));
 }
 
 }  // namespace postsift

@@ -33,7 +33,9 @@ std::string helpText();
 std::string versionText();
 std::string usageText(const std::string& problem);
 
-// The end that `arguments` ask for without a run (help, version, a refusal), if any.
+// The end that `options` ask for without a run (help, version, a refusal), if any.
+std::optional<platform::EarlyEnd> earlyEndOf(const CommandOptions& options);
+// The same for `arguments`, as a host asks before the run.
 std::optional<platform::EarlyEnd> earlyEnd(const std::vector<std::string>& arguments);
 
 }  // namespace postsift

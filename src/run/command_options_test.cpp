@@ -71,10 +71,18 @@ TEST(CommandOptionsTest, EarlyEndsAndTheirStreams) {
   EXPECT_EQ(help->exitCode, 0);
   EXPECT_EQ(help->standardOutput, helpText());
   EXPECT_EQ(help->standardError, "");
-  for (const char* part : {"Usage: postsift [--dry-run] [CONFIG]", "--dry-run", "--version",
-                           "field mode: TO, FROM or BOTH", "action mode: ASK", "Exit codes:", "255",
-                           "ERRORS.LOG in the current directory"}) {
+  for (const char* part :
+       {"Usage: postsift [--dry-run] [CONFIG]", "--dry-run", "--version",
+        "field mode: TO, FROM or BOTH", "action mode: ASK", "from 0 to 255", "is refused",
+        "Exit codes:", "ESC or the end of piped answers", "\n  106  the configuration was refused",
+        "\n  255  ", "ERRORS.LOG in the current directory"}) {
     EXPECT_NE(help->standardOutput.find(part), std::string::npos) << part;
+  }
+  // It fits a console of 80 columns.
+  for (std::size_t start = 0, end; start < help->standardOutput.size(); start = end + 1) {
+    end = help->standardOutput.find('\n', start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_LE(end - start, 80u) << help->standardOutput.substr(start, end - start);
   }
 
   const auto version = earlyEnd({"--version"});

@@ -44,7 +44,8 @@ void runProgram() {
   // A host normally settles these before the run; in-process they end the run here, before
   // the screen or any file is touched.
   platform::ProcessEnvironment& environment = platform::currentEnvironment();
-  if (const std::optional<platform::EarlyEnd> end = earlyEnd(environment.arguments)) {
+  commandOptions = parseCommandOptions(environment.arguments);
+  if (const std::optional<platform::EarlyEnd> end = earlyEndOf(commandOptions)) {
     environment.standardOutput += end->standardOutput;
     std::string_view text = end->standardError;
     while (!text.empty()) {
@@ -54,7 +55,6 @@ void runProgram() {
     }
     platform::haltProcess(end->exitCode);
   }
-  commandOptions = parseCommandOptions(environment.arguments);
   platform::savedOpenMode = platform::fileOpenMode;
   platform::fileOpenMode = kShareDenyNoneReadWrite;
   installExitHandler();

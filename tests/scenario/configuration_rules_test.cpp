@@ -22,16 +22,6 @@ namespace fs = std::filesystem;
 
 const std::string oe = "\xC3\xB6";  // ö in UTF-8; 0x94 in code page 437
 
-std::string errorEntry(int code, const std::string& description) {
-  std::string entry;
-  for (const std::string& line :
-       {std::string("Date : 3/7/1999"), "Run-Time ERROR " + std::to_string(code) + " Has Occurred",
-        description, std::string("Address of error:"), std::string("  Segment: XXXX"),
-        std::string("  Offset:  XXXX"), std::string(58, '-')})
-    entry += line + "\r\n";
-  return entry;
-}
-
 // One base of messages that each listed entry of the accepted files hits once, and some that
 // nothing should hit.
 BoardPlan sampleBoard() {

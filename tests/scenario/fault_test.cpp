@@ -22,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr std::size_t kHeader = layout::header::kSize;
 constexpr std::size_t kStatus = layout::header::kStatusOffset;
-const std::string kSeparator(58, '-');
 
 // A message as the operator sees it: base number and message number, both from 1.
 using Message = std::pair<int, int>;
@@ -41,18 +40,6 @@ const Cause kCauses[] = {
     {100, "I/O ERROR :Disk Read Error, Read Past EOF On Typed File"},
     {101, "I/O ERROR :Disk Write Error"},
 };
-
-std::vector<std::string> errorEntry(int code, const std::string& description) {
-  return {"Date : 3/7/1999", "Run-Time ERROR " + std::to_string(code) + " Has Occurred",
-          description,       "Address of error:",
-          "  Segment: XXXX", "  Offset:  XXXX"};
-}
-
-std::string logLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
 
 // The number after the first "#" of a row: "Searching #3 ..." or "Deleting Message #2".
 int numberAfterHash(const std::string& row) {
@@ -232,7 +219,8 @@ class ScanFaultTest : public FaultTest, public ::testing::WithParamInterface<Swe
   BoardPlan board;
   std::map<fs::path, std::vector<std::uint8_t>> originals;
   std::set<fs::path> changed;
-  const std::string oldLog = logLines({"Date : 1/2/1998", "Program Termination", "1", kSeparator});
+  const std::string oldLog =
+      logLines({"Date : 1/2/1998", "Program Termination", "1", kEntrySeparator});
 };
 
 TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
@@ -285,9 +273,9 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
         continue;
       }
       EXPECT_EQ(o.exitCode, cause.code);
-      const std::vector<std::string> entry = errorEntry(cause.code, cause.description);
+      const std::vector<std::string> entry = errorEntryLines(cause.code, cause.description);
       std::vector<std::string> logged = entry;
-      logged.push_back(kSeparator);
+      logged.push_back(kEntrySeparator);
       EXPECT_EQ(maskedAddress(errorLogText()), oldLog + logLines(logged));
       expectShownAboveCursor(o.screen, entry);
       // What was deleted is what the run showed being deleted, and perhaps the one whose
@@ -333,7 +321,7 @@ class LogFaultTest : public FaultTest {
   }
   static std::vector<std::string> entryOf(Ending ending) {
     if (ending == Ending::kBreak) return {"Date : 3/7/1999", "Program Termination", "255"};
-    return errorEntry(2, "DOS ERROR :File Not Found");
+    return errorEntryLines(2, "DOS ERROR :File Not Found");
   }
   static int codeOf(Ending ending) { return ending == Ending::kBreak ? 255 : 2; }
 };
@@ -344,7 +332,7 @@ struct OldLog {
   std::string kept;                   // what stays of it
 };
 
-const std::string kOld = logLines({"Date : 1/2/1998", "Program Termination", "1", kSeparator});
+const std::string kOld = logLines({"Date : 1/2/1998", "Program Termination", "1", kEntrySeparator});
 const OldLog kOldLogs[] = {
     {"absent", std::nullopt, ""},
     {"present", kOld, kOld},
@@ -356,7 +344,7 @@ TEST_F(LogFaultTest, EveryOperationOfTheHandlerFailsInTurn) {
   for (Ending ending : {Ending::kRunTimeError, Ending::kBreak}) {
     const std::vector<std::string> entry = entryOf(ending);
     std::vector<std::string> logged = entry;
-    logged.push_back(kSeparator);
+    logged.push_back(kEntrySeparator);
     // The handler's operations end the run: open, one write per line, flush, close.
     const long handlerOperations = static_cast<long>(logged.size()) + 3;
     fs::remove("ERRORS.LOG");
@@ -416,7 +404,7 @@ TEST_F(LogFaultTest, EveryOperationOfTheHandlerFailsInTurn) {
 }
 
 TEST_F(LogFaultTest, FifteenAttemptsToOpenThenError105) {
-  const std::vector<std::string> entry = errorEntry(2, "DOS ERROR :File Not Found");
+  const std::vector<std::string> entry = errorEntryLines(2, "DOS ERROR :File Not Found");
   for (const OldLog& old : kOldLogs) {
     for (long failures : {14, 15}) {
       SCOPED_TRACE(std::string(old.name) + ", " + std::to_string(failures) + " failures");
@@ -429,7 +417,8 @@ TEST_F(LogFaultTest, FifteenAttemptsToOpenThenError105) {
         // The fifteenth attempt opens it.
         EXPECT_EQ(o.exitCode, 2);
         EXPECT_EQ(o.operations, 1 + 14 + 10);
-        EXPECT_EQ(maskedAddress(errorLogText()), old.kept + logLines(entry) + kSeparator + "\r\n");
+        EXPECT_EQ(maskedAddress(errorLogText()),
+                  old.kept + logLines(entry) + kEntrySeparator + "\r\n");
         continue;
       }
       // Fifteen attempts of one kind (append for a log that exists, create for one that does
@@ -449,7 +438,7 @@ TEST_F(LogFaultTest, FifteenAttemptsToOpenThenError105) {
 }
 
 TEST_F(LogFaultTest, DirectoryAndFullDiskOnTheRealFileSystem) {
-  const std::vector<std::string> entry = errorEntry(2, "DOS ERROR :File Not Found");
+  const std::vector<std::string> entry = errorEntryLines(2, "DOS ERROR :File Not Found");
   // A directory of that name exists, so only the append is tried, 15 times, and no file is
   // created beside it.
   fs::create_directory("ERRORS.LOG");

@@ -59,10 +59,7 @@ TEST_F(RunTest, MissingConfigurationEndsWithCode2AndALogEntry) {
   EXPECT_TRUE(std::regex_match(r.row(12), std::regex("  Offset:  [0-9A-F]{4}")));
   EXPECT_EQ(r.row(13), "");                           // the separator goes to the log only
   EXPECT_EQ(r.waits, (std::vector<unsigned>{1000}));  // no wait after a run-time error entry
-  EXPECT_EQ(maskedAddress(errorLogText()),
-            "Date : 3/7/1999\r\nRun-Time ERROR 2 Has Occurred\r\nDOS ERROR :File Not Found\r\n"
-            "Address of error:\r\n  Segment: XXXX\r\n  Offset:  XXXX\r\n" +
-                std::string(58, '-') + "\r\n");
+  EXPECT_EQ(maskedAddress(errorLogText()), errorEntry(2, "DOS ERROR :File Not Found"));
 }
 
 TEST_F(RunTest, MissingDirectoryOfTheConfigurationIsCode3) {
@@ -131,7 +128,7 @@ TEST_F(RunTest, BreakDuringTheFirstWaitEndsWith255AndATerminationEntry) {
   EXPECT_EQ(r.row(9), "255");
   EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000}));  // the handler's wait
   EXPECT_EQ(errorLogText(),
-            "Date : 3/7/1999\r\nProgram Termination\r\n255\r\n" + std::string(58, '-') + "\r\n");
+            logLines({"Date : 3/7/1999", "Program Termination", "255", kEntrySeparator}));
 }
 
 TEST_F(RunTest, AppendsToTheLogAndCutsAtACtrlZNearItsEnd) {

@@ -168,7 +168,8 @@ TEST_F(TranscriptTest, TheLastLineSaysHowTheRunEnded) {
                 transcript.text.ends_with("Complete...\n" + c.last))
         << transcript.text;
   }
-  EXPECT_EQ(platform::transcriptEndLine(255, ""), "End of run: ended by Ctrl-Break.\n");
+  EXPECT_EQ(platform::transcriptEndLine(255, ""),
+            "End of run: broken off (Ctrl-C or a signal to stop).\n");
 }
 
 TEST_F(TranscriptTest, CellsAreShownAsTheGlyphsOfTheCodePage) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "board_plan/board_plan.h"
 
@@ -32,6 +33,34 @@ inline std::string maskedAddress(std::string text) {
     }
   }
   return text;
+}
+
+// The line that closes every entry in the log (the console does not show it).
+inline const std::string kEntrySeparator(58, '-');
+
+// Lines as the log holds them, each ended by CR LF.
+inline std::string logLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// The lines of a run-time error's entry as the console shows them, the address masked. A
+// scripted run's clock gives the date 3/7/1999.
+inline std::vector<std::string> errorEntryLines(int code, const std::string& description,
+                                                const std::string& dateLine = "Date : 3/7/1999") {
+  return {dateLine,          "Run-Time ERROR " + std::to_string(code) + " Has Occurred",
+          description,       "Address of error:",
+          "  Segment: XXXX", "  Offset:  XXXX"};
+}
+
+// A run-time error's whole entry as the log holds it, separator included, the address masked:
+// compare it with maskedAddress(errorLogText()).
+inline std::string errorEntry(int code, const std::string& description,
+                              const std::string& dateLine = "Date : 3/7/1999") {
+  std::vector<std::string> lines = errorEntryLines(code, description, dateLine);
+  lines.push_back(kEntrySeparator);
+  return logLines(lines);
 }
 
 }  // namespace postsift::testing

@@ -2,6 +2,7 @@
 // output to a file or a pipe, answers (if any) piped in.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "bbs/layout.h"
@@ -101,6 +102,29 @@ TEST_F(BatchTest, PipedAskAnswersAreTakenByteByByteAndTheirEndStopsTheRun) {
   EXPECT_EQ(out.find("Search for UNWANTED Messages is Complete..."), std::string::npos);
   EXPECT_EQ(out.find('\x1b'), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "ERRORS.LOG"));
+}
+
+// cron's kill ends the run as a break does; the last line says so, not that a key was pressed.
+TEST_F(BatchTest, ASignalToStopEndsTheTranscriptAsBrokenOff) {
+  configure("AUTO");
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    fs::remove(dir / "ERRORS.LOG");
+    PtyOptions options;
+    options.outputToPipe = true;
+    options.input = "";
+    options.holdFirstWait = true;
+    PtyRun run(dir, options);
+    ASSERT_TRUE(run.waitUntil([&] { return run.output().ends_with("Reading POSTSIFT.CFG...\n"); }))
+        << run.output();
+    run.signal(signal);
+    ASSERT_EQ(run.finish(), 255) << run.errors();
+    EXPECT_TRUE(
+        run.output().ends_with("Program Termination\n255\n"
+                               "End of run: broken off (Ctrl-C or a signal to stop).\n"))
+        << run.output();
+    EXPECT_EQ(statuses("TESTM1"), (std::vector<int>{0, 0, 0}));
+  }
 }
 
 }  // namespace

@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 
 using namespace ansi;
 
-const std::string kSeparator(58, '-');
 const std::string kCompletion = "Search for UNWANTED Messages is Complete...";
 
 // A ShortString in a fixed slot: its length byte, then its characters.
@@ -169,9 +168,11 @@ TEST_F(TerminalTest, AMissingConfigurationEndsWithError2OnScreenAndInTheLog) {
   const std::string log = errorLogText(dir / "ERRORS.LOG");
   const std::string logDate = log.substr(0, log.find('\r'));
   EXPECT_TRUE(isDateOfRun(logDate, date)) << log;
-  EXPECT_EQ(log, logDate + "\r\nRun-Time ERROR 2 Has Occurred\r\nDOS ERROR :File Not Found\r\n" +
-                     "Address of error:\r\n" + segment + "\r\n" + offset + "\r\n" + kSeparator +
-                     "\r\n");
+  EXPECT_EQ(maskedAddress(log), errorEntry(2, "DOS ERROR :File Not Found", logDate));
+  // The log holds the address the console showed.
+  EXPECT_NE(log.find("Address of error:\r\n" + segment + "\r\n" + offset + "\r\n"),
+            std::string::npos)
+      << log;
   EXPECT_TRUE(sameModes(run.modes(), run.modesBefore()));
 }
 
@@ -213,7 +214,7 @@ TEST_P(BreakTest, DuringTheFirstWaitEndsWith255AndATerminationEntryAndRestoresTh
   const std::string log = errorLogText(dir / "ERRORS.LOG");
   const std::string logDate = log.substr(0, log.find('\r'));
   EXPECT_TRUE(isDateOfRun(logDate, date)) << log;
-  EXPECT_EQ(log, logDate + "\r\nProgram Termination\r\n255\r\n" + kSeparator + "\r\n");
+  EXPECT_EQ(log, logLines({logDate, "Program Termination", "255", kEntrySeparator}));
 
   EXPECT_TRUE(sameModes(run.modes(), run.modesBefore()));
   EXPECT_TRUE(run.echoes());
