@@ -5,7 +5,6 @@
 #include <sys/prctl.h>
 #endif
 
-#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -31,22 +30,6 @@ void sleepUntil(std::int64_t deadline) {
 }
 
 }  // namespace
-
-std::int64_t WaitDeadlines::deadline(std::int64_t now, unsigned milliseconds) {
-  const std::int64_t length = std::int64_t{milliseconds} * 1'000'000;
-  if (carried_ >= length) {
-    carried_ -= length;
-    deadline_ = now;
-  } else {
-    deadline_ = now + length - carried_;
-    carried_ = 0;
-  }
-  return deadline_;
-}
-
-void WaitDeadlines::woke(std::int64_t now) {
-  carried_ = std::clamp(now - deadline_, std::int64_t{0}, kMaxCarriedNanoseconds);
-}
 
 SystemClock::SystemClock() {
 #if defined(__linux__)

@@ -10,15 +10,6 @@
 
 namespace postsift::platform::windows {
 
-namespace {
-
-// The part of each wait that is not slept but watched, on top of how late the timer has
-// lately been; and the most that lateness is taken to be.
-constexpr std::int64_t kWatchedNanoseconds = 100'000;
-constexpr std::int64_t kMaxLatenessNanoseconds = 4'000'000;
-
-}  // namespace
-
 SystemClock::SystemClock() {
   LARGE_INTEGER frequency{};
   ::QueryPerformanceFrequency(&frequency);
@@ -45,28 +36,26 @@ std::int64_t SystemClock::now() const {
   return ticks / frequency_ * 1'000'000'000 + ticks % frequency_ * 1'000'000'000 / frequency_;
 }
 
-void SystemClock::wait(unsigned milliseconds) {
-  const std::int64_t start = now();
-  const std::int64_t deadline = start + std::int64_t{milliseconds} * 1'000'000;
-  // The timer wakes some time after it is due. So it is set to that much before the deadline,
-  // learns from each wake-up how late the next is likely to be, and the clock is watched for
-  // the rest.
-  const std::int64_t wakeAt = deadline - lateness_ - kWatchedNanoseconds;
-  if (wakeAt > start && timer_ != nullptr) {
+// The timer runs on the system's interrupt time, not on the performance counter that the
+// deadline is in: should it come due before the deadline, it is set again for what is left.
+void SystemClock::sleepUntil(std::int64_t deadline) {
+  for (std::int64_t left = deadline - now(); left > 0; left = deadline - now()) {
     LARGE_INTEGER due{};
-    due.QuadPart = -std::max<std::int64_t>((wakeAt - start) / 100, 1);  // relative, 100 ns units
-    if (::SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE)) {
+    due.QuadPart = -((left + 99) / 100);  // relative, in 100 ns units, rounded up
+    if (timer_ != nullptr && ::SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE)) {
       ::WaitForSingleObject(timer_, INFINITE);
-      const std::int64_t late =
-          std::clamp(now() - wakeAt, std::int64_t{0}, kMaxLatenessNanoseconds);
-      // Wake-ups late by a varying amount: the latest of late, forgotten slowly, so that few
-      // wake-ups come after the deadline.
-      lateness_ = std::max(late, lateness_ - lateness_ / 16);
+    } else {
+      ::Sleep(static_cast<DWORD>((left + 999'999) / 1'000'000));
     }
   }
-  while (now() < deadline) {
-    ::YieldProcessor();
-  }
+}
+
+void SystemClock::wait(unsigned milliseconds) {
+  const std::int64_t start = now();
+  const std::int64_t deadline = deadlines_.deadline(start, milliseconds);
+  if (deadline == start) return;
+  sleepUntil(deadline);
+  deadlines_.woke(now());
 }
 
 Date SystemClock::today() {

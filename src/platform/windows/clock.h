@@ -1,4 +1,4 @@
-// The host's clock on Windows: waits exact to well under a per cent, and the local date.
+// The host's clock on Windows: real sleeps and the local date.
 #pragma once
 
 #include <windows.h>
@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include "platform/wait_deadlines.h"
 
 namespace postsift::platform::windows {
 
@@ -15,18 +16,18 @@ class SystemClock : public Clock {
   ~SystemClock() override;
   SystemClock(const SystemClock&) = delete;
   SystemClock& operator=(const SystemClock&) = delete;
-  // Waits the whole time from the call, and ends as close after it as the host allows.
+  // Sleeps until the wait's deadline.
   void wait(unsigned milliseconds) override;
   Date today() override;
 
  private:
   std::int64_t now() const;  // in nanoseconds
+  void sleepUntil(std::int64_t deadline);
 
   HANDLE timer_ = nullptr;
   bool raisedTimerResolution_ = false;
   std::int64_t frequency_ = 1;
-  // About the latest the timer has lately woken a wait, in nanoseconds.
-  std::int64_t lateness_ = 0;
+  WaitDeadlines deadlines_;
 };
 
 }  // namespace postsift::platform::windows
