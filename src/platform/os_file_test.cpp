@@ -64,6 +64,8 @@ TEST_F(OsFileTest, OpenFailuresGiveTheirDosNumbers) {
       {path("nodir/MISSING.DAT"), kShared, dosError::kPathNotFound},
       {path("sub"), kShared, dosError::kAccessDenied},
       {path("sub"), OpenMode{Access::kRead, Sharing::kDenyNone}, dosError::kAccessDenied},
+      // A name longer than the host takes is its own failure, not a file cut to fit.
+      {path(std::string(300, 'N')), kShared, dosError::kPathNotFound},
   };
   for (const Case& c : cases) {
     FileHandle file = 12345;
