@@ -1,4 +1,5 @@
 // Record, byte and text files with the DOS file layer's behaviour, over the host's files.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -73,10 +74,6 @@ namespace {
 // files can be closed at its end the way a process end closes them.
 std::map<os::FileHandle, std::function<void()>> openHandles;
 
-std::string_view dosLength(std::string_view path) {
-  return path.substr(0, kMaxPathLength);
-}
-
 // Every file operation passes here first.
 IoStatus beginOperation(FileOperation operation, const void* file) {
   return os::fileSystem().beginOperation(operation, file);
@@ -85,15 +82,14 @@ IoStatus beginOperation(FileOperation operation, const void* file) {
 // An open or create of `file` on `path`: the name is kept first, so that even a failure
 // before the disk is touched can name the file.
 IoStatus beginOpening(FileOperation operation, const void* file, std::string_view path) {
-  noteFileName(file, path, os::fileSystem().hostPlaceOf(dosLength(path)));
+  noteFileName(file, path, os::fileSystem().hostPlaceOf(path));
   return beginOperation(operation, file);
 }
 
 IoStatus openHandle(std::string_view path, os::OpenMode mode, os::Creation creation,
                     std::intptr_t& handle, std::function<void()> forget) {
   os::FileHandle file = os::kNoFile;
-  if (IoStatus status = os::fileSystem().openFile(dosLength(path), mode, creation, file))
-    return status;
+  if (IoStatus status = os::fileSystem().openFile(path, mode, creation, file)) return status;
   openHandles[file] = std::move(forget);
   handle = file;
   return dosError::kNone;
@@ -139,7 +135,7 @@ int closeLeftOpenFiles() {
 }
 
 bool fileExists(std::string_view name) {
-  return os::fileSystem().entryExists(dosLength(name));
+  return os::fileSystem().entryExists(name);
 }
 
 // ---- DataFile ----
@@ -241,7 +237,7 @@ std::function<void()> TextFile::forgetter() {
   };
 }
 
-IoStatus TextFile::openRead(std::string_view path) {
+IoStatus TextFile::openRead(std::string_view path, std::uint64_t mostBytes) {
   if (IoStatus fault = beginOpening(FileOperation::kOpen, this, path)) return fault;
   // Opening again drops the file held before, as DOS does.
   if (isOpen()) (void)closeHandle(handle_);
@@ -249,6 +245,8 @@ IoStatus TextFile::openRead(std::string_view path) {
   bufferPos_ = 0;
   offset_ = 0;
   atEnd_ = false;
+  readLimit_ = mostBytes;
+  passedLimit_ = false;
   IoStatus status =
       openHandle(path, kTextReading, os::Creation::kOpenExisting, handle_, forgetter());
   mode_ = status == dosError::kNone ? Mode::kInput : Mode::kClosed;
@@ -313,8 +311,20 @@ IoStatus TextFile::close() {
 IoStatus TextFile::fill() {
   char chunk[4096];
   std::size_t got = 0;
-  if (IoStatus status = os::fileSystem().readAt(handle_, offset_, chunk, sizeof chunk, got))
+  // Nothing past the limit is taken: at the limit one byte is asked for only to tell whether
+  // the file goes on.
+  const bool atLimit = offset_ >= readLimit_;
+  const std::size_t wanted =
+      atLimit
+          ? 1
+          : static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, readLimit_ - offset_));
+  if (IoStatus status = os::fileSystem().readAt(handle_, offset_, chunk, wanted, got))
     return status;
+  if (atLimit) {
+    passedLimit_ = got > 0;
+    atEnd_ = true;
+    return dosError::kNone;
+  }
   if (got == 0) atEnd_ = true;
   offset_ += got;
   buffer_.erase(0, bufferPos_);

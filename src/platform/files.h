@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -34,9 +35,6 @@ inline constexpr IoStatus kBadNumericFormat = 106;
 extern std::uint8_t fileOpenMode;
 // The `fileOpenMode` in force when the program started, put back before each orderly exit.
 extern std::uint8_t savedOpenMode;
-
-// Paths are used up to their first 79 characters.
-inline constexpr std::size_t kMaxPathLength = 79;
 
 // What an open asks for: the access of `fileOpenMode`, or reading only with its sharing bits.
 enum class FileAccess { kOpenMode, kReadOnly };
@@ -87,7 +85,12 @@ class TextFile {
   TextFile& operator=(const TextFile&) = delete;
   ~TextFile();
 
-  [[nodiscard]] IoStatus openRead(std::string_view path);
+  // Opens a file for reading. The text is taken only up to `mostBytes` bytes: it ends there,
+  // and `passedReadLimit` tells that the file goes on, so that a file far larger than any text
+  // it should hold (a device that never ends) is not read through.
+  [[nodiscard]] IoStatus openRead(
+      std::string_view path, std::uint64_t mostBytes = std::numeric_limits<std::uint64_t>::max());
+  bool passedReadLimit() const { return passedLimit_; }
   // Opens an existing file for writing at its end; a Ctrl-Z among its last 128 bytes cuts the
   // file at the first such byte first.
   [[nodiscard]] IoStatus openAppend(std::string_view path);
@@ -116,6 +119,8 @@ class TextFile {
   std::string buffer_;
   std::size_t bufferPos_ = 0;
   bool atEnd_ = false;
+  std::uint64_t readLimit_ = std::numeric_limits<std::uint64_t>::max();
+  bool passedLimit_ = false;
 };
 
 // True when a directory entry of any kind (file, directory, link, device) has this name.

@@ -73,6 +73,19 @@ TEST_F(OsFileTest, OpenFailuresGiveTheirDosNumbers) {
   FileHandle file = kNoFile;
   EXPECT_EQ(openFile(path("nodir/NEW.LOG"), kShared, Creation::kCreateEmpty, file),
             dosError::kPathNotFound);
+  // A name longer than the host takes is the host's own failure, never a file cut to fit.
+  for (const Creation creation : {Creation::kOpenExisting, Creation::kCreateEmpty}) {
+    const IoStatus tooLong = openFile(path(std::string(300, 'N')), kShared, creation, file);
+#ifdef _WIN32
+    // Wine says not found, Windows path not found.
+    EXPECT_TRUE(tooLong == dosError::kFileNotFound || tooLong == dosError::kPathNotFound)
+        << tooLong;
+#else
+    EXPECT_EQ(tooLong, dosError::kPathNotFound);
+#endif
+    EXPECT_EQ(file, kNoFile);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 TEST_F(OsFileTest, PositionedReadsAndWritesSizeAndTruncation) {

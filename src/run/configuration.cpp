@@ -26,6 +26,9 @@ ShortString<80> configLine;
 constexpr std::size_t kWholeLine = 64 * 1024;
 // No list reaches past this line; later lines are only looked at for their encoding.
 constexpr std::size_t kMostLinesUsed = 3 + 3 * (1 + kMaxListEntries);
+// More text than any configuration holds, even with every list full and long lines: reading
+// stops here, so that a device that never ends (/dev/zero) is refused at once.
+constexpr std::uint64_t kMostConfigurationBytes = 1024 * 1024;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // A value quoted in a refusal is cut to this many characters.
 constexpr std::size_t kMostShownOfAValue = 40;
@@ -108,12 +111,17 @@ std::string quoted(std::string_view value) {
 // Ends the run on a file that does not say plainly what to do: the problem and its line shown
 // in the work area and kept for standard error (which gets the line's own bytes), then run-time
 // error 106 with its log entry. Nothing of the board has been opened yet.
-[[noreturn]] void refuse(const ConfigText& text, std::size_t lineNumber,
-                         std::string_view shownProblem, std::string_view reportedProblem) {
-  const std::string where = text.fileName + " line " + std::to_string(lineNumber) + ": ";
+[[noreturn]] void refuseAt(const std::string& where, std::string_view shownProblem,
+                           std::string_view reportedProblem) {
   showConfigurationRefusal(where, shownProblem);
   platform::reportDiagnostic("postsift: " + where + std::string(reportedProblem));
   platform::raiseRunTimeError(platform::dosError::kBadNumericFormat);
+}
+
+[[noreturn]] void refuse(const ConfigText& text, std::size_t lineNumber,
+                         std::string_view shownProblem, std::string_view reportedProblem) {
+  refuseAt(text.fileName + " line " + std::to_string(lineNumber) + ": ", shownProblem,
+           reportedProblem);
 }
 
 [[noreturn]] void refuse(const ConfigText& text, std::size_t lineNumber,
@@ -202,9 +210,17 @@ void loadConfiguration() {
 
   ConfigText text;
   text.fileName = argument.empty() ? std::string(defaultConfigName) : argument;
-  platform::ioCheck(configFile.openRead(text.fileName));
+  platform::ioCheck(configFile.openRead(text.fileName, kMostConfigurationBytes));
   readText(text);
   platform::ioCheck(configFile.close());
+  if (configFile.passedReadLimit()) {
+    const std::string problem =
+        "the file goes on past " + std::to_string(kMostConfigurationBytes) +
+        " bytes, more than any configuration holds (3 lines, then 3 counts, each followed by up "
+        "to " +
+        std::to_string(kMaxListEntries) + " entries)";
+    refuseAt(text.fileName + ": ", problem, problem);
+  }
 
   ScanSettings& s = scanSettings;
   // The board's directory is a path of this host, whose names are in its own encoding: kept

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <map>
 
 #include "bbs/layout.h"
@@ -268,6 +269,57 @@ TEST_P(AcceptedTest, MeansWhatItSays) {
 
 INSTANTIATE_TEST_SUITE_P(Files, AcceptedTest, ::testing::ValuesIn(kAccepted),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- too large ----
+
+const std::string kTooLarge =
+    ": the file goes on past 1048576 bytes, more than any configuration holds (3 lines, then 3 "
+    "counts, each followed by up to 255 entries)";
+
+TEST_F(ConfigurationRulesTest, AFileLargerThanAnyConfigurationIsRefusedAtOnce) {
+  // A valid configuration whose blank lines after its lists make it 1 MiB exactly is used; a
+  // byte more is refused, and so is a file that never ends: reading stops at the limit.
+  const std::string valid =
+      configText(joined({{directoryLine(), "both", "auto"}, kFiveUsers, {"0", "0"}}));
+  const std::size_t limit = 1024 * 1024;
+  writeFile("full.cfg", valid + std::string(limit - valid.size(), '\n'));
+  writeFile("over.cfg", valid + std::string(limit + 1 - valid.size(), '\n'));
+  {
+    RunResult r = run({"full.cfg"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(deletedMessages(), (std::vector<int>{0, 1, 2, 3, 4}));
+  }
+  std::vector<std::string> names = {"over.cfg"};
+#ifndef _WIN32
+  names.push_back("/dev/zero");
+#endif
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    fs::remove("ERRORS.LOG");
+    writeBoard(dir / "board", sampleBoard());
+    CapturingSink transcript;
+    sink = &transcript;
+    const auto start = std::chrono::steady_clock::now();
+    RunResult r = run({name});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    sink = nullptr;
+    EXPECT_EQ(r.exitCode, 106);
+    const std::string message = name + kTooLarge;
+    EXPECT_NE(std::find(r.diagnostics.begin(), r.diagnostics.end(), "postsift: " + message),
+              r.diagnostics.end())
+        << ::testing::PrintToString(r.diagnostics);
+    // In the work area, on two rows, and in the transcript as shown.
+    const std::string onScreen = r.screen.rowText(9) + r.screen.rowText(10);
+    EXPECT_EQ(onScreen.substr(0, onScreen.find_last_not_of(' ') + 1), message);
+    EXPECT_NE(transcript.text.find(message.substr(0, 80)), std::string::npos) << transcript.text;
+    EXPECT_NE(transcript.text.find(message.substr(80)), std::string::npos) << transcript.text;
+    EXPECT_EQ(r.row(13), "Run-Time ERROR 106 Has Occurred");
+    EXPECT_EQ(maskedAddress(errorLogText()), errorEntry(106, "I/O ERROR :Bad Numeric Format"));
+    EXPECT_EQ(r.waits, std::vector<unsigned>{1000});
+    EXPECT_EQ(r.filesOpenAtEnd, 0);
+    expectBoardUnchanged();
+  }
+}
 
 // ---- failing reads ----
 

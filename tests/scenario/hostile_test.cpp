@@ -255,8 +255,7 @@ TEST_F(HostileTest, LengthBytesOf255InEveryStringSlot) {
   // 80 characters. A path ends at its first zero byte, as DOS takes it, so it names the
   // directory itself: MBASES.DAT cannot be opened (access denied), a .hdr neither (its base is
   // passed over). A base's file name reads on to the record's end: a 230-character stem is
-  // kept whole, so it is no skip entry cut to 10, and makes a path longer than 79 characters
-  // whose .hdr is not found.
+  // kept whole, so it is no skip entry cut to 10, and names a .hdr that is not there.
   const std::string stem(230, 'Q');
   std::vector<std::uint8_t> longStem = {255};
   longStem.insert(longStem.end(), stem.begin(), stem.end());

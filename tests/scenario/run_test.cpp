@@ -99,20 +99,25 @@ TEST_F(RunTest, ArgumentsNotUnderstoodEndTheRunBeforeAnythingIsShownOrRead) {
   EXPECT_TRUE(help.diagnostics.empty());
 }
 
-TEST_F(RunTest, LongArgumentIsShownCutTo80AndOpenedCutTo79) {
-  const std::string name(79, 'c');
+TEST_F(RunTest, LongArgumentIsOpenedWholeAndShownCutTo80) {
+  // 86 characters with a blank, all of them the file's name. Its first 79 name a file that
+  // would be refused, so a path cut as DOS cuts it cannot pass.
+  const std::string name = std::string(40, 'c') + " " + std::string(45, 'd');
   writeEmptyBoard();
   fs::rename("postsift.cfg", name);
+  writeConfiguration(name.substr(0, 79), {.fieldMode = "BTOH"});
   std::string row7, row8;
   clock.onWait = [&](unsigned) {
     if (clock.waits.size() > 1) return;
     row7 = currentEnvironmentScreen().trimmedRow(7);
     row8 = currentEnvironmentScreen().trimmedRow(8);
   };
-  RunResult r = run({name + "XYZ"});
+  RunResult r = run({name});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(row7, "Reading " + std::string(72, 'C'));
-  EXPECT_EQ(row8, std::string(7, 'C') + "X...");
+  const std::string shown = "Reading " + upcaseText(name).str().substr(0, 80) + "...";
+  EXPECT_EQ(row7, shown.substr(0, 80));
+  EXPECT_EQ(row8, shown.substr(80));
+  EXPECT_FALSE(fs::exists("ERRORS.LOG"));
 }
 
 TEST_F(RunTest, BreakDuringTheFirstWaitEndsWith255AndATerminationEntry) {

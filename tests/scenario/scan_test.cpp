@@ -116,6 +116,28 @@ TEST_F(ScanTest, DryRunShowsWhatAutoWouldDeleteAndChangesNoByte) {
   EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{0, 1, 0}));
 }
 
+TEST_F(ScanTest, PathsPastThe79CharactersOfDosAreUsedWhole) {
+  // The board's directory and its message directory each near their 80 characters: every file
+  // of the run has a path well past 79, and the base is searched all the same.
+  const std::string prefix = (dir / "b").string();
+  ASSERT_LT(prefix.size(), 60u);
+  const fs::path root = prefix + std::string(70 - prefix.size(), 'b');
+  BoardPlan plan = oneBase({message("Joe", "All", "Hi"), message("Ann", "Bob", "x", {"big SALE"})});
+  plan.messageFolder = std::string(6, 'm');  // stored as 78 characters with its slashes
+  writeBoard(root, plan);
+  const fs::path hdr = root / plan.messageFolder / "GENERAL.hdr";
+  ASSERT_EQ(hdr.string().size(), 89u);
+  writeConfiguration(
+      "postsift.cfg",
+      {.boardDirectory = directoryOf(root), .actionMode = "auto", .words = {"SALE"}});
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.deletionReports.size(), 1u);
+  EXPECT_EQ(headerStatuses(hdr), (std::vector<int>{0, 1}));
+  EXPECT_EQ(r.row(12), "Search for UNWANTED Messages is Complete...");
+  EXPECT_FALSE(fs::exists("ERRORS.LOG"));
+}
+
 TEST_F(ScanTest, BaseLinesAndWaits) {
   BoardPlan plan;
   plan.bases = {

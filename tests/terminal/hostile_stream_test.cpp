@@ -83,16 +83,16 @@ TEST_F(HostileStreamTest, EveryByteShowsAsItsGlyphAndNoneActsOnTheTerminal) {
         BasePlan{.name = slice(k), .fileName = "B" + std::to_string(k), .messages = {m}});
   }
   writeBoard(dir / "board", plan);
-  // The configuration's own name holds every byte above 127.
+  // The configuration's own name holds every byte above 127, 129 bytes in all.
   std::string name = "c";
-  for (int b = 128; b < 256 && name.size() < 79; ++b) name += static_cast<char>(b);
+  for (int b = 128; b < 256; ++b) name += static_cast<char>(b);
   writeConfiguration(dir / name, {.boardDirectory = directoryOf(dir / "board"),
                                   .fieldMode = "BOTH",
                                   .actionMode = "ASK",
                                   .words = {kWord}});
 
   PtyOptions options;
-  options.arguments = {name + "\xff\xfe"};
+  options.arguments = {name};
   PtyRun run(dir, options);
   const EmulatedTerminal& t = run.terminal();
   for (int k = 0; k < kSlices; ++k) {

@@ -194,14 +194,22 @@ TEST_F(DosTree, CreateWritesTheMatchingEntryOrTheNameAsWritten) {
   EXPECT_EQ(std::distance(fs::directory_iterator("same"), fs::directory_iterator()), 4);
 }
 
-TEST_F(DosTree, PathsAreCutTo79BeforeTheyAreResolved) {
-  std::string path = "c:renegade\\";
-  while (path.size() < kMaxPathLength - 12) path += ".\\";
-  path += "renegade.dat";
-  ASSERT_EQ(path.size(), kMaxPathLength);
+TEST_F(DosTree, LongPathsAreUsedWholeUpToWhatTheHostTakes) {
+  // Far past the 79 characters DOS would take, through real directories found without regard
+  // to case.
+  const std::string deep(70, 'd');
+  fs::create_directories("drive/RENEGADE/" + deep + "/" + deep);
+  std::ofstream("drive/RENEGADE/" + deep + "/" + deep + "/GENERAL.HDR") << "hdr";
+  const std::string path = "c:\\renegade\\" + deep + "\\" + deep + "\\general.hdr";
+  ASSERT_GT(path.size(), 150u);
   DataFile data;
-  EXPECT_EQ(data.open(path + "XYZ", 1), dosError::kNone);
-  EXPECT_TRUE(fileExists(path + "XYZ"));
+  EXPECT_EQ(data.open(path, 1), dosError::kNone);
+  EXPECT_TRUE(fileExists(path));
+  // Nothing after the 79th character is dropped: more behind the name is another file.
+  EXPECT_EQ(data.open(path + "XYZ", 1), dosError::kFileNotFound);
+  EXPECT_FALSE(fileExists(path + "XYZ"));
+  // A name longer than the host takes fails as the host says.
+  EXPECT_EQ(data.open("c:\\renegade\\" + std::string(300, 'n'), 1), dosError::kPathNotFound);
 }
 
 }  // namespace
