@@ -1,5 +1,4 @@
-// The host clock: its waits add up, with signals arriving meanwhile. (How close a real run
-// keeps to its waits is the benchmark's business.)
+// The POSIX clock: signals arriving during a wait do not cut it short.
 #include "platform/posix/clock.h"
 
 #include <gtest/gtest.h>
@@ -9,29 +8,11 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/wait_deadlines.h"
-
 namespace postsift::platform::posix {
 namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-
-TEST(SystemClock, WaitsLastAtLeastTheirLengthsInAll) {
-  SystemClock clock;
-  const auto first = steady_clock::now();
-  unsigned asked = 0;
-  for (unsigned length : {0u, 1u, 10u, 10u, 10u, 25u, 10u, 10u}) {
-    const auto start = steady_clock::now();
-    clock.wait(length);
-    asked += length;
-    const auto end = steady_clock::now();
-    EXPECT_GE(end - first, milliseconds(asked)) << length;
-    EXPECT_GE(end - start, milliseconds(length) -
-                               std::chrono::nanoseconds(WaitDeadlines::kMaxCarriedNanoseconds))
-        << length;
-  }
-}
 
 TEST(SystemClock, SignalsDoNotCutAWaitShort) {
   struct sigaction action {

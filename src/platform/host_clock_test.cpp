@@ -1,21 +1,26 @@
-// The host clock: its waits add up, each at most what is carried short of its length. (How
-// close a real run keeps to its waits is the benchmark's business.)
-#include "platform/windows/clock.h"
-
+// The host's clock, on either host: its waits add up, each at most what is carried short of
+// its length. (How close a real run keeps to its waits is the benchmark's business.)
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 #include "platform/wait_deadlines.h"
+#ifdef _WIN32
+#include "platform/windows/clock.h"
+using HostClock = postsift::platform::windows::SystemClock;
+#else
+#include "platform/posix/clock.h"
+using HostClock = postsift::platform::posix::SystemClock;
+#endif
 
-namespace postsift::platform::windows {
+namespace postsift::platform {
 namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
 TEST(SystemClock, WaitsLastAtLeastTheirLengthsInAll) {
-  SystemClock clock;
+  HostClock clock;
   const auto first = steady_clock::now();
   unsigned asked = 0;
   for (unsigned length : {0u, 1u, 10u, 10u, 10u, 25u, 10u, 10u, 1u, 1u, 1u}) {
@@ -31,4 +36,4 @@ TEST(SystemClock, WaitsLastAtLeastTheirLengthsInAll) {
 }
 
 }  // namespace
-}  // namespace postsift::platform::windows
+}  // namespace postsift::platform
