@@ -49,7 +49,7 @@ check-format: build/.deps-format
 	  xargs -0 clang-format-14 --dry-run -Werror
 
 clean:
-	rm -rf build build-sanitize build-fuzz build-bench build-windows scratch
+	rm -rf build build-sanitize build-fuzz build-bench build-windows build-windows32 scratch
 
 # libFuzzer targets (fuzz/), built with clang: `fuzz` runs each for FUZZ_SECONDS (default 60),
 # `test-fuzz` replays each corpus and fuzzes briefly on from it. scripts/fuzz.sh looks for its
@@ -72,14 +72,22 @@ bench: build/.deps-bench
 	python3 bench/speed.py --build build-bench
 
 # --- windows ---
-# postsift.exe, cross-built with mingw-w64 and linked statically; its tests run under wine.
-.PHONY: windows test-windows
+# postsift.exe, cross-built with mingw-w64 and linked statically, 64-bit (`windows`) and 32-bit
+# (`windows32`); their tests run under wine. The tests of the exe beside the Linux build take
+# the 64-bit one.
+.PHONY: windows windows32 test-windows
 windows: build/.deps-windows
 	cmake -S . -B build-windows -DCMAKE_BUILD_TYPE=Release -DPOSTSIFT_WERROR=ON \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 	cmake --build build-windows -j $(JOBS)
 
-test-windows: build-tests
+windows32: build/.deps-windows32
+	cmake -S . -B build-windows32 -DCMAKE_BUILD_TYPE=Release -DPOSTSIFT_WERROR=ON \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
+	cmake --build build-windows32 -j $(JOBS)
+
+test-windows: build-tests windows32
 	ctest --test-dir build-windows --output-on-failure -j $(JOBS)
+	ctest --test-dir build-windows32 --output-on-failure -j $(JOBS)
 	ctest --test-dir build --output-on-failure -j $(JOBS) -L wine
 # --- end windows ---

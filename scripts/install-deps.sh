@@ -7,12 +7,15 @@
 #   bench   the benchmark tools and their report
 #   format  the formatting check
 #   windows the cross compiler, wine to run what it builds, a virtual display for its console
+#   windows32 the 32-bit cross compiler and the 32-bit wine that runs what it builds (i386
+#           packages: the architecture is added first when it is not yet there)
 set -euo pipefail
 [ $# -gt 0 ] || set -- demo
 
 build=(cmake make g++)
 fuzz=(clang-16 libclang-rt-16-dev)
 packages=()
+i386=no
 for need in "$@"; do
   case $need in
     demo) packages+=("${build[@]}") ;;
@@ -22,8 +25,12 @@ for need in "$@"; do
     bench) packages+=("${build[@]}" libbenchmark-dev python3) ;;
     format) packages+=(clang-format-14) ;;
     windows) packages+=("${build[@]}" g++-mingw-w64-x86-64-posix wine64 xvfb) ;;
+    windows32)
+      packages+=("${build[@]}" g++-mingw-w64-i686-posix wine32:i386)
+      i386=yes
+      ;;
     *)
-      echo "install-deps: unknown need '$need' (demo, test, fuzz, bench, format, windows)" >&2
+      echo "install-deps: unknown need '$need' (demo, test, fuzz, bench, format, windows, windows32)" >&2
       exit 2
       ;;
   esac
@@ -37,5 +44,11 @@ done
 echo "installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+# i386 packages are only found once the architecture is known to dpkg; the update below then
+# fetches its lists.
+if [ $i386 = yes ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "adding the i386 architecture"
+  $sudo dpkg --add-architecture i386
+fi
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"

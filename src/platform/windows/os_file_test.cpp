@@ -155,5 +155,54 @@ TEST_F(WindowsFileTest, AFailedOpenIsDescribedInTheSystemsWords) {
   ::CloseHandle(held);
 }
 
+// Records past 4 GiB land where they belong, in a 32-bit build too: the positions the file
+// layer passes down are 64-bit, and so are the OVERLAPPED offsets. The file is sparse, so that
+// no host has to write the gap.
+TEST_F(WindowsFileTest, RecordsPastFourGibibytesLandWhereTheyBelong) {
+  HANDLE created = hold(L"HUGE.HDR", GENERIC_READ | GENERIC_WRITE, 0);
+  DWORD ignored = 0;
+  ASSERT_TRUE(
+      ::DeviceIoControl(created, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr));
+  ::CloseHandle(created);
+
+  constexpr std::size_t kHeader = 326;
+  constexpr std::uint32_t kFar = 13'200'000;  // starts at 4 303 200 000, past 2^32
+  constexpr std::uint64_t kFarByte = std::uint64_t{kFar} * kHeader;
+  static_assert(kFarByte > 0xFFFF'FFFFu);
+  const std::string distant(kHeader, 'F');
+  const std::string first(kHeader, 'N');
+  DataFile file;
+  ASSERT_EQ(file.open(path("HUGE.HDR"), kHeader), dosError::kNone);
+  ASSERT_EQ(file.seek(kFar), dosError::kNone);
+  ASSERT_EQ(file.write(distant.data()), dosError::kNone);
+  ASSERT_EQ(file.seek(0), dosError::kNone);
+  ASSERT_EQ(file.write(first.data()), dosError::kNone);
+
+  std::uint64_t records = 0;
+  ASSERT_EQ(file.size(records), dosError::kNone);
+  EXPECT_EQ(records, kFar + 1u);
+  std::string back(kHeader, '\0');
+  ASSERT_EQ(file.seek(kFar), dosError::kNone);
+  ASSERT_EQ(file.read(back.data()), dosError::kNone);
+  EXPECT_EQ(back, distant);
+  ASSERT_EQ(file.readAt(0, back.data(), kHeader), dosError::kNone);
+  EXPECT_EQ(back, first);
+  // The gap reads as zeros, and a byte-addressed read there sees the record's first bytes.
+  char edge[4] = {1, 1, 1, 1};
+  ASSERT_EQ(file.readAt(kFarByte - 2, edge, sizeof edge), dosError::kNone);
+  EXPECT_EQ(std::string(edge, sizeof edge), std::string("\0\0FF", 4));
+  ASSERT_EQ(file.close(), dosError::kNone);
+
+  FileHandle raw = kNoFile;
+  ASSERT_EQ(openFile(path("HUGE.HDR"), OpenMode{Access::kReadWrite, Sharing::kDenyNone},
+                     Creation::kOpenExisting, raw),
+            dosError::kNone);
+  ASSERT_EQ(truncateFile(raw, kFarByte + 1), dosError::kNone);
+  std::uint64_t bytes = 0;
+  ASSERT_EQ(fileSize(raw, bytes), dosError::kNone);
+  EXPECT_EQ(bytes, kFarByte + 1);
+  ASSERT_EQ(closeFile(raw), dosError::kNone);
+}
+
 }  // namespace
 }  // namespace postsift::platform::os

@@ -1,0 +1,21 @@
+# What the mingw-w64 toolchain files share: the compilers of POSTSIFT_MINGW_PREFIX (the posix
+# thread model, for std::thread in the tests), the search in its own root only, and wine
+# (POSTSIFT_WINE_NAMES, in order) to run what it builds.
+set(CMAKE_SYSTEM_NAME Windows)
+
+set(CMAKE_C_COMPILER ${POSTSIFT_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${POSTSIFT_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${POSTSIFT_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${POSTSIFT_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Test programs run under wine, in a prefix of the build tree's own, its diagnostics silenced.
+find_program(POSTSIFT_WINE NAMES ${POSTSIFT_WINE_NAMES})
+if(POSTSIFT_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env WINEDEBUG=-all
+    WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix ${POSTSIFT_WINE_ENVIRONMENT} ${POSTSIFT_WINE})
+endif()
