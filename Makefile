@@ -12,6 +12,13 @@ build/.deps-%: scripts/install-deps.sh
 	scripts/install-deps.sh $*
 	@mkdir -p $(@D) && touch $@
 
+# Installing the 32-bit wine changes the loader that 64-bit wine prefixes were made with: the
+# build trees' prefixes are made afresh on their next use.
+build/.deps-windows32: scripts/install-deps.sh
+	scripts/install-deps.sh windows32
+	rm -rf build/wine-prefix build-windows/wine-prefix build-windows32/wine-prefix
+	@mkdir -p $(@D) && touch $@
+
 # The program and the demo board tool only. The folder is configured without the tests,
 # unless `make test` has configured it with them before.
 build: build/.deps-demo
@@ -29,7 +36,7 @@ test: test-fuzz test-release test-windows test-sanitize
 
 # The release build also holds the tests of postsift.exe under wine beside the Linux build
 # (labelled wine): they run with the Windows tests.
-build-tests: build/.deps-test windows
+build-tests: build/.deps-test build/.deps-windows32 windows
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPOSTSIFT_TESTS=ON -DPOSTSIFT_WERROR=ON \
 	  -DPOSTSIFT_WINDOWS_BUILD=$(CURDIR)/build-windows
 	cmake --build build -j $(JOBS)
