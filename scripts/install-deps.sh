@@ -24,9 +24,9 @@ for need in "$@"; do
     fuzz) packages+=(cmake make "${fuzz[@]}") ;;
     bench) packages+=("${build[@]}" libbenchmark-dev python3) ;;
     format) packages+=(clang-format-14) ;;
-    windows) packages+=("${build[@]}" g++-mingw-w64-x86-64-posix wine64 xvfb) ;;
+    windows) packages+=("${build[@]}" g++-mingw-w64-x86-64-posix wine wine64 xvfb) ;;
     windows32)
-      packages+=("${build[@]}" g++-mingw-w64-i686-posix wine32:i386)
+      packages+=("${build[@]}" g++-mingw-w64-i686-posix wine wine32:i386)
       i386=yes
       ;;
     *)
