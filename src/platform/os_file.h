@@ -16,22 +16,7 @@
 #include "platform/file_failure.h"
 #include "platform/files.h"
 
-namespace postsift::platform {
-
-// The numbers of the host's failures that the file layer itself never gives.
-namespace dosError {
-inline constexpr IoStatus kBadAccessCode = 12;
-inline constexpr IoStatus kWriteProtected = 150;
-inline constexpr IoStatus kDriveNotReady = 152;
-inline constexpr IoStatus kDataError = 154;
-inline constexpr IoStatus kSeekError = 156;
-inline constexpr IoStatus kSectorNotFound = 158;
-inline constexpr IoStatus kWriteFault = 160;
-inline constexpr IoStatus kReadFault = 161;
-inline constexpr IoStatus kHardwareFailure = 162;
-}  // namespace dosError
-
-}  // namespace postsift::platform
+namespace postsift::platform {}  // namespace postsift::platform
 
 namespace postsift::platform::os {
 

@@ -149,22 +149,15 @@ TEST_F(RealBoardTest, FreshInstallationScansCleanAndSkipsByAnyCase) {
 }
 
 TEST_F(RealBoardTest, OlderLayoutWithUpperCaseNames) {
-  BoardPlan plan{.bases = {BasePlan{.name = "General",
-                                    .fileName = "GENERAL",
-                                    .messages = {message("Joe", "All", "Hi"),
-                                                 message("Spam King", "All", "Deals"),
-                                                 message("Ann", "Bob", "sale", {"cheap PILLS"})}},
-                           BasePlan{.name = "Local",
-                                    .fileName = "LOCAL",
-                                    .messages = {message("Spam King", "All", "Skipped")}}},
-                 .systemFileName = "RENEGADE.DAT",
-                 .baseListFileName = "MBASES.DAT",
-                 .headerExtension = ".HDR",
-                 .textExtension = ".DAT",
-                 .dataFolder = "DATA",
-                 .messageFolder = "MSGS",
-                 .storedDataDirectory = "C:\\BBS\\DATA\\",
-                 .storedMessageDirectory = "C:\\BBS\\MSGS\\"};
+  BoardPlan plan = dosBoard(
+      "BBS",
+      {BasePlan{.name = "General",
+                .fileName = "GENERAL",
+                .messages = {message("Joe", "All", "Hi"), message("Spam King", "All", "Deals"),
+                             message("Ann", "Bob", "sale", {"cheap PILLS"})}},
+       BasePlan{.name = "Local",
+                .fileName = "LOCAL",
+                .messages = {message("Spam King", "All", "Skipped")}}});
   writeBoard(dir / "drive" / "BBS", plan);
   linkDrive();
   configure({.boardDirectory = "c:\\bbs\\",

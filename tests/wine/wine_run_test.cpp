@@ -100,33 +100,25 @@ void writeGeneratedBoard(const fs::path& root, const std::string& drive) {
   auto old = message("Spam King", "All", "Old", {"gone"});
   old.status = 0x11;
   writeBoard(root,
-             {.bases = {{.name = "|14General |09Chat",
-                         .fileName = "GENERAL",
-                         .messages = {message("Sysop", "All", "Welcome", {"Be nice."}),
-                                      message("Spam King", "All", "Cheap watches", {"Deals!"}),
-                                      message("J\x94rg", "Sysop",
-                                              "Gr\x81\xE1"
-                                              "e",
-                                              {"Sch\x94n", "we could |12buy now|07 or"}),
-                                      old}},
-                        {.name = "Sysop Only",
-                         .fileName = "SYSOP",
-                         .messages = {message("Spam King", "Sysop", "Skipped")}},
-                        {.name = "Missing Headers", .fileName = "ARCHIVE", .writeHeaders = false},
-                        {.name = "For Sale",
-                         .fileName = "FORSALE",
-                         .messages = {message("Bob", "All", "BUY NOW: modem"),
-                                      message("Carol", "All", "Lunch")}}},
-              .layout = layout::kBoard120,
-              .systemFileName = "RENEGADE.DAT",
-              .baseListFileName = "MBASES.DAT",
-              .headerExtension = ".HDR",
-              .textExtension = ".DAT",
-              .dataFolder = "DATA",
-              .messageFolder = "MSGS",
-              .storedDataDirectory = "C:\\" + drive + "\\DATA\\",
-              .storedMessageDirectory = "C:\\" + drive + "\\MSGS\\",
-              .version = "1.25/DOS"});
+             dosBoard(drive,
+                      {{.name = "|14General |09Chat",
+                        .fileName = "GENERAL",
+                        .messages = {message("Sysop", "All", "Welcome", {"Be nice."}),
+                                     message("Spam King", "All", "Cheap watches", {"Deals!"}),
+                                     message("J\x94rg", "Sysop",
+                                             "Gr\x81\xE1"
+                                             "e",
+                                             {"Sch\x94n", "we could |12buy now|07 or"}),
+                                     old}},
+                       {.name = "Sysop Only",
+                        .fileName = "SYSOP",
+                        .messages = {message("Spam King", "Sysop", "Skipped")}},
+                       {.name = "Missing Headers", .fileName = "ARCHIVE", .writeHeaders = false},
+                       {.name = "For Sale",
+                        .fileName = "FORSALE",
+                        .messages = {message("Bob", "All", "BUY NOW: modem"),
+                                     message("Carol", "All", "Lunch")}}},
+                      layout::kBoard120, "1.25/DOS"));
 }
 
 std::vector<std::string> generatedConfiguration(const std::string& drive,
@@ -236,25 +228,17 @@ TEST_F(WineRunTest, ConsoleShowsTheCellsOfTheLinuxScreenAndTakesKeys) {
   // Four prompts: a sender (Y), an addressee in blinking white (N), a word in a text line (an
   // arrow key: kept), a word in a subject (ESC ends the run).
   placeBoard("PSKEYS", [](const fs::path& root) {
-    writeBoard(root, {.bases = {{.name = "|14General |09Chat",
-                                 .fileName = "GENERAL",
-                                 .messages = {message("Spam King", "All", "Cheap watches"),
-                                              message("Joe", "Spam King", "Stop it"),
-                                              message("Ann", "All", "Party",
-                                                      {"Saturday", "Bring |12cheap\xA0pills"}),
-                                              message("Bob", "All",
-                                                      "Gr\x81\xE1"
-                                                      "e: PILLS here")}}},
-                      .layout = layout::kBoard120,
-                      .systemFileName = "RENEGADE.DAT",
-                      .baseListFileName = "MBASES.DAT",
-                      .headerExtension = ".HDR",
-                      .textExtension = ".DAT",
-                      .dataFolder = "DATA",
-                      .messageFolder = "MSGS",
-                      .storedDataDirectory = "C:\\PSKEYS\\DATA\\",
-                      .storedMessageDirectory = "C:\\PSKEYS\\MSGS\\",
-                      .version = "1.25/DOS"});
+    writeBoard(root, dosBoard("PSKEYS",
+                              {{.name = "|14General |09Chat",
+                                .fileName = "GENERAL",
+                                .messages = {message("Spam King", "All", "Cheap watches"),
+                                             message("Joe", "Spam King", "Stop it"),
+                                             message("Ann", "All", "Party",
+                                                     {"Saturday", "Bring |12cheap\xA0pills"}),
+                                             message("Bob", "All",
+                                                     "Gr\x81\xE1"
+                                                     "e: PILLS here")}}},
+                              layout::kBoard120, "1.25/DOS"));
   });
   configure({"C:\\PSKEYS\\", "both", "ask", "1", "Spam King", "1", "pills", "0"});
 
@@ -294,16 +278,10 @@ TEST_F(WineRunTest, ConsoleShowsTheCellsOfTheLinuxScreenAndTakesKeys) {
 
 TEST_F(WineRunTest, AKeyTypedBeforeThePromptIsNoAnswerToIt) {
   placeBoard("PSAHEAD", [](const fs::path& root) {
-    writeBoard(root, {.bases = {{.name = "General",
-                                 .fileName = "GENERAL",
-                                 .messages = {message("Spam King", "All", "one"),
-                                              message("Spam King", "All", "two")}}},
-                      .headerExtension = ".HDR",
-                      .textExtension = ".DAT",
-                      .dataFolder = "DATA",
-                      .messageFolder = "MSGS",
-                      .storedDataDirectory = "C:\\PSAHEAD\\DATA\\",
-                      .storedMessageDirectory = "C:\\PSAHEAD\\MSGS\\"});
+    writeBoard(root, dosBoard("PSAHEAD", {{.name = "General",
+                                           .fileName = "GENERAL",
+                                           .messages = {message("Spam King", "All", "one"),
+                                                        message("Spam King", "All", "two")}}}));
   });
   configure({"C:\\PSAHEAD\\", "both", "ask", "1", "Spam King", "0", "0"});
   const auto before = snapshot(windowsBoard());

@@ -86,6 +86,21 @@ void writeBaseFiles(const fs::path& directory, const std::string& headerName,
   writeFile(directory / textName, files.text);
 }
 
+BoardPlan dosBoard(const std::string& folder, std::vector<BasePlan> bases,
+                   layout::BoardLayout layout, std::string version) {
+  return BoardPlan{.bases = std::move(bases),
+                   .layout = layout,
+                   .systemFileName = "RENEGADE.DAT",
+                   .baseListFileName = "MBASES.DAT",
+                   .headerExtension = ".HDR",
+                   .textExtension = ".DAT",
+                   .dataFolder = "DATA",
+                   .messageFolder = "MSGS",
+                   .storedDataDirectory = "C:\\" + folder + "\\DATA\\",
+                   .storedMessageDirectory = "C:\\" + folder + "\\MSGS\\",
+                   .version = std::move(version)};
+}
+
 void writeBoard(const fs::path& root, const BoardPlan& board) {
   const fs::path data = root / board.dataFolder;
   const fs::path msgs = root / board.messageFolder;

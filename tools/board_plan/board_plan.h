@@ -57,6 +57,11 @@ struct BoardPlan {
   std::string version{};
 };
 
+// A board as DOS and Windows builds keep it under C:\<folder>: upper-case file names, DATA and
+// MSGS folders, and the system record storing C:\<folder>\DATA\ and C:\<folder>\MSGS\.
+BoardPlan dosBoard(const std::string& folder, std::vector<BasePlan> bases,
+                   layout::BoardLayout layout = layout::kClassicBoard, std::string version = "");
+
 // Writes the board under `root`: the system file in `root`, MBASES.DAT in the data folder,
 // the bases' files in the message folder.
 void writeBoard(const std::filesystem::path& root, const BoardPlan& board);
