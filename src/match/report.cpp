@@ -1,12 +1,14 @@
 #include "match/report.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bbs/board_files.h"
 #include "bbs/message_files.h"
+#include "match/deletion_journal.h"
 #include "match/matcher.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -117,6 +119,20 @@ void reportMatch() {
     }
   }
   clearWorkArea();
+  if (!commandOptions.dryRun) {
+    // Written down before it is shown or made: a deletion that DELETED.LOG does not hold is
+    // never made. The board may have deleted the message meanwhile: that needs no line.
+    BoardScanState& b = boardState;
+    std::array<std::uint8_t, layout::header::kSize> record{};
+    platform::ioCheck(b.headerFile.readAt(std::uint64_t{b.messageIndex} * layout::header::kSize,
+                                          record.data(), record.size()));
+    if (!journalDeletion(record)) {
+      b.header.raw = record;
+      decodeHeader(b.header);
+      m.clearFlags();
+      return;
+    }
+  }
   showReport(commandOptions.dryRun ? MatchReport::Kind::kUnwanted : MatchReport::Kind::kDeletion);
   if (commandOptions.dryRun) {
     // Taken as deleted for the rest of this message, as after a deletion, but only here.

@@ -115,6 +115,11 @@ void forgetFileName(const void* file) {
   if (now.current.file == file) now.current = {};
 }
 
+std::string hostPathOf(const void* file) {
+  const auto name = state().fileNames.find(file);
+  return name == state().fileNames.end() ? std::string() : name->second.host;
+}
+
 void noteFileFailure(std::string hostPlace, std::string reason) {
   State& now = state();
   if (!hostPlace.empty()) now.current.hostPlace = std::move(hostPlace);

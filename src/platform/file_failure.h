@@ -37,6 +37,8 @@ void beginFileOperation(FileOperation operation, const void* file);
 // The file object `file` is (being) opened on `givenPath`, found on this host at `hostPath`.
 void noteFileName(const void* file, std::string_view givenPath, std::string hostPath);
 void forgetFileName(const void* file);
+// Where the file object `file` was last opened on this host; empty for none.
+std::string hostPathOf(const void* file);
 
 // The file of the operation in progress was found on this host at `hostPath`.
 void noteHostPath(std::string hostPath);

@@ -43,6 +43,13 @@ class HostFileSystem final : public FileSystem {
   IoStatus truncateFile(FileHandle file, std::uint64_t length) override {
     return os::truncateFile(file, length);
   }
+  IoStatus openAppending(std::string_view path, FileHandle& file) override {
+    return os::openAppending(path, file);
+  }
+  IoStatus appendBytes(FileHandle file, const void* buffer, std::size_t bytes) override {
+    return os::appendBytes(file, buffer, bytes);
+  }
+  IoStatus syncToDisk(FileHandle file) override { return os::syncToDisk(file); }
   bool entryExists(std::string_view path) override { return os::entryExists(path); }
 };
 
@@ -86,12 +93,17 @@ IoStatus beginOpening(FileOperation operation, const void* file, std::string_vie
   return beginOperation(operation, file);
 }
 
+// Keeps a handle just opened with the way to tell its owner that it is gone.
+void keepHandle(os::FileHandle file, std::intptr_t& handle, std::function<void()> forget) {
+  openHandles[file] = std::move(forget);
+  handle = file;
+}
+
 IoStatus openHandle(std::string_view path, os::OpenMode mode, os::Creation creation,
                     std::intptr_t& handle, std::function<void()> forget) {
   os::FileHandle file = os::kNoFile;
   if (IoStatus status = os::fileSystem().openFile(path, mode, creation, file)) return status;
-  openHandles[file] = std::move(forget);
-  handle = file;
+  keepHandle(file, handle, std::move(forget));
   return dosError::kNone;
 }
 
@@ -384,6 +396,38 @@ IoStatus TextFile::flush() {
   if (IoStatus fault = beginOperation(FileOperation::kFlush, this)) return fault;
   if (mode_ != Mode::kOutput) return dosError::kNotOpenForOutput;
   return dosError::kNone;
+}
+
+// ---- AppendFile ----
+
+AppendFile::~AppendFile() {
+  // A file object that goes away closes its file; nobody is left to hear how that went.
+  if (isOpen()) (void)closeHandle(handle_);
+  forgetFileName(this);
+}
+
+IoStatus AppendFile::open(std::string_view path) {
+  if (IoStatus fault = beginOpening(FileOperation::kOpen, this, path)) return fault;
+  if (isOpen()) (void)closeHandle(handle_);
+  os::FileHandle file = os::kNoFile;
+  if (IoStatus status = os::fileSystem().openAppending(path, file)) return status;
+  keepHandle(file, handle_, [this] { handle_ = -1; });
+  return dosError::kNone;
+}
+
+IoStatus AppendFile::close() {
+  if (IoStatus fault = beginOperation(FileOperation::kClose, this)) return fault;
+  if (!isOpen()) return dosError::kNotOpen;
+  return closeHandle(handle_);
+}
+
+IoStatus AppendFile::append(std::string_view text) {
+  if (IoStatus fault = beginOperation(FileOperation::kWrite, this)) return fault;
+  if (!isOpen()) return dosError::kNotOpenForOutput;
+  if (IoStatus status = os::fileSystem().appendBytes(handle_, text.data(), text.size()))
+    return status;
+  if (IoStatus fault = beginOperation(FileOperation::kFlush, this)) return fault;
+  return os::fileSystem().syncToDisk(handle_);
 }
 
 }  // namespace postsift::platform

@@ -133,6 +133,25 @@ class TextFile {
   bool passedLimit_ = false;
 };
 
+// A file that only grows: opened deny none for writing at its end, created when missing; each
+// piece of text goes out in one write and is forced to the disk before the call returns.
+class AppendFile {
+ public:
+  AppendFile() = default;
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+  ~AppendFile();
+
+  [[nodiscard]] IoStatus open(std::string_view path);
+  [[nodiscard]] IoStatus close();
+  bool isOpen() const { return handle_ >= 0; }
+  // Writes `text` at the file's end in one write, then forces it to the disk.
+  [[nodiscard]] IoStatus append(std::string_view text);
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
 // True when a directory entry of any kind (file, directory, link, device) has this name.
 bool fileExists(std::string_view name);
 

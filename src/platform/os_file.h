@@ -57,6 +57,14 @@ std::optional<OpenMode> decodeOpenMode(std::uint8_t code);
 // Cuts the file to `length` bytes.
 [[nodiscard]] IoStatus truncateFile(FileHandle file, std::uint64_t length);
 
+// Opens `path` for writing at its end only (O_APPEND; FILE_APPEND_DATA on Windows), deny none,
+// created when missing: every write lands after what is there, whoever else appends.
+[[nodiscard]] IoStatus openAppending(std::string_view path, FileHandle& file);
+// Writes all `bytes` at the file's end in one write, or fails.
+[[nodiscard]] IoStatus appendBytes(FileHandle file, const void* buffer, std::size_t bytes);
+// Forces what was written to the disk (fsync; FlushFileBuffers).
+[[nodiscard]] IoStatus syncToDisk(FileHandle file);
+
 // True when a directory entry of any kind (file, directory, link, device) has this name.
 bool entryExists(std::string_view path);
 // The names of the entries of `directory` ("" for the current one), without "." and "..",
@@ -85,6 +93,10 @@ class FileSystem {
                                          std::size_t bytes) = 0;
   [[nodiscard]] virtual IoStatus fileSize(FileHandle file, std::uint64_t& bytes) = 0;
   [[nodiscard]] virtual IoStatus truncateFile(FileHandle file, std::uint64_t length) = 0;
+  [[nodiscard]] virtual IoStatus openAppending(std::string_view path, FileHandle& file) = 0;
+  [[nodiscard]] virtual IoStatus appendBytes(FileHandle file, const void* buffer,
+                                             std::size_t bytes) = 0;
+  [[nodiscard]] virtual IoStatus syncToDisk(FileHandle file) = 0;
   virtual bool entryExists(std::string_view path) = 0;
 };
 

@@ -54,6 +54,8 @@ struct ProcessEnvironment {
   Clock* clock = nullptr;
   ConsoleSink* sink = nullptr;  // may be null
   std::uint8_t startAttribute = 7;
+  // The process's id on the host, which names a run beside its start time (0 in-process).
+  std::uint32_t processId = 0;
   Screen screen;
   // Lines for standard error, written once the run has ended and the screen is finished.
   std::vector<std::string> diagnostics;

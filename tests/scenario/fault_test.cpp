@@ -14,6 +14,7 @@
 #include "platform/process.h"
 #include "run/run_driver.h"
 #include "support/error_log.h"
+#include "support/journal.h"
 #include "support/scenario.h"
 
 namespace postsift::testing {
@@ -193,6 +194,15 @@ class ScanFaultTest : public FaultTest, public ::testing::WithParamInterface<Swe
     for (const fs::path& path : changed) writeFile(path, originals.at(path));
     changed.clear();
     writeFile("ERRORS.LOG", oldLog);
+    fs::remove(kDeletionLogName);
+  }
+
+  // The messages DELETED.LOG holds a line for.
+  std::set<Message> journalled() {
+    std::set<Message> messages;
+    for (const DeletionEntry& e : journalEntries())
+      messages.insert({static_cast<int>(e.baseNumber), static_cast<int>(e.messageNumber)});
+    return messages;
   }
 
   // The messages whose deleted bit the run set; every other byte of every file is as before.
@@ -231,6 +241,7 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
   const Outcome reference = runWith({});
   ASSERT_EQ(reference.exitCode, 0);
   ASSERT_EQ(deletedOnDisk(), all);
+  ASSERT_EQ(journalled(), all);
   ASSERT_EQ(reference.headerOpens.size(), 4u);  // every base but the skipped one
   ASSERT_EQ(errorLogText(), oldLog);
 
@@ -244,6 +255,10 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
       restore();
       const Outcome o = runWith({.operation = k, .cause = cause.code});
       const std::set<Message> deleted = deletedOnDisk();
+      // No deletion without its line first; at most the line of the one the fault stopped.
+      const std::set<Message> journal = journalled();
+      for (const Message& m : deleted) EXPECT_TRUE(journal.contains(m));
+      EXPECT_LE(journal.size(), deleted.size() + 1);
       if (o.operations < k) {
         // Past the last operation: the run is the reference run.
         EXPECT_EQ(o.exitCode, 0);
@@ -290,7 +305,9 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
       deletedBefore = deleted.size();
     }
     EXPECT_EQ(skippedBases, 4);
-    EXPECT_EQ(toleratedCloses, sweep.textReads + 5);
+    // The .dat of each message whose text is read, and at the end MBASES.DAT, the .hdr, the
+    // configuration, the .dat and DELETED.LOG.
+    EXPECT_EQ(toleratedCloses, sweep.textReads + 6);
   }
   RecordProperty("faultPoints", faultPoints);
 }

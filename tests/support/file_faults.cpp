@@ -48,6 +48,13 @@ class FaultingFileSystem final : public os::FileSystem {
   IoStatus truncateFile(os::FileHandle file, std::uint64_t length) override {
     return host_.truncateFile(file, length);
   }
+  IoStatus openAppending(std::string_view path, os::FileHandle& file) override {
+    return host_.openAppending(path, file);
+  }
+  IoStatus appendBytes(os::FileHandle file, const void* buffer, std::size_t bytes) override {
+    return host_.appendBytes(file, buffer, bytes);
+  }
+  IoStatus syncToDisk(os::FileHandle file) override { return host_.syncToDisk(file); }
   bool entryExists(std::string_view path) override { return host_.entryExists(path); }
 
  private:

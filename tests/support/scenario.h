@@ -41,8 +41,11 @@ class RecordingClock : public platform::Clock {
   std::function<void(unsigned)> onWait;
   std::vector<platform::Screen> screensAtDeletions;  // the screen at each 1500 ms wait
   platform::Date date{3, 7, 1999};
+  // The time of day; localTime() gives it with `date`.
+  std::uint8_t hour = 3, minute = 0, second = 12;
   void wait(unsigned milliseconds) override;
   platform::Date today() override { return date; }
+  platform::LocalTime localTime() override { return {date, hour, minute, second}; }
 };
 
 struct RunResult {

@@ -179,6 +179,58 @@ IoStatus truncateFile(FileHandle file, std::uint64_t length) {
   return error == EBADF ? dosError::kBadHandle : dosError::kAccessDenied;
 }
 
+IoStatus openAppending(std::string_view path, FileHandle& file) {
+  file = kNoFile;
+  // As a create: a matching entry's name is taken, so the journal is found in any case.
+  const posix::ResolvedPath host = posix::resolveDosPath(path);
+  if (host.status != dosError::kNone) {
+    noteFileFailure(posix::describeHostPlace(host),
+                    "no guess between names that differ only in letter case");
+    return host.status;
+  }
+  int fd = -1;
+  do {
+    fd = ::open(host.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int error = errno;
+    noteFileFailure(posix::describeHostPlace(host), std::strerror(error));
+    return openFailure(error, host.path);
+  }
+  noteHostPath(posix::absoluteHostPath(host.path));
+  file = fd;
+  return dosError::kNone;
+}
+
+IoStatus appendBytes(FileHandle file, const void* buffer, std::size_t bytes) {
+  const auto* in = static_cast<const char*>(buffer);
+  std::size_t put = 0;
+  // One write; only a write the system cut short goes on with the rest.
+  while (put < bytes) {
+    const ssize_t part = ::write(static_cast<int>(file), in + put, bytes - put);
+    if (part < 0 && errno == EINTR) continue;
+    if (part < 0) {
+      const int error = errno;
+      noteSystemError(error);
+      return writeFailure(error);
+    }
+    if (part == 0) return dosError::kWriteError;
+    put += static_cast<std::size_t>(part);
+  }
+  return dosError::kNone;
+}
+
+IoStatus syncToDisk(FileHandle file) {
+  int result = 0;
+  do {
+    result = ::fsync(static_cast<int>(file));
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return dosError::kNone;
+  const int error = errno;
+  noteSystemError(error);
+  return writeFailure(error);
+}
+
 bool entryExists(std::string_view path) {
   const posix::ResolvedPath host = posix::resolveDosPath(path);
   struct stat info {};

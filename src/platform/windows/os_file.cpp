@@ -147,6 +147,41 @@ IoStatus truncateFile(FileHandle file, std::uint64_t length) {
   return windows::noteFailure(::GetLastError(), dosError::kAccessDenied);
 }
 
+IoStatus openAppending(std::string_view path, FileHandle& file) {
+  file = kNoFile;
+  const std::wstring name = windows::wideFromCp437(path);
+  if (name.empty()) return dosError::kFileNotFound;
+  // Appending only: every write goes to the end, past what any other writer put there.
+  HANDLE handle = ::CreateFileW(name.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return windows::noteFailure(::GetLastError(), dosError::kAccessDenied);
+  }
+  file = reinterpret_cast<FileHandle>(handle);
+  return dosError::kNone;
+}
+
+IoStatus appendBytes(FileHandle file, const void* buffer, std::size_t bytes) {
+  const auto* in = static_cast<const char*>(buffer);
+  std::size_t put = 0;
+  while (put < bytes) {
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes - put, kLargestTransfer));
+    DWORD part = 0;
+    if (!::WriteFile(nativeOf(file), in + put, want, &part, nullptr)) {
+      return windows::noteFailure(::GetLastError(), dosError::kWriteError);
+    }
+    if (part == 0) return dosError::kWriteError;
+    put += part;
+  }
+  return dosError::kNone;
+}
+
+IoStatus syncToDisk(FileHandle file) {
+  if (::FlushFileBuffers(nativeOf(file))) return dosError::kNone;
+  return windows::noteFailure(::GetLastError(), dosError::kWriteError);
+}
+
 bool entryExists(std::string_view path) {
   const std::wstring name = windows::wideFromCp437(path);
   return !name.empty() && ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
