@@ -24,8 +24,11 @@ TEST(DeletionLogEscape, FieldsCarryNoSeparatorOrControlAndComeBackWhole) {
       {"\x1b[2J", "\\x1B[2J"},
       {std::string("nul\0z", 5), "nul\\x00z"},
       {"\x7f\x1a", "\\x7F\\x1A"},
-      {"\x81" "ber \x9b", "\xC3\xBC" "ber \xC2\xA2"},  // code page 437 as UTF-8
-      {"\\x41", "\\\\x41"},                           // an escape's look-alike stays itself
+      {"\x81"
+       "ber \x9b",
+       "\xC3\xBC"
+       "ber \xC2\xA2"},      // code page 437 as UTF-8
+      {"\\x41", "\\\\x41"},  // an escape's look-alike stays itself
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
@@ -43,8 +46,8 @@ TEST(DeletionLogEscape, FieldsCarryNoSeparatorOrControlAndComeBackWhole) {
 }
 
 TEST(DeletionLogEscape, WhatNoEscapeWritesIsRefused) {
-  for (std::string_view text : {"\\", "a\\q", "\\x4", "\\xG1", "tab\tin", "cr\r", "\x1b",
-                                "\xC3", "\xFF", "\xE2\x82", "\xC0\xAF", "\xE2\x82\xAC"}) {
+  for (std::string_view text : {"\\", "a\\q", "\\x4", "\\xG1", "tab\tin", "cr\r", "\x1b", "\xC3",
+                                "\xFF", "\xE2\x82", "\xC0\xAF", "\xE2\x82\xAC"}) {
     EXPECT_EQ(unescapeField(text), std::nullopt) << ::testing::PrintToString(text);
   }
 }

@@ -1,5 +1,9 @@
 #include "run/command_options.h"
 
+#include <algorithm>
+
+#include "run/undelete.h"
+
 #ifndef POSTSIFT_VERSION
 #error "POSTSIFT_VERSION is set by the build"
 #endif
@@ -10,7 +14,9 @@ CommandOptions commandOptions;
 
 namespace {
 
-constexpr const char* kSynopsis = "Usage: postsift [--dry-run] [CONFIG]\n";
+constexpr const char* kSynopsis =
+    "Usage: postsift [--dry-run] [CONFIG]\n"
+    "       postsift --undelete [--dry-run] [FILE]\n";
 
 CommandOptions refused(std::string problem) {
   CommandOptions options;
@@ -25,7 +31,14 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
   CommandOptions options;
   bool help = false;
   bool version = false;
+  bool undelete = false;
   bool havePath = false;
+  std::string path;
+  // What the path is, for a refusal that may come before the option that says it.
+  const auto optionsEnd = std::find(arguments.begin(), arguments.end(), "--");
+  const std::string noun = std::find(arguments.begin(), optionsEnd, "--undelete") != optionsEnd
+                               ? "journal path"
+                               : "configuration path";
   bool optionsEnded = false;
   for (const std::string& argument : arguments) {
     if (!optionsEnded) {
@@ -45,23 +58,29 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
         options.dryRun = true;
         continue;
       }
+      if (argument == "--undelete") {
+        undelete = true;
+        continue;
+      }
       // A lone "-" is a file name; anything else with a leading hyphen is meant as an option.
       if (argument.size() > 1 && argument[0] == '-') {
         return refused("unknown option '" + argument + "'");
       }
     }
-    if (argument.empty()) return refused("empty configuration path");
-    if (havePath) {
-      return refused("more than one configuration path: '" + options.configPath + "' and '" +
-                     argument + "'");
-    }
-    options.configPath = argument;
+    if (argument.empty()) return refused("empty " + noun);
+    if (havePath)
+      return refused("more than one " + noun + ": '" + path + "' and '" + argument + "'");
+    path = argument;
     havePath = true;
   }
+  // With --undelete the one path is the journal, wherever the option stands.
+  (undelete ? options.journalPath : options.configPath) = path;
   if (help) {
     options.action = CommandOptions::Action::kHelp;
   } else if (version) {
     options.action = CommandOptions::Action::kVersion;
+  } else if (undelete) {
+    options.action = CommandOptions::Action::kUndelete;
   }
   return options;
 }
@@ -117,6 +136,8 @@ std::optional<platform::EarlyEnd> earlyEndOf(const CommandOptions& options) {
       return platform::EarlyEnd{0, helpText(), ""};
     case CommandOptions::Action::kVersion:
       return platform::EarlyEnd{0, versionText(), ""};
+    case CommandOptions::Action::kUndelete:
+      return runUndelete(options.journalPath, options.dryRun);
     case CommandOptions::Action::kRefuse:
       break;
   }

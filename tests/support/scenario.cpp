@@ -48,7 +48,7 @@ void ScenarioTest::TearDown() {
   fs::remove_all(dir, ignored);
 }
 
-RunResult ScenarioTest::run(std::vector<std::string> arguments) {
+RunResult ScenarioTest::run(std::vector<std::string> arguments, FileFault fault) {
   platform::ProcessEnvironment environment;
   environment.arguments = std::move(arguments);
   environment.keyboard = &keyboard;
@@ -57,13 +57,14 @@ RunResult ScenarioTest::run(std::vector<std::string> arguments) {
   clock.waits.clear();
   clock.screensAtDeletions.clear();
   keyboard.screensAtKeys.clear();
-  planFileFault();
+  planFileFault(fault);
   RunResult result;
   result.exitCode = platform::runProcess(environment, runProgram);
   result.screen = environment.screen;
   result.waits = clock.waits;
   result.filesOpenAtEnd = environment.filesOpenAtEnd;
   result.diagnostics = environment.diagnostics;
+  result.standardOutput = environment.standardOutput;
   result.prompts = keyboard.screensAtKeys;
   result.deletionReports = clock.screensAtDeletions;
   return result;

@@ -54,6 +54,7 @@ struct RunResult {
   std::vector<unsigned> waits;
   int filesOpenAtEnd = 0;
   std::vector<std::string> diagnostics;           // the lines for standard error
+  std::string standardOutput;                     // text after the screen
   std::vector<platform::Screen> prompts;          // as shown while each key was awaited
   std::vector<platform::Screen> deletionReports;  // as shown during each deletion's wait
 
@@ -67,8 +68,8 @@ class ScenarioTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Runs the program with these arguments, no file fault planned.
-  RunResult run(std::vector<std::string> arguments = {});
+  // Runs the program with these arguments and the file fault planned (none by default).
+  RunResult run(std::vector<std::string> arguments = {}, FileFault fault = {});
 
   std::filesystem::path dir;
   ScriptedKeyboard keyboard;

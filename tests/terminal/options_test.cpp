@@ -109,6 +109,8 @@ TEST_F(OptionsTest, ArgumentsNotUnderstoodAreRefusedWithCode2OnStandardErrorOnly
       {{"postsift.cfg", "other.cfg"},
        "postsift: more than one configuration path: 'postsift.cfg' and 'other.cfg'"},
       {{""}, "postsift: empty configuration path"},
+      {{"--undelete", "DELETED.LOG", "other.log"},
+       "postsift: more than one journal path: 'DELETED.LOG' and 'other.log'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -118,6 +120,7 @@ TEST_F(OptionsTest, ArgumentsNotUnderstoodAreRefusedWithCode2OnStandardErrorOnly
     EXPECT_EQ(run.terminalBytes(), "");
     EXPECT_EQ(run.errors(), c.firstLine +
                                 "\nUsage: postsift [--dry-run] [CONFIG]\n"
+                                "       postsift --undelete [--dry-run] [FILE]\n"
                                 "Try 'postsift --help' for more.\n");
     EXPECT_EQ(snapshot(dir), before);  // nothing deleted, no ERRORS.LOG
   }
