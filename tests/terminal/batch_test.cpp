@@ -116,8 +116,7 @@ TEST_F(BatchTest, ASignalToStopEndsTheTranscriptAsBrokenOff) {
     PtyOptions options;
     options.outputToPipe = true;
     PtyRun run(dir, options);
-    ASSERT_TRUE(run.waitUntil([&] { return run.output().ends_with("(Y/N) ?\n"); }))
-        << run.output();
+    ASSERT_TRUE(run.waitUntil([&] { return run.output().ends_with("(Y/N) ?\n"); })) << run.output();
     run.signal(signal);
     ASSERT_EQ(run.finish(), 255) << run.errors();
     EXPECT_TRUE(
