@@ -173,25 +173,17 @@ std::uint64_t recordCheck(std::span<const std::uint8_t> record) {
 
 std::string timestampText(int year, int month, int day, int hour, int minute, int second) {
   char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour,
-                minute, second);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute,
+                second);
   return text;
 }
 
 std::string formatDeletionLine(const DeletionEntry& e) {
   const std::array<std::string, kFieldCount> fields = {
-      escapeField(e.run),
-      escapeField(e.deletedAt),
-      std::to_string(e.baseNumber),
-      escapeField(e.baseName),
-      std::to_string(e.messageNumber),
-      escapeField(e.from),
-      escapeField(e.to),
-      escapeField(e.subject),
-      escapeField(e.why),
-      escapeField(e.boardPath),
-      escapeField(e.hostPath),
-      std::to_string(e.recordIndex),
+      escapeField(e.run),       escapeField(e.deletedAt),        std::to_string(e.baseNumber),
+      escapeField(e.baseName),  std::to_string(e.messageNumber), escapeField(e.from),
+      escapeField(e.to),        escapeField(e.subject),          escapeField(e.why),
+      escapeField(e.boardPath), escapeField(e.hostPath),         std::to_string(e.recordIndex),
       checkText(e.check),
   };
   std::string line;
@@ -219,12 +211,11 @@ std::optional<DeletionEntry> parseDeletionLine(std::string_view line, std::strin
 
   DeletionEntry e;
   static constexpr const char* kNames[kFieldCount] = {
-      "run",  "time",    "base number", "base name",   "message number", "From",  "To",
+      "run",     "time",  "base number", "base name", "message number", "From", "To",
       "Subject", "match", "header file", "host file", "record index",   "check"};
-  std::string* const texts[kFieldCount] = {&e.run,  &e.deletedAt, nullptr,      &e.baseName,
-                                           nullptr, &e.from,      &e.to,        &e.subject,
-                                           &e.why,  &e.boardPath, &e.hostPath, nullptr,
-                                           nullptr};
+  std::string* const texts[kFieldCount] = {
+      &e.run,     &e.deletedAt, nullptr,      &e.baseName, nullptr, &e.from, &e.to,
+      &e.subject, &e.why,       &e.boardPath, &e.hostPath, nullptr, nullptr};
   for (std::size_t i = 0; i < kFieldCount; ++i) {
     if (texts[i] == nullptr) continue;
     std::optional<std::string> text = unescapeField(fields[i]);
@@ -234,8 +225,7 @@ std::optional<DeletionEntry> parseDeletionLine(std::string_view line, std::strin
   if (e.run.empty()) return refuse("no run");
   if (e.hostPath.empty()) return refuse("no host file");
   if (!parseNumber(fields[2], e.baseNumber)) return refuse("the base number is not a number");
-  if (!parseNumber(fields[4], e.messageNumber))
-    return refuse("the message number is not a number");
+  if (!parseNumber(fields[4], e.messageNumber)) return refuse("the message number is not a number");
   if (!parseNumber(fields[11], e.recordIndex)) return refuse("the record index is not a number");
   if (!parseCheck(fields[12], e.check)) return refuse("the check is not fnv1a64: and 16 digits");
   return e;

@@ -20,17 +20,17 @@ namespace postsift {
 inline constexpr const char* kDeletionLogName = "DELETED.LOG";
 
 struct DeletionEntry {
-  std::string run;          // "2026-12-25 03:00:12 pid 4242"
-  std::string deletedAt;    // "2026-12-25 03:00:15"
+  std::string run;        // "2026-12-25 03:00:12 pid 4242"
+  std::string deletedAt;  // "2026-12-25 03:00:15"
   std::uint32_t baseNumber = 0;
-  std::string baseName;     // each text field in the board's code page 437
+  std::string baseName;  // each text field in the board's code page 437
   std::uint32_t messageNumber = 0;
   std::string from;
   std::string to;
   std::string subject;
-  std::string why;          // "\"CASINO\" in Subject Field"
-  std::string boardPath;    // the header file as the board gave it
-  std::string hostPath;     // the header file as it was opened on this host
+  std::string why;        // "\"CASINO\" in Subject Field"
+  std::string boardPath;  // the header file as the board gave it
+  std::string hostPath;   // the header file as it was opened on this host
   std::uint64_t recordIndex = 0;
   std::uint64_t check = 0;  // recordCheck of the record when it was deleted
 
