@@ -96,7 +96,9 @@ std::string helpText() {
          "  -n, --dry-run    show what would be deleted; change no file but ERRORS.LOG\n"
          "  -h, --help, /?   show this text\n"
          "      --version    show the program's name and version\n"
-         "  --               end of the options: what follows is CONFIG\n"
+         "      --undelete   set back the deletions of the latest run in DELETED.LOG, or\n"
+         "                   every line of FILE (with --dry-run: only say what it would)\n"
+         "  --               end of the options: what follows is CONFIG (or FILE)\n"
          "\n"
          "The configuration file, one item a line, in this order:\n"
          "  the board's directory, ending with its separator (e.g. C:\\RENEGADE\\)\n"
@@ -119,7 +121,13 @@ std::string helpText() {
          "\n"
          "Every abnormal end is shown and appended to ERRORS.LOG in the current directory.\n"
          "With standard output not a terminal, a plain transcript is written and the run\n"
-         "makes none of the screen's waits.\n";
+         "makes none of the screen's waits.\n"
+         "\n"
+         "A run that may delete writes each deletion to DELETED.LOG in the current\n"
+         "directory (one line of TAB-separated fields, forced to disk) before it makes it,\n"
+         "and stops before searching when it cannot write there. --undelete clears the\n"
+         "deleted bit again only where the record still passes the line's check (not\n"
+         "after a pack); it exits with 10 when a line was not restored.\n";
 }
 
 std::string versionText() {

@@ -75,7 +75,8 @@ TEST(CommandOptionsTest, EarlyEndsAndTheirStreams) {
        {"Usage: postsift [--dry-run] [CONFIG]", "--dry-run", "--version",
         "field mode: TO, FROM or BOTH", "action mode: ASK", "from 0 to 255", "is refused",
         "Exit codes:", "ESC or the end of piped answers", "\n  106  the configuration was refused",
-        "\n  255  ", "ERRORS.LOG in the current directory"}) {
+        "\n  255  ", "ERRORS.LOG in the current directory", "--undelete", "DELETED.LOG",
+        "exits with 10 when a line was not restored"}) {
     EXPECT_NE(help->standardOutput.find(part), std::string::npos) << part;
   }
   // It fits a console of 80 columns.
