@@ -182,13 +182,14 @@ TEST_F(OptionsTest, DryRunWorksOnABoardThatIsReadOnlyToIt) {
   EXPECT_EQ(snapshot(dir), before);
 
   // The board is really closed to this process: answered "y" throughout, a run that is no dry
-  // run deletes nothing either (the base's headers do not open for writing; it is passed over).
+  // run deletes nothing either. It may not write DELETED.LOG here, so it never searches.
   options = batch({});
   options.input = "yyy";
   options.unprivileged = true;
   PtyRun real(dir, options);
-  real.finish();
+  EXPECT_NE(real.finish(), 0);
   EXPECT_EQ(real.output().find("Delete Message #"), std::string::npos) << real.output();
+  EXPECT_EQ(real.output().find("Searching #"), std::string::npos) << real.output();
   EXPECT_EQ(snapshot(dir), before);
 }
 
