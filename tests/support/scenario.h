@@ -71,6 +71,8 @@ class ScenarioTest : public ::testing::Test {
   ScriptedKeyboard keyboard;
   RecordingClock clock;
   platform::ConsoleSink* sink = nullptr;
+  // A break is asked for before the run starts.
+  bool breakBeforeRun = false;
 
  private:
   std::filesystem::path previous_;
