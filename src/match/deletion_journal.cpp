@@ -62,7 +62,7 @@ bool journalDeletion(std::span<const std::uint8_t> record) {
   e.subject = stripColorCodes(b.header.subject).str();
   e.why = whyMatched();
   e.boardPath = b.messageDirectory.str() + b.baseRecord.fileName.str() + ".hdr";
-  e.hostPath = platform::hostPathOf(&b.headerFile);
+  e.hostPath = b.headerFile.hostPath();
   e.recordIndex = b.messageIndex;
   e.check = recordCheck(record);
   platform::ioCheck(journal.append(formatDeletionLine(e)));

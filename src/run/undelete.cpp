@@ -14,9 +14,6 @@ namespace postsift {
 
 namespace {
 
-using platform::IoStatus;
-namespace dosError = platform::dosError;
-
 // Read and write, others may read and write: the board may be running.
 constexpr std::uint8_t kShareDenyNoneReadWrite = 66;
 
@@ -33,17 +30,16 @@ struct Result {
   std::string text;
 };
 
-std::string reasonOf(IoStatus status) {
-  return platform::currentFileFailure(status).reason;
+std::string reasonOf(const platform::FileStatus& status) {
+  return status.failure.reason;
 }
 
 Result restore(const DeletionEntry& e, bool dryRun) {
   platform::DataFile header;
-  const IoStatus opened =
+  const platform::FileStatus opened =
       header.open(e.hostPath, layout::header::kSize,
                   dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode);
-  if (opened != dosError::kNone)
-    return {Outcome::kLeftAlone, "cannot open (" + reasonOf(opened) + ")"};
+  if (opened) return {Outcome::kLeftAlone, "cannot open (" + reasonOf(opened) + ")"};
   // Whatever happens below, the file is only closed; nothing was written that a failed close
   // could lose.
   struct Closer {
@@ -51,13 +47,13 @@ Result restore(const DeletionEntry& e, bool dryRun) {
     ~Closer() { (void)file.close(); }
   } closer{header};
   std::uint64_t records = 0;
-  if (const IoStatus sized = header.size(records))
+  if (const platform::FileStatus sized = header.size(records))
     return {Outcome::kLeftAlone, "cannot read (" + reasonOf(sized) + ")"};
   if (e.recordIndex >= records)
     return {Outcome::kLeftAlone, "record gone (the file is shorter), left alone"};
   std::array<std::uint8_t, layout::header::kSize> record{};
   const std::uint64_t at = e.recordIndex * layout::header::kSize;
-  if (const IoStatus read = header.readAt(at, record.data(), record.size()))
+  if (const platform::FileStatus read = header.readAt(at, record.data(), record.size()))
     return {Outcome::kLeftAlone, "cannot read (" + reasonOf(read) + ")"};
   if (recordCheck(record) != e.check)
     return {Outcome::kLeftAlone, "changed since it was deleted (packed or edited), left alone"};
@@ -67,7 +63,8 @@ Result restore(const DeletionEntry& e, bool dryRun) {
   if (dryRun) return {Outcome::kWouldRestore, "would be restored"};
   // Only the deleted bit: the rest of the status byte stays as the board left it.
   status = static_cast<std::uint8_t>(status & ~layout::header::kDeletedBit);
-  if (const IoStatus written = header.writeAt(at + layout::header::kStatusOffset, &status, 1))
+  if (const platform::FileStatus written =
+          header.writeAt(at + layout::header::kStatusOffset, &status, 1))
     return {Outcome::kLeftAlone, "write failed (" + reasonOf(written) + ")"};
   return {Outcome::kRestored, "restored"};
 }
@@ -79,10 +76,8 @@ std::string described(const DeletionEntry& e) {
          escapeField(e.subject) + "\")";
 }
 
-platform::EarlyEnd failedRead(IoStatus status) {
-  return {
-      status, "",
-      "postsift: " + platform::describeFileFailure(platform::currentFileFailure(status)) + "\n"};
+platform::EarlyEnd failedRead(const platform::FileStatus& status) {
+  return {status.code, "", "postsift: " + platform::describeFileFailure(status.failure) + "\n"};
 }
 
 }  // namespace
@@ -93,12 +88,12 @@ platform::EarlyEnd runUndelete(const std::string& journal, bool dryRun) {
   const std::string shownPath = escapeField(path);
 
   platform::TextFile file;
-  if (const IoStatus opened = file.openRead(path)) return failedRead(opened);
+  if (const platform::FileStatus opened = file.openRead(path)) return failedRead(opened);
   std::vector<JournalLine> lines;
   for (long number = 1;; ++number) {
     std::string text;
     bool ended = false;
-    if (const IoStatus read = file.readLine(text, kLongestJournalLine + 1, &ended)) {
+    if (const platform::FileStatus read = file.readLine(text, kLongestJournalLine + 1, &ended)) {
       (void)file.close();
       return failedRead(read);
     }

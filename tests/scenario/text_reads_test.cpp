@@ -48,7 +48,7 @@ TEST_F(TextReadTest, ATextTakesOneReadHoweverManyLinesItHas) {
     // Open, one read, close (and the deletion's own: the record read for its line in
     // DELETED.LOG, the line written and forced to disk, the read and write of the status
     // byte, and the header read back).
-    EXPECT_EQ(fileOperationCount() - withoutText, 3 + 7);
+    EXPECT_EQ(fileOperationCount() - withoutText, 3 + 6);
   }
 }
 
