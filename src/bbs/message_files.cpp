@@ -88,13 +88,15 @@ void scanBase() {
   // Written only to mark a deletion, so a dry run reads it only.
   const platform::FileAccess headerAccess =
       commandOptions.dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode;
-  const platform::IoStatus opened =
-      b.headerFile.open(basePath(".hdr"), layout::header::kSize, headerAccess);
+  const platform::IoStatus opened = b.headerFile.open(
+      {basePath(".hdr"), platform::TextOrigin::kCp437}, layout::header::kSize, headerAccess);
   if (opened != platform::dosError::kNone) {
     if (opened != platform::dosError::kFileNotFound) {
       platform::reportDiagnostic(
-          "postsift: base #" + std::to_string(b.baseIndex + 1) +
-          " passed over: " + platform::describeFileFailure(platform::currentFileFailure(opened)));
+          platform::DiagnosticLine("postsift: base #")
+              .program(std::to_string(b.baseIndex + 1))
+              .program(" passed over: ")
+              .add(platform::describeFileFailure(platform::currentFileFailure(opened))));
     }
     return;
   }
@@ -116,7 +118,8 @@ void scanBase() {
 
 void scanMessageText() {
   BoardScanState& b = boardState;
-  ioCheck(b.textFile.open(basePath(".dat"), 1, platform::FileAccess::kReadOnly));
+  ioCheck(b.textFile.open({basePath(".dat"), platform::TextOrigin::kCp437}, 1,
+                          platform::FileAccess::kReadOnly));
   // The pointer counts from 1; a pointer of 0 wraps to the far end of the file, and the
   // first read there comes up short.
   textWindow.fileOffset = static_cast<std::uint32_t>(b.header.textPointer - 1);

@@ -10,6 +10,7 @@ namespace {
 
 struct FileName {
   std::string given;
+  TextOrigin givenOrigin = TextOrigin::kHost;
   std::string host;
   std::string openRefusal;  // why its last open failed; empty after one that worked
 };
@@ -62,13 +63,11 @@ bool isOpening(FileOperation operation) {
 
 }  // namespace
 
-std::string describeFileFailure(const FileFailure& failure) {
-  std::string line = "cannot ";
-  line += verb(failure.operation);
-  line += ' ';
-  line += failure.givenPath;
-  if (!failure.hostPlace.empty()) line += ": " + failure.hostPlace;
-  line += " (" + failure.reason + ")";
+DiagnosticLine describeFileFailure(const FileFailure& failure) {
+  DiagnosticLine line("cannot ");
+  line.program(verb(failure.operation)).program(" ").add(failure.givenOrigin, failure.givenPath);
+  if (!failure.hostPlace.empty()) line.program(": ").host(failure.hostPlace);
+  line.program(" (").host(failure.reason).program(")");
   return line;
 }
 
@@ -105,8 +104,9 @@ void beginFileOperation(FileOperation operation, const void* file) {
   state().current = {operation, file, std::nullopt, std::nullopt};
 }
 
-void noteFileName(const void* file, std::string_view givenPath, std::string hostPath) {
-  state().fileNames[file] = {std::string(givenPath), std::move(hostPath), {}};
+void noteFileName(const void* file, GivenPath givenPath, std::string hostPath) {
+  state().fileNames[file] = {
+      std::string(givenPath.bytes), givenPath.origin, std::move(hostPath), {}};
 }
 
 void forgetFileName(const void* file) {
@@ -139,6 +139,7 @@ FileFailure currentFileFailure(IoStatus code) {
   auto name = now.fileNames.find(now.current.file);
   if (name != now.fileNames.end()) {
     failure.givenPath = name->second.given;
+    failure.givenOrigin = name->second.givenOrigin;
     failure.hostPlace = name->second.host;
   }
   if (now.current.hostPlace) failure.hostPlace = *now.current.hostPlace;

@@ -18,12 +18,14 @@ enum class FileOperation { kOpen, kCreate, kRead, kWrite, kSeek, kSize, kFlush, 
 struct FileFailure {
   FileOperation operation = FileOperation::kOpen;
   std::string givenPath;  // as the configuration or the board gave it
+  TextOrigin givenOrigin = TextOrigin::kHost;
   std::string hostPlace;  // the path on this host, or where finding it stopped
   std::string reason;     // the system's own words
 };
 
 // `cannot open C:\X\Y.DAT: no "X" in /srv/bbs/C: (No such file or directory)`.
-std::string describeFileFailure(const FileFailure& failure);
+// The path as given is shown by its origin; the host place and the reason are the host's.
+DiagnosticLine describeFileFailure(const FileFailure& failure);
 
 // Words for a failure that came with no reason from the system: a short read, a file that is
 // not open, a fault planted by a test.
@@ -35,7 +37,7 @@ void resetFileFailures();
 // `operation` on `file` starts; what the previous operation noted is dropped.
 void beginFileOperation(FileOperation operation, const void* file);
 // The file object `file` is (being) opened on `givenPath`, found on this host at `hostPath`.
-void noteFileName(const void* file, std::string_view givenPath, std::string hostPath);
+void noteFileName(const void* file, GivenPath givenPath, std::string hostPath);
 void forgetFileName(const void* file);
 
 // The file of the operation in progress was found on this host at `hostPath`.

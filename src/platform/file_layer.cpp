@@ -81,8 +81,8 @@ IoStatus beginOperation(FileOperation operation, const void* file) {
 
 // An open or create of `file` on `path`: the name is kept first, so that even a failure
 // before the disk is touched can name the file.
-IoStatus beginOpening(FileOperation operation, const void* file, std::string_view path) {
-  noteFileName(file, path, os::fileSystem().hostPlaceOf(path));
+IoStatus beginOpening(FileOperation operation, const void* file, GivenPath path) {
+  noteFileName(file, path, os::fileSystem().hostPlaceOf(path.bytes));
   return beginOperation(operation, file);
 }
 
@@ -146,7 +146,7 @@ DataFile::~DataFile() {
   forgetFileName(this);
 }
 
-IoStatus DataFile::open(std::string_view path, std::size_t recordSize, FileAccess access) {
+IoStatus DataFile::open(GivenPath path, std::size_t recordSize, FileAccess access) {
   if (IoStatus fault = beginOpening(FileOperation::kOpen, this, path)) return fault;
   // Opening again drops the file held before, as DOS does.
   if (isOpen()) (void)closeHandle(handle_);
@@ -158,7 +158,8 @@ IoStatus DataFile::open(std::string_view path, std::size_t recordSize, FileAcces
                                 : fileOpenMode;
   const std::optional<os::OpenMode> mode = os::decodeOpenMode(code);
   if (!mode) return dosError::kBadAccessCode;
-  return openHandle(path, *mode, os::Creation::kOpenExisting, handle_, [this] { handle_ = -1; });
+  return openHandle(path.bytes, *mode, os::Creation::kOpenExisting, handle_,
+                    [this] { handle_ = -1; });
 }
 
 IoStatus DataFile::close() {
@@ -237,7 +238,7 @@ std::function<void()> TextFile::forgetter() {
   };
 }
 
-IoStatus TextFile::openRead(std::string_view path, std::uint64_t mostBytes) {
+IoStatus TextFile::openRead(GivenPath path, std::uint64_t mostBytes) {
   if (IoStatus fault = beginOpening(FileOperation::kOpen, this, path)) return fault;
   // Opening again drops the file held before, as DOS does.
   if (isOpen()) (void)closeHandle(handle_);
@@ -248,18 +249,18 @@ IoStatus TextFile::openRead(std::string_view path, std::uint64_t mostBytes) {
   readLimit_ = mostBytes;
   passedLimit_ = false;
   IoStatus status =
-      openHandle(path, kTextReading, os::Creation::kOpenExisting, handle_, forgetter());
+      openHandle(path.bytes, kTextReading, os::Creation::kOpenExisting, handle_, forgetter());
   mode_ = status == dosError::kNone ? Mode::kInput : Mode::kClosed;
   return status;
 }
 
-IoStatus TextFile::openAppend(std::string_view path) {
+IoStatus TextFile::openAppend(GivenPath path) {
   if (IoStatus fault = beginOpening(FileOperation::kOpen, this, path)) return fault;
   // Opening again drops the file held before, as DOS does.
   if (isOpen()) (void)closeHandle(handle_);
   mode_ = Mode::kClosed;
   IoStatus status =
-      openHandle(path, kTextAppending, os::Creation::kOpenExisting, handle_, forgetter());
+      openHandle(path.bytes, kTextAppending, os::Creation::kOpenExisting, handle_, forgetter());
   if (status != dosError::kNone) return status;
   // On every failure below the open is undone; the failure that made it fail is the outcome.
   std::uint64_t end = 0;
@@ -290,13 +291,13 @@ IoStatus TextFile::openAppend(std::string_view path) {
   return dosError::kNone;
 }
 
-IoStatus TextFile::create(std::string_view path) {
+IoStatus TextFile::create(GivenPath path) {
   if (IoStatus fault = beginOpening(FileOperation::kCreate, this, path)) return fault;
   // Opening again drops the file held before, as DOS does.
   if (isOpen()) (void)closeHandle(handle_);
   offset_ = 0;
   IoStatus status =
-      openHandle(path, kTextCreating, os::Creation::kCreateEmpty, handle_, forgetter());
+      openHandle(path.bytes, kTextCreating, os::Creation::kCreateEmpty, handle_, forgetter());
   mode_ = status == dosError::kNone ? Mode::kOutput : Mode::kClosed;
   return status;
 }

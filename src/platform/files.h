@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/diagnostic_line.h"
+
 namespace postsift::platform {
 
 using IoStatus = int;
@@ -46,6 +48,19 @@ extern std::uint8_t fileOpenMode;
 // The `fileOpenMode` in force when the program started, put back before each orderly exit.
 extern std::uint8_t savedOpenMode;
 
+// A path as the run was given it, and where its text came from: a failure report shows it by
+// that origin. A bare string is a host path (an argument, a name of the program's own); a path
+// that the board stores says so.
+struct GivenPath {
+  GivenPath(std::string_view path, TextOrigin from = TextOrigin::kHost)
+      : bytes(path), origin(from) {}
+  GivenPath(const std::string& path, TextOrigin from = TextOrigin::kHost)
+      : bytes(path), origin(from) {}
+  GivenPath(const char* path, TextOrigin from = TextOrigin::kHost) : bytes(path), origin(from) {}
+  std::string_view bytes;
+  TextOrigin origin;
+};
+
 // What an open asks for: the access of `fileOpenMode`, or reading only with its sharing bits.
 enum class FileAccess { kOpenMode, kReadOnly };
 
@@ -59,7 +74,7 @@ class DataFile {
 
   // Opens an existing file in the current `fileOpenMode`, or for reading only with its
   // sharing; nothing is locked.
-  [[nodiscard]] IoStatus open(std::string_view path, std::size_t recordSize,
+  [[nodiscard]] IoStatus open(GivenPath path, std::size_t recordSize,
                               FileAccess access = FileAccess::kOpenMode);
   [[nodiscard]] IoStatus close();
   bool isOpen() const { return handle_ >= 0; }
@@ -99,13 +114,13 @@ class TextFile {
   // and `passedReadLimit` tells that the file goes on, so that a file far larger than any text
   // it should hold (a device that never ends) is not read through.
   [[nodiscard]] IoStatus openRead(
-      std::string_view path, std::uint64_t mostBytes = std::numeric_limits<std::uint64_t>::max());
+      GivenPath path, std::uint64_t mostBytes = std::numeric_limits<std::uint64_t>::max());
   bool passedReadLimit() const { return passedLimit_; }
   // Opens an existing file for writing at its end; a Ctrl-Z among its last 128 bytes cuts the
   // file at the first such byte first.
-  [[nodiscard]] IoStatus openAppend(std::string_view path);
+  [[nodiscard]] IoStatus openAppend(GivenPath path);
   // Creates a new empty file (or empties an existing one).
-  [[nodiscard]] IoStatus create(std::string_view path);
+  [[nodiscard]] IoStatus create(GivenPath path);
   [[nodiscard]] IoStatus close();
   bool isOpen() const { return handle_ >= 0; }
 

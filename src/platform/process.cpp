@@ -68,8 +68,8 @@ ProcessEnvironment& currentEnvironment() {
   return *current;
 }
 
-void reportDiagnostic(std::string line) {
-  current->diagnostics.push_back(std::move(line));
+void reportDiagnostic(const DiagnosticLine& line) {
+  current->diagnostics.push_back(line.text());
 }
 
 void requestBreak() {
@@ -121,7 +121,7 @@ int runProcess(ProcessEnvironment& environment, void (*program)()) {
 
   environment.filesOpenAtEnd = closeLeftOpenFiles();
   if (environment.sink != nullptr) environment.sink->finish(environment.screen);
-  if (endedBy) reportDiagnostic("postsift: " + describeFileFailure(*endedBy));
+  if (endedBy) reportDiagnostic(DiagnosticLine("postsift: ").add(describeFileFailure(*endedBy)));
   return exitCode & 0xFF;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/diagnostic_line.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 
@@ -55,7 +56,8 @@ struct ProcessEnvironment {
   ConsoleSink* sink = nullptr;  // may be null
   std::uint8_t startAttribute = 7;
   Screen screen;
-  // Lines for standard error, written once the run has ended and the screen is finished.
+  // Lines for standard error, made safe (DiagnosticLine::text), written once the run has
+  // ended and the screen is finished.
   std::vector<std::string> diagnostics;
   // Text for standard output, written after the screen is finished.
   std::string standardOutput;
@@ -71,8 +73,9 @@ int runProcess(ProcessEnvironment& environment, void (*program)());
 // The environment of the run in progress.
 ProcessEnvironment& currentEnvironment();
 
-// Keeps `line` for standard error, where it goes after the screen is finished.
-void reportDiagnostic(std::string line);
+// The one way to standard error: `line` is made safe and kept, and goes there after the screen
+// is finished.
+void reportDiagnostic(const DiagnosticLine& line);
 
 // Break handling: a break requested (Ctrl-C, a terminating signal) ends the program with exit
 // code 255 at the next console write or key read.

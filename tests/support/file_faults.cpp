@@ -23,7 +23,8 @@ class FaultingFileSystem final : public os::FileSystem {
     ++operations;
     if (plan.operation != 0 && operations >= plan.operation &&
         operations - plan.operation < plan.count) {
-      platform::noteFileFailure({}, platform::reasonForCode(plan.cause));
+      platform::noteFileFailure(
+          {}, plan.reason.empty() ? platform::reasonForCode(plan.cause) : plan.reason);
       return plan.cause;
     }
     return platform::dosError::kNone;

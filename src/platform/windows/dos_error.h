@@ -15,9 +15,9 @@ namespace postsift::platform::windows {
 // denied (5, "File Access Denied"), as DOS gives it.
 IoStatus dosErrorOf(DWORD error, IoStatus otherwise);
 
-// The system's own words for `error` (FormatMessageW), in code page 437 like the board's paths
-// beside them on the failure line: "The process cannot access the file because it is being
-// used by another process".
+// The system's own words for `error` (FormatMessageW), in UTF-8 as the host's text is on the
+// failure line: "The process cannot access the file because it is being used by another
+// process".
 std::string systemMessage(DWORD error);
 
 // `error` with the failure of the file operation in progress, then its DOS number.
