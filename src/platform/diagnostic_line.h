@@ -34,6 +34,8 @@ class DiagnosticLine {
   DiagnosticLine& add(TextOrigin origin, std::string_view text);
   DiagnosticLine& add(const DiagnosticLine& more);
 
+  bool empty() const { return pieces_.empty(); }
+
   // The line as standard error gets it, without its line end: every piece made safe by its
   // origin (safeText).
   std::string text() const;
