@@ -88,15 +88,14 @@ void scanBase() {
   // Written only to mark a deletion, so a dry run reads it only.
   const platform::FileAccess headerAccess =
       commandOptions.dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode;
-  const platform::IoStatus opened = b.headerFile.open(
+  const platform::FileStatus opened = b.headerFile.open(
       {basePath(".hdr"), platform::TextOrigin::kCp437}, layout::header::kSize, headerAccess);
-  if (opened != platform::dosError::kNone) {
-    if (opened != platform::dosError::kFileNotFound) {
-      platform::reportDiagnostic(
-          platform::DiagnosticLine("postsift: base #")
-              .program(std::to_string(b.baseIndex + 1))
-              .program(" passed over: ")
-              .add(platform::describeFileFailure(platform::currentFileFailure(opened))));
+  if (opened.failed()) {
+    if (opened.code != platform::dosError::kFileNotFound) {
+      platform::reportDiagnostic(platform::DiagnosticLine("postsift: base #")
+                                     .program(std::to_string(b.baseIndex + 1))
+                                     .program(" passed over: ")
+                                     .add(platform::describeFileFailure(opened.failure)));
     }
     return;
   }
