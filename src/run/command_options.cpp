@@ -14,11 +14,10 @@ CommandOptions commandOptions;
 
 namespace {
 
-constexpr const char* kSynopsis =
-    "Usage: postsift [--dry-run] [CONFIG]\n"
-    "       postsift --undelete [--dry-run] [FILE]\n";
+constexpr std::string_view kSynopsis = "Usage: postsift [--dry-run] [CONFIG]";
+constexpr std::string_view kUndeleteSynopsis = "       postsift --undelete [--dry-run] [FILE]";
 
-CommandOptions refused(std::string problem) {
+CommandOptions refused(platform::DiagnosticLine problem) {
   CommandOptions options;
   options.action = CommandOptions::Action::kRefuse;
   options.problem = std::move(problem);
@@ -64,12 +63,17 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
       }
       // A lone "-" is a file name; anything else with a leading hyphen is meant as an option.
       if (argument.size() > 1 && argument[0] == '-') {
-        return refused("unknown option '" + argument + "'");
+        return refused(platform::DiagnosticLine("unknown option '").host(argument).program("'"));
       }
     }
-    if (argument.empty()) return refused("empty " + noun);
-    if (havePath)
-      return refused("more than one " + noun + ": '" + path + "' and '" + argument + "'");
+    if (argument.empty()) return refused(platform::DiagnosticLine("empty " + noun));
+    if (havePath) {
+      return refused(platform::DiagnosticLine("more than one " + noun + ": '")
+                         .host(path)
+                         .program("' and '")
+                         .host(argument)
+                         .program("'"));
+    }
     path = argument;
     havePath = true;
   }
@@ -86,8 +90,8 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string helpText() {
-  return std::string(kSynopsis) +
-         "\n"
+  return std::string(kSynopsis) + "\n" + std::string(kUndeleteSynopsis) +
+         "\n\n"
          "Finds unwanted messages in every message base of a Renegade BBS and marks them\n"
          "deleted. CONFIG is the configuration file; without it, postsift.cfg in the\n"
          "current directory is read. The path is taken whole, blanks included.\n"
@@ -134,8 +138,10 @@ std::string versionText() {
   return "postsift " POSTSIFT_VERSION "\n";
 }
 
-std::string usageText(const std::string& problem) {
-  return "postsift: " + problem + "\n" + kSynopsis + "Try 'postsift --help' for more.\n";
+std::vector<platform::DiagnosticLine> usageLines(const platform::DiagnosticLine& problem) {
+  return {platform::DiagnosticLine("postsift: ").add(problem), platform::DiagnosticLine(kSynopsis),
+          platform::DiagnosticLine(kUndeleteSynopsis),
+          platform::DiagnosticLine("Try 'postsift --help' for more.")};
 }
 
 std::optional<platform::EarlyEnd> earlyEndOf(const CommandOptions& options) {
@@ -143,15 +149,15 @@ std::optional<platform::EarlyEnd> earlyEndOf(const CommandOptions& options) {
     case CommandOptions::Action::kRun:
       return std::nullopt;
     case CommandOptions::Action::kHelp:
-      return platform::EarlyEnd{0, helpText(), ""};
+      return platform::EarlyEnd{0, helpText(), {}};
     case CommandOptions::Action::kVersion:
-      return platform::EarlyEnd{0, versionText(), ""};
+      return platform::EarlyEnd{0, versionText(), {}};
     case CommandOptions::Action::kUndelete:
       return runUndelete(options.journalPath, options.dryRun);
     case CommandOptions::Action::kRefuse:
       break;
   }
-  return platform::EarlyEnd{2, "", usageText(options.problem)};
+  return platform::EarlyEnd{2, "", usageLines(options.problem)};
 }
 
 std::optional<platform::EarlyEnd> earlyEnd(const std::vector<std::string>& arguments) {

@@ -77,7 +77,10 @@ std::string described(const DeletionEntry& e) {
 }
 
 platform::EarlyEnd failedRead(const platform::FileStatus& status) {
-  return {status.code, "", "postsift: " + platform::describeFileFailure(status.failure) + "\n"};
+  return {
+      status.code,
+      "",
+      {platform::DiagnosticLine("postsift: ").add(platform::describeFileFailure(status.failure))}};
 }
 
 }  // namespace
@@ -101,9 +104,12 @@ platform::EarlyEnd runUndelete(const std::string& journal, bool dryRun) {
     if (number == 1) {
       if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
         (void)file.close();
-        return {kExitIncomplete, "",
-                "postsift: " + shownPath +
-                    " is UTF-16 text; nothing was restored. Save it as UTF-8 and run again.\n"};
+        return {kExitIncomplete,
+                "",
+                {platform::DiagnosticLine("postsift: ")
+                     .host(path)
+                     .program(" is UTF-16 text; nothing was restored. Save it as UTF-8 and run "
+                              "again.")}};
       }
       if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     }
@@ -171,7 +177,7 @@ platform::EarlyEnd runUndelete(const std::string& journal, bool dryRun) {
   platform::fileOpenMode = savedMode;
 
   if (considered == 0) {
-    return {0, shownPath + " lists no deletion; nothing to restore.\n", ""};
+    return {0, shownPath + " lists no deletion; nothing to restore.\n", {}};
   }
   out += "Undelete" + std::string(dryRun ? " (dry run)" : "") + ": " + std::to_string(considered) +
          (considered == 1 ? " line, " : " lines, ") + std::to_string(restored) +
@@ -181,7 +187,7 @@ platform::EarlyEnd runUndelete(const std::string& journal, bool dryRun) {
   out +=
       "The users and words that deleted them will delete them again on the next run unless "
       "the configuration changes.\n";
-  return {leftAlone == 0 ? 0 : kExitIncomplete, out, ""};
+  return {leftAlone == 0 ? 0 : kExitIncomplete, out, {}};
 }
 
 }  // namespace postsift
