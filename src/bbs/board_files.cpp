@@ -26,6 +26,8 @@ void resetBoardState() {
   b.baseRecord = {};
   b.baseDisplayName.clear();
   b.skipBase = false;
+  b.headerCount = 0;
+  b.walkEnded = false;
   b.messageIndex = 0;
   b.header = {};
   b.textLine.clear();

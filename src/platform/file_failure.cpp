@@ -52,6 +52,8 @@ const char* verb(FileOperation operation) {
       return "flush";
     case FileOperation::kClose:
       return "close";
+    case FileOperation::kIdentify:
+      return "look up";
   }
   return "use";
 }

@@ -13,7 +13,17 @@
 
 namespace postsift::platform {
 
-enum class FileOperation { kOpen, kCreate, kRead, kWrite, kSeek, kSize, kFlush, kClose };
+enum class FileOperation {
+  kOpen,
+  kCreate,
+  kRead,
+  kWrite,
+  kSeek,
+  kSize,
+  kFlush,
+  kClose,
+  kIdentify,  // does the file's path still name it?
+};
 
 struct FileFailure {
   FileOperation operation = FileOperation::kOpen;

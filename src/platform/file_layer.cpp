@@ -43,6 +43,12 @@ class HostFileSystem final : public FileSystem {
   IoStatus truncateFile(FileHandle file, std::uint64_t length) override {
     return os::truncateFile(file, length);
   }
+  IoStatus identifyFile(FileHandle file, FileIdentity& identity) override {
+    return os::identifyFile(file, identity);
+  }
+  IoStatus identifyPath(std::string_view path, FileIdentity& identity) override {
+    return os::identifyPath(path, identity);
+  }
   bool entryExists(std::string_view path) override { return os::entryExists(path); }
 };
 
@@ -152,6 +158,7 @@ IoStatus DataFile::open(std::string_view path, std::size_t recordSize, FileAcces
   if (isOpen()) (void)closeHandle(handle_);
   recordSize_ = recordSize == 0 ? 1 : recordSize;
   position_ = 0;
+  path_ = path;
   // Reading only keeps the sharing bits of the open mode.
   const std::uint8_t code = access == FileAccess::kReadOnly
                                 ? static_cast<std::uint8_t>(fileOpenMode & ~7u)
@@ -182,6 +189,19 @@ IoStatus DataFile::read(void* buffer, std::size_t records) {
   return status;
 }
 
+IoStatus DataFile::readIfThere(void* buffer, bool& there) {
+  there = false;
+  if (IoStatus fault = beginOperation(FileOperation::kRead, this)) return fault;
+  if (!isOpen()) return dosError::kNotOpen;
+  std::size_t got = 0;
+  if (IoStatus status =
+          os::fileSystem().readAt(handle_, position_ * recordSize_, buffer, recordSize_, got))
+    return status;
+  there = got == recordSize_;
+  if (there) ++position_;
+  return dosError::kNone;
+}
+
 IoStatus DataFile::write(const void* buffer, std::size_t records) {
   if (IoStatus fault = beginOperation(FileOperation::kWrite, this)) return fault;
   if (!isOpen()) return dosError::kNotOpen;
@@ -197,6 +217,20 @@ IoStatus DataFile::size(std::uint64_t& records) {
   std::uint64_t bytes = 0;
   if (IoStatus status = os::fileSystem().fileSize(handle_, bytes)) return status;
   records = bytes / recordSize_;
+  return dosError::kNone;
+}
+
+IoStatus DataFile::pathStillNamesIt(bool& named) {
+  named = false;
+  if (IoStatus fault = beginOperation(FileOperation::kIdentify, this)) return fault;
+  if (!isOpen()) return dosError::kNotOpen;
+  os::FileIdentity held, now;
+  if (IoStatus status = os::fileSystem().identifyFile(handle_, held)) return status;
+  const IoStatus found = os::fileSystem().identifyPath(path_, now);
+  // No file there is an answer, not a failure: the file was removed or renamed away.
+  if (found == dosError::kFileNotFound || found == dosError::kPathNotFound) return dosError::kNone;
+  if (found != dosError::kNone) return found;
+  named = held == now;
   return dosError::kNone;
 }
 

@@ -70,6 +70,9 @@ class DataFile {
   // fewer bytes than asked is error 100.
   [[nodiscard]] IoStatus read(void* buffer, std::size_t records = 1);
   [[nodiscard]] IoStatus write(const void* buffer, std::size_t records = 1);
+  // Reads one record at the position as read does, but a file that now ends before the
+  // record's end is no failure: `there` is then clear and the position stays.
+  [[nodiscard]] IoStatus readIfThere(void* buffer, bool& there);
   // Whole records in the file.
   [[nodiscard]] IoStatus size(std::uint64_t& records);
   // Byte-addressed access that leaves the record position alone.
@@ -79,9 +82,13 @@ class DataFile {
   // first byte (the next read there tells); `got` says how many. Nothing read is error 100.
   [[nodiscard]] IoStatus readUpTo(std::uint64_t byteOffset, void* buffer, std::size_t bytes,
                                   std::size_t& got);
+  // `named` is set when the path the file was opened on still names the file held open: it is
+  // clear when that path names no file now, or another one (a new file renamed over it).
+  [[nodiscard]] IoStatus pathStillNamesIt(bool& named);
 
  private:
   std::intptr_t handle_ = -1;
+  std::string path_;
   std::size_t recordSize_ = 1;
   std::uint64_t position_ = 0;  // in records
 };

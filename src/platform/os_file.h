@@ -57,6 +57,21 @@ std::optional<OpenMode> decodeOpenMode(std::uint8_t code);
 // Cuts the file to `length` bytes.
 [[nodiscard]] IoStatus truncateFile(FileHandle file, std::uint64_t length);
 
+// What tells a file from every other file of the host: its volume and its number there (the
+// device and inode; the volume serial number and file ID). Names do not enter into it: a file
+// renamed over another is another file.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t fileHigh = 0;
+  std::uint64_t fileLow = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+// The identity of the open `file`.
+[[nodiscard]] IoStatus identifyFile(FileHandle file, FileIdentity& identity);
+// The identity of the file that `path` names now, found as an open finds it; 2 or 3 when it
+// names none.
+[[nodiscard]] IoStatus identifyPath(std::string_view path, FileIdentity& identity);
+
 // True when a directory entry of any kind (file, directory, link, device) has this name.
 bool entryExists(std::string_view path);
 // The names of the entries of `directory` ("" for the current one), without "." and "..",
@@ -85,6 +100,8 @@ class FileSystem {
                                          std::size_t bytes) = 0;
   [[nodiscard]] virtual IoStatus fileSize(FileHandle file, std::uint64_t& bytes) = 0;
   [[nodiscard]] virtual IoStatus truncateFile(FileHandle file, std::uint64_t length) = 0;
+  [[nodiscard]] virtual IoStatus identifyFile(FileHandle file, FileIdentity& identity) = 0;
+  [[nodiscard]] virtual IoStatus identifyPath(std::string_view path, FileIdentity& identity) = 0;
   virtual bool entryExists(std::string_view path) = 0;
 };
 

@@ -48,6 +48,12 @@ class FaultingFileSystem final : public os::FileSystem {
   IoStatus truncateFile(os::FileHandle file, std::uint64_t length) override {
     return host_.truncateFile(file, length);
   }
+  IoStatus identifyFile(os::FileHandle file, os::FileIdentity& identity) override {
+    return host_.identifyFile(file, identity);
+  }
+  IoStatus identifyPath(std::string_view path, os::FileIdentity& identity) override {
+    return host_.identifyPath(path, identity);
+  }
   bool entryExists(std::string_view path) override { return host_.entryExists(path); }
 
  private:

@@ -179,6 +179,45 @@ IoStatus truncateFile(FileHandle file, std::uint64_t length) {
   return error == EBADF ? dosError::kBadHandle : dosError::kAccessDenied;
 }
 
+namespace {
+FileIdentity identityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), 0, static_cast<std::uint64_t>(info.st_ino)};
+}
+}  // namespace
+
+IoStatus identifyFile(FileHandle file, FileIdentity& identity) {
+  struct stat info {};
+  if (::fstat(static_cast<int>(file), &info) != 0) {
+    noteSystemError(errno);
+    return dosError::kBadHandle;
+  }
+  identity = identityOf(info);
+  return dosError::kNone;
+}
+
+IoStatus identifyPath(std::string_view path, FileIdentity& identity) {
+  // As an open finds it: as written first, then through the name look-up.
+  struct stat info {};
+  const std::string asWritten = posix::hostSeparators(path);
+  if (!asWritten.empty() && ::stat(asWritten.c_str(), &info) == 0) {
+    identity = identityOf(info);
+    return dosError::kNone;
+  }
+  const posix::ResolvedPath host = posix::resolveDosPath(path);
+  if (host.status != dosError::kNone) {
+    noteFileFailure(posix::describeHostPlace(host),
+                    "no guess between names that differ only in letter case");
+    return host.status;
+  }
+  if (::stat(host.path.c_str(), &info) != 0) {
+    const int error = errno;
+    noteFileFailure(posix::describeHostPlace(host), std::strerror(error));
+    return openFailure(error, host.path);
+  }
+  identity = identityOf(info);
+  return dosError::kNone;
+}
+
 bool entryExists(std::string_view path) {
   const posix::ResolvedPath host = posix::resolveDosPath(path);
   struct stat info {};
