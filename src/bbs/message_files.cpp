@@ -103,11 +103,11 @@ void scanBase() {
   // Written only to mark a deletion, so a dry run reads it only.
   const platform::FileAccess headerAccess =
       commandOptions.dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode;
-  const platform::IoStatus opened =
+  const platform::FileStatus opened =
       b.headerFile.open(basePath(".hdr"), layout::header::kSize, headerAccess);
-  if (opened != platform::dosError::kNone) {
-    if (opened != platform::dosError::kFileNotFound)
-      passOverBase(platform::describeFileFailure(platform::currentFileFailure(opened)));
+  if (opened.failed()) {
+    if (opened.code != platform::dosError::kFileNotFound)
+      passOverBase(platform::describeFileFailure(opened.failure));
     return;
   }
   b.headerCount = 0;

@@ -34,13 +34,14 @@ ErrorAddress placeOf(const std::source_location& where);
                                     std::source_location where = std::source_location::current());
 // Ends the program at once with `code`, no run-time error pending.
 [[noreturn]] void haltProcess(int code);
-// Ends the program at once with run-time error `code`, the outcome of the file operation just
-// made; the end of the run then names that operation's failure on standard error.
-[[noreturn]] void raiseFileError(IoStatus code,
+// Ends the program at once with run-time error `status.code`, the outcome of a failed file
+// operation; the end of the run then names that failure on standard error.
+[[noreturn]] void raiseFileError(const FileStatus& status,
                                  std::source_location where = std::source_location::current());
 // Ends the program with the failure's number when `status` is a failure.
-inline void ioCheck(IoStatus status, std::source_location where = std::source_location::current()) {
-  if (status != dosError::kNone) raiseFileError(status, where);
+inline void ioCheck(const FileStatus& status,
+                    std::source_location where = std::source_location::current()) {
+  if (status.failed()) raiseFileError(status, where);
 }
 
 class Clock;
@@ -78,8 +79,18 @@ ProcessEnvironment& currentEnvironment();
 void reportDiagnostic(std::string line);
 
 // Break handling: a break requested (Ctrl-C, a terminating signal) ends the program with exit
-// code 255 at the next console write or key read.
+// code 255 at the next console write or key read. The request stays until cleared: the host
+// clears it where it installs its break handlers, so that one that comes before the run is
+// kept; in-process runs are cleared by whoever starts them.
 void requestBreak();
+bool breakRequested();
+void clearBreak();
 void checkBreak();
+
+// The console's output cannot be written: a transcript write failed (`code` 101, a disk write
+// error, `line` saying why on standard error) or the terminal hung up (255, the break). The
+// run ends with it at once, at the console write or key read under way, before anything more
+// is done; only the first is kept. Once the run is ending it changes nothing.
+void noteOutputFailure(int code, std::string line);
 
 }  // namespace postsift::platform
