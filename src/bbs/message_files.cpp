@@ -103,8 +103,8 @@ void scanBase() {
   // Written only to mark a deletion, so a dry run reads it only.
   const platform::FileAccess headerAccess =
       commandOptions.dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode;
-  const platform::FileStatus opened =
-      b.headerFile.open(basePath(".hdr"), layout::header::kSize, headerAccess);
+  const platform::FileStatus opened = b.headerFile.open(
+      {basePath(".hdr"), platform::TextOrigin::kCp437}, layout::header::kSize, headerAccess);
   if (opened.failed()) {
     if (opened.code != platform::dosError::kFileNotFound)
       passOverBase(platform::describeFileFailure(opened.failure));
@@ -141,7 +141,8 @@ void scanMessageText() {
     (void)matchWordsInLine();
     return;
   }
-  ioCheck(b.textFile.open(basePath(".dat"), 1, platform::FileAccess::kReadOnly));
+  ioCheck(b.textFile.open({basePath(".dat"), platform::TextOrigin::kCp437}, 1,
+                          platform::FileAccess::kReadOnly));
   // The pointer counts from 1; a pointer of 0 wraps to the far end of the file, and the
   // first read there comes up short.
   textWindow.fileOffset = static_cast<std::uint32_t>(b.header.textPointer - 1);
@@ -213,13 +214,16 @@ void endBaseWalk(ShownRecord why) {
       reason += "was replaced during the search";
       break;
   }
-  passOverBase(reason + ", at message #" + std::to_string(std::uint64_t{b.messageIndex} + 1) +
-               " of " + std::to_string(b.headerCount));
+  passOverBase(platform::DiagnosticLine(reason + ", at message #" +
+                                        std::to_string(std::uint64_t{b.messageIndex} + 1) + " of " +
+                                        std::to_string(b.headerCount)));
 }
 
-void passOverBase(std::string_view why) {
-  platform::reportDiagnostic("postsift: base #" + std::to_string(boardState.baseIndex + 1) +
-                             " passed over: " + std::string(why));
+void passOverBase(const platform::DiagnosticLine& why) {
+  platform::reportDiagnostic(platform::DiagnosticLine("postsift: base #")
+                                 .program(std::to_string(boardState.baseIndex + 1))
+                                 .program(" passed over: ")
+                                 .add(why));
 }
 
 void closeAllFiles() {

@@ -3,7 +3,7 @@
 // deletion mark written back in place.
 #pragma once
 
-#include <string_view>
+#include "platform/diagnostic_line.h"
 
 namespace postsift {
 
@@ -33,7 +33,7 @@ void markDeleted();
 // no longer name the messages they were counted for. The base is passed over.
 void endBaseWalk(ShownRecord why);
 // A base not searched to its end, or not at all: named on standard error with `why`.
-void passOverBase(std::string_view why);
+void passOverBase(const platform::DiagnosticLine& why);
 // Closes every file of the run, ignoring every outcome.
 void closeAllFiles();
 
