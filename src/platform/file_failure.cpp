@@ -27,6 +27,10 @@ const char* verb(FileOperation operation) {
       return "close";
     case FileOperation::kIdentify:
       return "look up";
+    case FileOperation::kLock:
+      return "lock";
+    case FileOperation::kCut:
+      return "cut short";
   }
   return "use";
 }
