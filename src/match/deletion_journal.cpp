@@ -47,9 +47,13 @@ void openDeletionJournal() {
   platform::ioCheck(journal.open(kDeletionLogName));
 }
 
-bool journalDeletion(std::span<const std::uint8_t> record) {
-  if ((record[layout::header::kStatusOffset] & layout::header::kDeletedBit) != 0) return false;
-  const BoardScanState& b = boardState;
+bool journalDeletion() {
+  BoardScanState& b = boardState;
+  std::uint8_t status = 0;
+  platform::ioCheck(b.headerFile.readAt(
+      std::uint64_t{b.messageIndex} * layout::header::kSize + layout::header::kStatusOffset,
+      &status, 1));
+  if ((status & layout::header::kDeletedBit) != 0) return false;
   const MatchState& m = matchState;
   DeletionEntry e;
   e.run = runId;
@@ -64,7 +68,8 @@ bool journalDeletion(std::span<const std::uint8_t> record) {
   e.boardPath = b.messageDirectory.str() + b.baseRecord.fileName.str() + ".hdr";
   e.hostPath = b.headerFile.hostPath();
   e.recordIndex = b.messageIndex;
-  e.check = recordCheck(record);
+  // The record on disk is the one judged but for its status byte, which the check leaves out.
+  e.check = recordCheck(b.header.raw);
   platform::ioCheck(journal.append(formatDeletionLine(e)));
   return true;
 }

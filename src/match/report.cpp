@@ -94,6 +94,18 @@ void showReport(MatchReport::Kind kind) {
   showMatchReport(report);
 }
 
+// The message is not the one shown any more: nothing is deleted, the refusal is shown as long as
+// a deletion report is, and the rest of the base is given up.
+void refuseDeletion(ShownRecord why) {
+  showChangedMessage(static_cast<long long>(boardState.messageIndex) + 1);
+  platform::reportDiagnostic(platform::DiagnosticLine("postsift: " + placeShown() +
+                                                      " changed while it was shown; not deleted"));
+  endBaseWalk(why);
+  matchState.clearFlags();
+  platform::waitMilliseconds(1500);
+  clearWorkArea();
+}
+
 }  // namespace
 
 void reportMatch() {
@@ -119,25 +131,27 @@ void reportMatch() {
     }
   }
   clearWorkArea();
-  if (!commandOptions.dryRun) {
-    // Written down before it is shown or made: a deletion that DELETED.LOG does not hold is
-    // never made. The board may have deleted the message meanwhile: that needs no line.
-    BoardScanState& b = boardState;
-    std::array<std::uint8_t, layout::header::kSize> record{};
-    platform::ioCheck(b.headerFile.readAt(std::uint64_t{b.messageIndex} * layout::header::kSize,
-                                          record.data(), record.size()));
-    if (!journalDeletion(record)) {
-      b.header.raw = record;
-      decodeHeader(b.header);
-      m.clearFlags();
-      return;
-    }
-  }
-  showReport(commandOptions.dryRun ? MatchReport::Kind::kUnwanted : MatchReport::Kind::kDeletion);
   if (commandOptions.dryRun) {
+    showReport(MatchReport::Kind::kUnwanted);
     // Taken as deleted for the rest of this message, as after a deletion, but only here.
     boardState.header.status |= layout::header::kDeletedBit;
   } else {
+    // The board may have packed or rewritten the base while the message was shown: first make
+    // sure the record on disk is still the one judged and shown.
+    if (const ShownRecord check = checkShownRecord(); check != ShownRecord::kAsShown) {
+      refuseDeletion(check);
+      return;
+    }
+    // Then its line in DELETED.LOG, on the disk before anything shows or makes the deletion:
+    // a deletion that the log does not hold is never made. A message the board deleted
+    // meanwhile needs no line and no deletion: its header is only taken again.
+    if (!journalDeletion()) {
+      markDeleted();
+      m.clearFlags();
+      return;
+    }
+    // Then the report, and the write at once after it.
+    showReport(MatchReport::Kind::kDeletion);
     markDeleted();
   }
   ++unwantedMessageCount;

@@ -87,6 +87,20 @@ Result openAppending(std::string_view path, FileHandle& file);
 Result appendBytes(FileHandle file, const void* buffer, std::size_t bytes);
 // Forces what was written to the disk (fsync; FlushFileBuffers).
 Result syncToDisk(FileHandle file);
+// What tells a file from every other file of the host: its volume and its number there (the
+// device and inode; the volume serial number and file ID). Names do not enter into it: a file
+// renamed over another is another file.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t fileHigh = 0;
+  std::uint64_t fileLow = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+// The identity of the open `file`.
+Result identifyFile(FileHandle file, FileIdentity& identity);
+// The identity of the file that `path` names now, found as an open finds it; 2 or 3 when it
+// names none.
+Result identifyPath(std::string_view path, FileIdentity& identity);
 
 // True when a directory entry of any kind (file, directory, link, device) has this name.
 bool entryExists(std::string_view path);
@@ -117,6 +131,8 @@ class FileSystem {
   virtual Result openAppending(std::string_view path, FileHandle& file) = 0;
   virtual Result appendBytes(FileHandle file, const void* buffer, std::size_t bytes) = 0;
   virtual Result syncToDisk(FileHandle file) = 0;
+  virtual Result identifyFile(FileHandle file, FileIdentity& identity) = 0;
+  virtual Result identifyPath(std::string_view path, FileIdentity& identity) = 0;
   virtual Result lockFile(FileHandle file) = 0;
   virtual Result unlockFile(FileHandle file) = 0;
   virtual bool entryExists(std::string_view path) = 0;
