@@ -139,8 +139,7 @@ TEST_F(RunTest, AnArgumentInUtf8IsShownInCodePage437WhereItCanBe) {
     RunResult r = run({c.argument});
     EXPECT_EQ(r.exitCode, 106);
     EXPECT_EQ(reading, "Reading " + c.reading + "...");
-    EXPECT_EQ(r.screen.rowText(9).rfind(c.refusal + " line 2: ", 0), 0u)
-        << r.screen.rowText(9);
+    EXPECT_EQ(r.screen.rowText(9).rfind(c.refusal + " line 2: ", 0), 0u) << r.screen.rowText(9);
   }
 }
 
