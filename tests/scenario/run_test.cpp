@@ -131,7 +131,8 @@ TEST_F(RunTest, AnArgumentInUtf8IsShownInCodePage437WhereItCanBe) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.argument);
-    writeConfiguration(c.argument, {.fieldMode = "BTOH"});
+    // The name in UTF-8 on either host, as the argument gives it.
+    writeConfiguration(std::u8string(c.argument.begin(), c.argument.end()), {.fieldMode = "BTOH"});
     std::string reading;
     clock.onWait = [&](unsigned) {
       if (clock.waits.size() == 1) reading = currentEnvironmentScreen().trimmedRow(7);
