@@ -52,7 +52,8 @@ enum class Access { kRead, kWrite, kReadWrite };
 enum class Sharing { kCompatibility, kDenyAll, kDenyWrite, kDenyRead, kDenyNone };
 enum class Creation {
   kOpenExisting,
-  kCreateEmpty,  // creates the file, or empties the one there
+  kCreateEmpty,   // creates the file, or empties the one there
+  kOpenOrCreate,  // opens the file, or creates it empty when there is none
 };
 
 struct OpenMode {
@@ -77,6 +78,27 @@ Result writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std::s
 Result fileSize(FileHandle file, std::uint64_t& bytes);
 // Cuts the file to `length` bytes.
 Result truncateFile(FileHandle file, std::uint64_t length);
+// Takes an exclusive lock on the whole file, against every other process that asks for one,
+// waiting up to kLockPatienceMilliseconds for a holder to let go; then fails as access denied (5).
+Result lockFile(FileHandle file);
+// Lets go of the lock; closing the file does too.
+Result unlockFile(FileHandle file);
+inline constexpr int kLockPatienceMilliseconds = 2000;
+
+// What tells a file from every other file of the host: its volume and its number there (the
+// device and inode; the volume serial number and file ID). Names do not enter into it: a file
+// renamed over another is another file.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t fileHigh = 0;
+  std::uint64_t fileLow = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+// The identity of the open `file`.
+Result identifyFile(FileHandle file, FileIdentity& identity);
+// The identity of the file that `path` names now, found as an open finds it; 2 or 3 when it
+// names none.
+Result identifyPath(std::string_view path, FileIdentity& identity);
 
 // True when a directory entry of any kind (file, directory, link, device) has this name.
 bool entryExists(std::string_view path);
@@ -104,6 +126,10 @@ class FileSystem {
                          std::size_t bytes) = 0;
   virtual Result fileSize(FileHandle file, std::uint64_t& bytes) = 0;
   virtual Result truncateFile(FileHandle file, std::uint64_t length) = 0;
+  virtual Result identifyFile(FileHandle file, FileIdentity& identity) = 0;
+  virtual Result identifyPath(std::string_view path, FileIdentity& identity) = 0;
+  virtual Result lockFile(FileHandle file) = 0;
+  virtual Result unlockFile(FileHandle file) = 0;
   virtual bool entryExists(std::string_view path) = 0;
 };
 
