@@ -35,7 +35,8 @@ ErrorAddress placeOf(const std::source_location& where);
 // Ends the program at once with `code`, no run-time error pending.
 [[noreturn]] void haltProcess(int code);
 // Ends the program at once with run-time error `code`, the outcome of the file operation just
-// made; the end of the run then names that operation's failure on standard error.
+// made; the end of the run then names that operation's failure on standard error. A break
+// requested meanwhile ends it as the break instead.
 [[noreturn]] void raiseFileError(IoStatus code,
                                  std::source_location where = std::source_location::current());
 // Ends the program with the failure's number when `status` is a failure.

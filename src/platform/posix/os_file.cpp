@@ -12,6 +12,8 @@
 
 #include "platform/file_failure.h"
 #include "platform/posix/dos_path.h"
+#include "platform/posix/stream_file.h"
+#include "platform/process.h"
 
 namespace postsift::platform::os {
 
@@ -50,7 +52,8 @@ IoStatus openFailure(int error, const std::string& path) {
 }
 
 int openFlags(OpenMode mode, Creation creation) {
-  int flags = O_CLOEXEC;
+  // A FIFO opens at once, writer or none, and no terminal becomes ours.
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   switch (mode.access) {
     case Access::kRead:
       flags |= O_RDONLY;
@@ -64,6 +67,11 @@ int openFlags(OpenMode mode, Creation creation) {
   }
   if (creation == Creation::kCreateEmpty) flags |= O_CREAT | O_TRUNC;
   return flags;
+}
+
+std::string tooLong() {
+  return "a pipe or device that goes on past " + std::to_string(posix::kMostStreamBytes >> 20) +
+         " MiB";
 }
 
 IoStatus writeFailure(int error) {
@@ -105,18 +113,30 @@ IoStatus openFile(std::string_view path, OpenMode mode, Creation creation, FileH
     }
     noteHostPath(posix::absoluteHostPath(host.path));
   }
-  // Opened for writing, a directory has already failed (EISDIR).
+  // What was opened. Opened for writing, a directory has already failed (EISDIR).
   struct stat info {};
-  if (mode.access == Access::kRead && (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     ::close(fd);
     noteSystemError(EISDIR);
     return dosError::kAccessDenied;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    // A pipe that we would both write and read never ends, and takes no write in place.
+    if (mode.access != Access::kRead && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
+      ::close(fd);
+      noteFileFailure({}, "a pipe, not a file that can be changed in place");
+      return dosError::kAccessDenied;
+    }
+    // Read as a stream, waiting for its writer: a break ends the wait.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    posix::holdAsStream(fd);
   }
   file = fd;
   return dosError::kNone;
 }
 
 IoStatus closeFile(FileHandle file) {
+  posix::forgetStream(static_cast<int>(file));
   if (::close(static_cast<int>(file)) != 0 && errno != EINTR) {
     const int error = errno;
     noteSystemError(error);
@@ -128,11 +148,17 @@ IoStatus closeFile(FileHandle file) {
 IoStatus readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
                 std::size_t& got) {
   got = 0;
+  if (posix::isStream(static_cast<int>(file))) {
+    const int error = posix::streamReadAt(static_cast<int>(file), offset, buffer, bytes, got);
+    if (error == 0) return dosError::kNone;
+    noteFileFailure({}, error == posix::kStreamTooLong ? tooLong() : std::strerror(error));
+    return dosError::kReadFault;
+  }
   auto* out = static_cast<char*>(buffer);
   while (got < bytes) {
     const ssize_t part =
         ::pread(static_cast<int>(file), out + got, bytes - got, static_cast<off_t>(offset + got));
-    if (part < 0 && errno == EINTR) continue;
+    if (part < 0 && errno == EINTR && !breakRequested()) continue;
     if (part < 0) {
       const int error = errno;
       noteSystemError(error);
@@ -150,7 +176,7 @@ IoStatus writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std:
   while (put < bytes) {
     const ssize_t part =
         ::pwrite(static_cast<int>(file), in + put, bytes - put, static_cast<off_t>(offset + put));
-    if (part < 0 && errno == EINTR) continue;
+    if (part < 0 && errno == EINTR && !breakRequested()) continue;
     if (part < 0) {
       const int error = errno;
       noteSystemError(error);
@@ -163,6 +189,12 @@ IoStatus writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std:
 }
 
 IoStatus fileSize(FileHandle file, std::uint64_t& bytes) {
+  if (posix::isStream(static_cast<int>(file))) {
+    const int error = posix::streamSize(static_cast<int>(file), bytes);
+    if (error == 0) return dosError::kNone;
+    noteFileFailure({}, error == posix::kStreamTooLong ? tooLong() : std::strerror(error));
+    return dosError::kReadFault;
+  }
   struct stat info {};
   if (::fstat(static_cast<int>(file), &info) != 0) {
     noteSystemError(errno);
