@@ -26,6 +26,8 @@ void resetBoardState() {
   b.baseRecord = {};
   b.baseDisplayName.clear();
   b.skipBase = false;
+  b.headerCount = 0;
+  b.walkEnded = false;
   b.messageIndex = 0;
   b.header = {};
   b.textLine.clear();
@@ -34,12 +36,13 @@ void resetBoardState() {
 
 void loadSystemRecord() {
   BoardScanState& b = boardState;
-  const std::string path = scanSettings.bbsDirectory.str() + "renegade.dat";
+  const std::string path = scanSettings.bbsDirectory + "renegade.dat";
+  // Shown as its first 80 characters, however long the path used.
   showReadingLine(upcaseText(scanSettings.bbsDirectory).str() + "RENEGADE.DAT");
   platform::waitMilliseconds(1000);
 
   // Opened as bytes: the record's size is known only once the file has told its layout.
-  ioCheck(b.systemFile.open(path, 1, platform::FileAccess::kReadOnly));
+  ioCheck(b.systemFile.open({path, scanSettings.textOrigin}, 1, platform::FileAccess::kReadOnly));
   std::uint64_t fileSize = 0;
   ioCheck(b.systemFile.size(fileSize));
   std::vector<std::uint8_t> head(std::min<std::uint64_t>(fileSize, layout::kVersionProbeSize));
@@ -68,8 +71,8 @@ bool isSkippedBase(std::string_view fileName) {
 void scanMessageBases() {
   BoardScanState& b = boardState;
   const layout::BoardLayout& board = b.boardLayout;
-  ioCheck(b.baseListFile.open(b.dataDirectory.str() + "mbases.dat", board.baseRecordSize,
-                              platform::FileAccess::kReadOnly));
+  ioCheck(b.baseListFile.open({b.dataDirectory.str() + "mbases.dat", platform::TextOrigin::kCp437},
+                              board.baseRecordSize, platform::FileAccess::kReadOnly));
   std::uint64_t baseCount = 0;
   ioCheck(b.baseListFile.size(baseCount));
 

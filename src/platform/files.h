@@ -1,6 +1,7 @@
 // Record, byte and text files with the DOS file layer's behaviour. Every operation returns
-// the DOS error number of its outcome (0 for success), which the caller must look at: it decides
-// whether a failure ends the run.
+// a FileStatus: the DOS error number of its outcome (0 for success) and, for a failure, what
+// failed and why. The caller must look at it: it decides whether a failure ends the run, and
+// hands the failure on to the line that names it.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/diagnostic_line.h"
+
 namespace postsift::platform {
+
+namespace os {
+enum class Creation;  // os_file.h
+}  // namespace os
 
 using IoStatus = int;
 
@@ -39,6 +46,41 @@ inline constexpr IoStatus kReadFault = 161;
 inline constexpr IoStatus kHardwareFailure = 162;
 }  // namespace dosError
 
+enum class FileOperation {
+  kOpen,
+  kCreate,
+  kRead,
+  kWrite,
+  kSeek,
+  kSize,
+  kFlush,
+  kClose,
+  kLock,
+  kCut,
+  kIdentify,  // does the file's path still name it?
+};
+
+// A failed file operation, for the line on standard error that names it: which operation, on
+// which file as it was given, where that is on this host, and the system's own reason.
+struct FileFailure {
+  FileOperation operation = FileOperation::kOpen;
+  std::string givenPath;  // as the configuration or the board gave it
+  TextOrigin givenOrigin = TextOrigin::kHost;
+  std::string hostPlace;  // the path on this host, or where finding it stopped
+  std::string reason;     // the system's own words
+};
+
+// The outcome of a file operation; `failure` is filled only for a failure.
+struct [[nodiscard]] FileStatus {
+  IoStatus code = dosError::kNone;
+  FileFailure failure;
+
+  bool failed() const { return code != dosError::kNone; }
+  // True for a failure, as a non-zero error number is.
+  explicit operator bool() const { return failed(); }
+  friend bool operator==(const FileStatus& status, IoStatus code) { return status.code == code; }
+};
+
 // The access-and-sharing code for opening record and byte files, in the layout of the DOS
 // open call: bits 0-2 the access (0 read, 1 write, 2 read and write), bits 4-6 sharing.
 // Process-wide, like the DOS run-time's; 2 when the process starts.
@@ -46,8 +88,31 @@ extern std::uint8_t fileOpenMode;
 // The `fileOpenMode` in force when the program started, put back before each orderly exit.
 extern std::uint8_t savedOpenMode;
 
+// A path as the run was given it, and where its text came from: a failure report shows it by
+// that origin. A bare string is a host path (an argument, a name of the program's own); a path
+// that the board stores says so.
+struct GivenPath {
+  GivenPath(std::string_view path, TextOrigin from = TextOrigin::kHost)
+      : bytes(path), origin(from) {}
+  GivenPath(const std::string& path, TextOrigin from = TextOrigin::kHost)
+      : bytes(path), origin(from) {}
+  GivenPath(const char* path, TextOrigin from = TextOrigin::kHost) : bytes(path), origin(from) {}
+  std::string_view bytes;
+  TextOrigin origin;
+};
+
 // What an open asks for: the access of `fileOpenMode`, or reading only with its sharing bits.
 enum class FileAccess { kOpenMode, kReadOnly };
+
+// What a file object knows of the file it names, for the failures of its operations. Kept
+// after a failed open, so that what is later tried on it can say which file it is and why it
+// is not open.
+struct FileName {
+  std::string given;  // as the configuration or the board gave it
+  TextOrigin givenOrigin = TextOrigin::kHost;
+  std::string host;         // where it was found on this host; empty: where `given` leads
+  std::string openRefusal;  // why its last open failed; empty after one that worked
+};
 
 // A file of fixed-size records; a byte file is one with records of 1 byte.
 class DataFile {
@@ -59,35 +124,43 @@ class DataFile {
 
   // Opens an existing file in the current `fileOpenMode`, or for reading only with its
   // sharing; nothing is locked.
-  [[nodiscard]] IoStatus open(std::string_view path, std::size_t recordSize,
-                              FileAccess access = FileAccess::kOpenMode);
-  [[nodiscard]] IoStatus close();
+  FileStatus open(GivenPath path, std::size_t recordSize,
+                  FileAccess access = FileAccess::kOpenMode);
+  FileStatus close();
   bool isOpen() const { return handle_ >= 0; }
 
   // Positions are taken as unsigned 32-bit record numbers, as DOS takes them.
-  [[nodiscard]] IoStatus seek(std::uint32_t record);
+  FileStatus seek(std::uint32_t record);
   // Reads or writes exactly `records` records at the position and advances it;
   // fewer bytes than asked is error 100.
-  [[nodiscard]] IoStatus read(void* buffer, std::size_t records = 1);
-  [[nodiscard]] IoStatus write(const void* buffer, std::size_t records = 1);
+  FileStatus read(void* buffer, std::size_t records = 1);
+  FileStatus write(const void* buffer, std::size_t records = 1);
+  // Reads one record at the position as read does, but a file that now ends before the
+  // record's end is no failure: `there` is then clear and the position stays.
+  FileStatus readIfThere(void* buffer, bool& there);
   // Whole records in the file.
-  [[nodiscard]] IoStatus size(std::uint64_t& records);
+  FileStatus size(std::uint64_t& records);
   // Byte-addressed access that leaves the record position alone.
-  [[nodiscard]] IoStatus readAt(std::uint64_t byteOffset, void* buffer, std::size_t bytes);
-  [[nodiscard]] IoStatus writeAt(std::uint64_t byteOffset, const void* buffer, std::size_t bytes);
+  FileStatus readAt(std::uint64_t byteOffset, void* buffer, std::size_t bytes);
+  FileStatus writeAt(std::uint64_t byteOffset, const void* buffer, std::size_t bytes);
   // Reads up to `bytes` at `byteOffset`, fewer only where the file ends or fails after the
   // first byte (the next read there tells); `got` says how many. Nothing read is error 100.
-  [[nodiscard]] IoStatus readUpTo(std::uint64_t byteOffset, void* buffer, std::size_t bytes,
-                                  std::size_t& got);
+  FileStatus readUpTo(std::uint64_t byteOffset, void* buffer, std::size_t bytes, std::size_t& got);
+  // `named` is set when the path the file was opened on still names the file held open: it is
+  // clear when that path names no file now, or another one (a new file renamed over it).
+  FileStatus pathStillNamesIt(bool& named);
 
  private:
   std::intptr_t handle_ = -1;
+  FileName name_;
   std::size_t recordSize_ = 1;
   std::uint64_t position_ = 0;  // in records
 };
 
 // A text file: lines end at CR (an LF after it belongs to the line end; a lone LF ends a
-// line too), Ctrl-Z ends the text, reading past the end gives empty lines.
+// line too), Ctrl-Z ends the text, reading past the end gives empty lines. Written, it is shared
+// with other programs appending to it at the same time (the error log of runs that end
+// together): lines are kept until the flush, which adds them at the file's end as one piece.
 class TextFile {
  public:
   TextFile() = default;
@@ -98,34 +171,44 @@ class TextFile {
   // Opens a file for reading. The text is taken only up to `mostBytes` bytes: it ends there,
   // and `passedReadLimit` tells that the file goes on, so that a file far larger than any text
   // it should hold (a device that never ends) is not read through.
-  [[nodiscard]] IoStatus openRead(
-      std::string_view path, std::uint64_t mostBytes = std::numeric_limits<std::uint64_t>::max());
+  FileStatus openRead(GivenPath path,
+                      std::uint64_t mostBytes = std::numeric_limits<std::uint64_t>::max());
   bool passedReadLimit() const { return passedLimit_; }
-  // Opens an existing file for writing at its end; a Ctrl-Z among its last 128 bytes cuts the
-  // file at the first such byte first.
-  [[nodiscard]] IoStatus openAppend(std::string_view path);
+  // Opens a file for writing at its end: an existing one, or with kCreateMissing one created
+  // empty when there is none (one that another program made meanwhile is kept).
+  enum class Missing { kFail, kCreate };
+  FileStatus openAppend(GivenPath path, Missing missing = Missing::kFail);
   // Creates a new empty file (or empties an existing one).
-  [[nodiscard]] IoStatus create(std::string_view path);
-  [[nodiscard]] IoStatus close();
+  FileStatus create(GivenPath path);
+  // Flushes what is kept (as flush()), then closes; the first failure is the outcome.
+  FileStatus close();
   bool isOpen() const { return handle_ >= 0; }
 
   // Reads one line, keeping at most `capacity` characters and skipping the rest of the line.
   // `ended`, when given, is set when there was no line left: the text had ended before it.
   // A failing read is its error, never the end of the text.
-  [[nodiscard]] IoStatus readLine(std::string& line, std::size_t capacity, bool* ended = nullptr);
-  // Writes `text` followed by CR LF.
-  [[nodiscard]] IoStatus writeLine(std::string_view text);
-  [[nodiscard]] IoStatus flush();
+  FileStatus readLine(std::string& line, std::size_t capacity, bool* ended = nullptr);
+  // Writes `text` followed by CR LF: kept until the flush.
+  FileStatus writeLine(std::string_view text);
+  // Under an exclusive lock on the file: a Ctrl-Z among its last 128 bytes cuts it at the
+  // first such byte (the old text ends there, as DOS takes it), then what was kept is written
+  // at the end in one write. A write that fails part-way (a full disk) is cut back to where it
+  // began, so that no torn piece is left, and fails.
+  FileStatus flush();
 
  private:
   enum class Mode { kClosed, kInput, kOutput };
-  [[nodiscard]] IoStatus fill();
+  FileStatus fill();
+  FileStatus appendKept();
+  FileStatus openForWriting(GivenPath path, FileOperation operation, os::Creation creation);
   std::function<void()> forgetter();
   int nextByte();
 
   std::intptr_t handle_ = -1;
-  std::uint64_t offset_ = 0;  // where the next read or write goes
+  FileName name_;
+  std::uint64_t offset_ = 0;  // where the next read goes
   Mode mode_ = Mode::kClosed;
+  std::string kept_;  // written, not yet flushed
   std::string buffer_;
   std::size_t bufferPos_ = 0;
   bool atEnd_ = false;

@@ -30,7 +30,7 @@ std::atomic<bool> breakFlag{false};
 bool breakChecks = false;
 // The first failure of the console's output, until the run acts on it.
 int outputFailureCode = 0;
-std::string outputFailureLine;
+std::optional<DiagnosticLine> outputFailureLine;
 
 std::uint16_t hashFileName(std::string_view path) {
   std::size_t slash = path.find_last_of("/\\");
@@ -59,10 +59,10 @@ void raiseRunTimeError(int code, std::source_location where) {
   throw ProgramEnd{code, placeOf(where), std::nullopt};
 }
 
-void raiseFileError(IoStatus code, std::source_location where) {
+void raiseFileError(const FileStatus& status, std::source_location where) {
   // A break that came during the operation (it ended a wait) is what ends the run.
   checkBreak();
-  throw ProgramEnd{code, placeOf(where), currentFileFailure(code)};
+  throw ProgramEnd{status.code, placeOf(where), status.failure};
 }
 
 void haltProcess(int code) {
@@ -73,8 +73,8 @@ ProcessEnvironment& currentEnvironment() {
   return *current;
 }
 
-void reportDiagnostic(std::string line) {
-  current->diagnostics.push_back(std::move(line));
+void reportDiagnostic(const DiagnosticLine& line) {
+  current->diagnostics.push_back(line.text());
 }
 
 void requestBreak() {
@@ -92,7 +92,8 @@ void checkBreak() {
     breakChecks = false;  // the run ends once, and its end is not written where it failed
     const int code = outputFailureCode;
     outputFailureCode = 0;
-    if (!outputFailureLine.empty()) reportDiagnostic(std::move(outputFailureLine));
+    if (outputFailureLine) reportDiagnostic(*outputFailureLine);
+    outputFailureLine.reset();
     if (code == 255) haltProcess(255);
     raiseRunTimeError(code);
   }
@@ -102,10 +103,10 @@ void checkBreak() {
   }
 }
 
-void noteOutputFailure(int code, std::string line) {
+void noteOutputFailure(int code, DiagnosticLine line) {
   if (!breakChecks || outputFailureCode != 0) return;
   outputFailureCode = code;
-  outputFailureLine = std::move(line);
+  if (!line.empty()) outputFailureLine = std::move(line);
 }
 
 int runProcess(ProcessEnvironment& environment, void (*program)()) {
@@ -117,15 +118,16 @@ int runProcess(ProcessEnvironment& environment, void (*program)()) {
   fileOpenMode = 2;
   breakChecks = true;
   outputFailureCode = 0;
-  outputFailureLine.clear();
-  resetFileFailures();
+  outputFailureLine.reset();
 
-  // Only the end that ends the process is named: a failing exit hook replaces the run's own.
-  std::optional<FileFailure> endedBy;
+  // The failures that ended the run, in order: the run's own, then that of an exit hook that
+  // failed in turn (ERRORS.LOG that could not be written), which gives the exit code but does
+  // not hide what came before it.
+  std::vector<FileFailure> endedBy;
   auto record = [&endedBy](const ProgramEnd& end) {
     exitCode = static_cast<std::int16_t>(end.code);
     errorAddress = end.address;
-    endedBy = end.failure;
+    if (end.failure) endedBy.push_back(*end.failure);
   };
   try {
     program();
@@ -148,7 +150,8 @@ int runProcess(ProcessEnvironment& environment, void (*program)()) {
 
   environment.filesOpenAtEnd = closeLeftOpenFiles();
   if (environment.sink != nullptr) environment.sink->finish(environment.screen);
-  if (endedBy) reportDiagnostic("postsift: " + describeFileFailure(*endedBy));
+  for (const FileFailure& failure : endedBy)
+    reportDiagnostic(DiagnosticLine("postsift: ").add(describeFileFailure(failure)));
   return exitCode & 0xFF;
 }
 

@@ -75,6 +75,7 @@ struct Outcome {
   std::set<Message> started;        // deletion reports shown
   std::set<Message> finished;       // deletion reports that stood their 1500 ms
   std::map<int, long> headerOpens;  // base number -> the operation that opens its .hdr
+  std::optional<Message> refused;   // a message not deleted: no longer the one shown
 };
 
 class Watcher : public platform::ConsoleSink {
@@ -114,6 +115,11 @@ class FaultTest : public ScenarioTest {
     platform::clearBreak();
     outcome.exitCode = platform::runProcess(environment, runProgram);
     outcome.operations = fileOperationCount();
+    for (const std::string& line : environment.diagnostics) {
+      int base = 0, number = 0;
+      if (std::sscanf(line.c_str(), "postsift: base #%d message #%d changed", &base, &number) == 2)
+        outcome.refused = Message{base, number};
+    }
     outcome.screen = environment.screen;
     outcome.waits = clock.waits;
     clock.onWait = previousOnWait;
@@ -166,6 +172,7 @@ struct Sweep {
   std::string actionMode;
   std::vector<Message> deletions;  // in the order the scan makes them
   int textReads;                   // messages whose .dat is opened, and closed
+  int openAtEnd;                   // files still open for the closes of the end
 };
 
 void PrintTo(const Sweep& sweep, std::ostream* out) {
@@ -237,7 +244,7 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
 
   int faultPoints = 0;
   for (const Cause& cause : kCauses) {
-    int skippedBases = 0, toleratedCloses = 0;
+    int skippedBases = 0, toleratedCloses = 0, refusals = 0;
     std::size_t deletedBefore = 0;
     for (long k = 1;; ++k) {
       ASSERT_LT(k, 10 * reference.operations) << "the run never got past the fault";
@@ -255,8 +262,20 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
       ++faultPoints;
       if (o.exitCode == 0) {
         // Tolerated: the open of a .hdr (its base is passed over), the close of a .dat, the
-        // closes of the completion or of ESC.
+        // closes of the completion or of ESC; and the look-up of a header file's path before
+        // a deletion, which finding no file there answers: the message is not deleted, and
+        // neither is any later one of its base.
         EXPECT_EQ(errorLogText(), oldLog);
+        if (o.refused) {
+          ++refusals;
+          EXPECT_EQ(cause.code, platform::dosError::kFileNotFound);
+          EXPECT_TRUE(all.contains(*o.refused));
+          std::set<Message> expected;
+          for (const Message& m : all)
+            if (m.first != o.refused->first || m.second < o.refused->second) expected.insert(m);
+          EXPECT_EQ(deleted, expected);
+          continue;
+        }
         auto opened = std::find_if(o.headerOpens.begin(), o.headerOpens.end(),
                                    [k](const auto& open) { return open.second == k; });
         if (opened != o.headerOpens.end()) {
@@ -291,16 +310,21 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
       deletedBefore = deleted.size();
     }
     EXPECT_EQ(skippedBases, 4);
-    EXPECT_EQ(toleratedCloses, sweep.textReads + 5);
+    EXPECT_EQ(toleratedCloses, sweep.textReads + sweep.openAtEnd);
+    EXPECT_EQ(refusals, cause.code == platform::dosError::kFileNotFound
+                            ? static_cast<int>(sweep.deletions.size())
+                            : 0);
   }
   RecordProperty("faultPoints", faultPoints);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ScanFaultTest,
-    // ASK ends with ESC at the last message, AUTO with the completion: both close all files.
-    ::testing::Values(Sweep{"ask", {{1, 1}, {1, 3}, {2, 1}, {5, 1}}, 5},
-                      Sweep{"auto", {{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 3}, {5, 1}, {5, 2}}, 4}),
+    // ASK ends with ESC at the last message, with the base list and the last header file
+    // open; AUTO with the completion, all of its files closed already. Both close all files.
+    ::testing::Values(Sweep{"ask", {{1, 1}, {1, 3}, {2, 1}, {5, 1}}, 5, 2},
+                      Sweep{
+                          "auto", {{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 3}, {5, 1}, {5, 2}}, 4, 0}),
     [](const auto& info) { return info.param.actionMode; });
 
 // ---- the error log's own operations ----
@@ -346,10 +370,10 @@ TEST_F(LogFaultTest, EveryOperationOfTheHandlerFailsInTurn) {
     const std::vector<std::string> entry = entryOf(ending);
     std::vector<std::string> logged = entry;
     logged.push_back(kEntrySeparator);
-    // The handler's operations end the run: open, one write per line, flush, close.
-    const long handlerOperations = static_cast<long>(logged.size()) + 3;
+    // Without a log the handler's calls end the run: the create, the lock, the size, the
+    // entry's one write, the unlock, the close.
     fs::remove("ERRORS.LOG");
-    const long first = endRun(ending, {}).operations - handlerOperations + 1;
+    const long first = endRun(ending, {}).operations - 6 + 1;
     if (ending == Ending::kRunTimeError) {
       EXPECT_EQ(first, 2);  // after the failed open
     }
@@ -357,39 +381,44 @@ TEST_F(LogFaultTest, EveryOperationOfTheHandlerFailsInTurn) {
         ending == Ending::kBreak ? std::vector<unsigned>{1000, 1000} : std::vector<unsigned>{1000};
 
     for (const OldLog& old : kOldLogs) {
+      fs::remove("ERRORS.LOG");
+      if (old.before) writeFile("ERRORS.LOG", *old.before);
+      (void)endRun(ending, {});
+      const std::vector<std::string> calls(fileOperations().begin() + first - 1,
+                                           fileOperations().end());
+      EXPECT_EQ(std::count(calls.begin(), calls.end(), "write"), 1) << "one write per entry";
       for (const Cause& cause : kCauses) {
-        for (long j = 0; j <= handlerOperations; ++j) {
-          SCOPED_TRACE(std::string(old.name) + ", handler operation " + std::to_string(j) +
-                       ", cause " + std::to_string(cause.code));
+        for (std::size_t j = 0; j <= calls.size(); ++j) {
+          const std::string call = j < calls.size() ? calls[j] : "none";
+          SCOPED_TRACE(std::string(old.name) + ", handler call " + std::to_string(j) + " (" + call +
+                       "), cause " + std::to_string(cause.code));
           fs::remove("ERRORS.LOG");
           if (old.before) writeFile("ERRORS.LOG", *old.before);
-          const Outcome o = endRun(ending, {.operation = first + j, .cause = cause.code});
-          if (j == handlerOperations) {
-            // Past the handler's last operation: nothing failed.
-            EXPECT_EQ(o.operations, first + handlerOperations - 1);
-            EXPECT_EQ(o.exitCode, codeOf(ending));
-            EXPECT_EQ(maskedAddress(errorLogText()), old.kept + logLines(logged));
-            continue;
+          const Outcome o =
+              endRun(ending, {.operation = first + static_cast<long>(j), .cause = cause.code});
+          if (j == calls.size()) {
+            // Past the handler's last call: nothing failed.
+            EXPECT_EQ(o.operations, first + static_cast<long>(calls.size()) - 1);
           }
-          ++faultPoints;
-          if (j == 0) {
-            // A failed open is tried again at once, and the second attempt opens the log.
-            EXPECT_EQ(o.operations, first + handlerOperations);
+          if (call == "none" || call == "open" || call == "unlock") {
+            // Nothing failed; or a failed open is tried again at once, and the second attempt
+            // opens the log; or the lock is not let go of until the close.
             EXPECT_EQ(o.exitCode, codeOf(ending));
             EXPECT_EQ(maskedAddress(errorLogText()), old.kept + logLines(logged));
             expectShownAboveCursor(o.screen, entry);
             EXPECT_EQ(o.waits, handlerWait);
             continue;
           }
-          // A write, the flush or the close fails: the handler ends there with that error,
-          // and the platform reports it on the line after the entry.
-          const std::size_t written =
-              std::min<std::size_t>(static_cast<std::size_t>(j) - 1, logged.size());
-          EXPECT_EQ(o.operations, first + j);
+          ++faultPoints;
+          // The flush or the close fails: the handler ends there with that error, and the
+          // platform reports it on the line after the entry. The entry is whole or absent:
+          // written before a failed close, never after a failure before its write (the log
+          // as it was, its Ctrl-Z not yet cut) or of its write (after the cut).
           EXPECT_EQ(o.exitCode, cause.code);
-          EXPECT_EQ(
-              maskedAddress(errorLogText()),
-              old.kept + logLines({logged.begin(), logged.begin() + static_cast<long>(written)}));
+          std::string expected = old.before.value_or("");
+          if (call == "write") expected = old.kept;
+          if (call == "close") expected = old.kept + logLines(logged);
+          EXPECT_EQ(maskedAddress(errorLogText()), expected);
           expectShownAboveCursor(o.screen, entry, 1);
           const std::string report = o.screen.trimmedRow(o.screen.row() - 1);
           EXPECT_TRUE(std::regex_match(report, kPlatformReport)) << report;
@@ -417,15 +446,14 @@ TEST_F(LogFaultTest, FifteenAttemptsToOpenThenError105) {
       if (failures == 14) {
         // The fifteenth attempt opens it.
         EXPECT_EQ(o.exitCode, 2);
-        EXPECT_EQ(o.operations, 1 + 14 + 10);
         EXPECT_EQ(maskedAddress(errorLogText()),
                   old.kept + logLines(entry) + kEntrySeparator + "\r\n");
         continue;
       }
       // Fifteen attempts of one kind (append for a log that exists, create for one that does
-      // not), then the first write fails as not open for output.
+      // not), then the first write fails as not open for output, without a call to the host.
       EXPECT_EQ(o.exitCode, 105);
-      EXPECT_EQ(o.operations, 1 + 15 + 1);
+      EXPECT_EQ(o.operations, 1 + 15);
       if (old.before) {
         EXPECT_EQ(errorLogText(), *old.before);
       } else {
@@ -445,19 +473,19 @@ TEST_F(LogFaultTest, DirectoryAndFullDiskOnTheRealFileSystem) {
   fs::create_directory("ERRORS.LOG");
   Outcome o = endRun(Ending::kRunTimeError, {});
   EXPECT_EQ(o.exitCode, 105);
-  EXPECT_EQ(o.operations, 1 + 15 + 1);
+  EXPECT_EQ(o.operations, 1 + 15);
   EXPECT_TRUE(fs::is_empty("ERRORS.LOG"));
   expectShownAboveCursor(o.screen, entry, 1);
   EXPECT_TRUE(std::regex_match(o.screen.trimmedRow(o.screen.row() - 1),
                                std::regex("Runtime error 105 at [0-9A-F]{4}:[0-9A-F]{4}\\.")));
   fs::remove("ERRORS.LOG");
 
-  // A device that is always full: it opens, and the first write fails with 101.
+  // A device that is always full: it opens, and the entry's write fails with 101.
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   fs::create_symlink("/dev/full", "ERRORS.LOG");
   o = endRun(Ending::kRunTimeError, {});
   EXPECT_EQ(o.exitCode, 101);
-  EXPECT_EQ(o.operations, 1 + 1 + 1);
+  EXPECT_EQ(std::count(fileOperations().begin(), fileOperations().end(), "write"), 1);
   expectShownAboveCursor(o.screen, entry, 1);
   EXPECT_TRUE(std::regex_match(o.screen.trimmedRow(o.screen.row() - 1),
                                std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.")));

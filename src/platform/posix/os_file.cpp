@@ -8,9 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 
-#include "platform/file_failure.h"
 #include "platform/posix/dos_path.h"
 #include "platform/posix/stream_file.h"
 #include "platform/process.h"
@@ -19,9 +20,9 @@ namespace postsift::platform::os {
 
 namespace {
 
-// The system's words for `error`, with the failure of the operation in progress.
-void noteSystemError(int error) {
-  if (error != 0) noteFileFailure({}, std::strerror(error));
+// `status`, for the cause `error`, in the system's words.
+Result systemFailure(IoStatus status, int error) {
+  return Result::failure(status, std::strerror(error));
 }
 
 bool isDirectory(const std::string& path) {
@@ -29,7 +30,7 @@ bool isDirectory(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-IoStatus openFailure(int error, const std::string& path) {
+IoStatus openFailureCode(int error, const std::string& path) {
   switch (error) {
     case ENOENT: {
       std::size_t slash = path.find_last_of('/');
@@ -66,15 +67,21 @@ int openFlags(OpenMode mode, Creation creation) {
       break;
   }
   if (creation == Creation::kCreateEmpty) flags |= O_CREAT | O_TRUNC;
+  if (creation == Creation::kOpenOrCreate) flags |= O_CREAT;
   return flags;
 }
 
-std::string tooLong() {
-  return "a pipe or device that goes on past " + std::to_string(posix::kMostStreamBytes >> 20) +
-         " MiB";
+// A stream's failure: its system error, or that it went on past the most held of one.
+Result streamFailure(int error) {
+  if (error == posix::kStreamTooLong) {
+    return Result::failure(dosError::kReadFault, "a pipe or device that goes on past " +
+                                                     std::to_string(posix::kMostStreamBytes >> 20) +
+                                                     " MiB");
+  }
+  return Result::failure(dosError::kReadFault, std::strerror(error));
 }
 
-IoStatus writeFailure(int error) {
+IoStatus writeFailureCode(int error) {
   switch (error) {
     case EBADF:
       return dosError::kBadHandle;
@@ -87,13 +94,14 @@ IoStatus writeFailure(int error) {
 
 }  // namespace
 
-IoStatus openFile(std::string_view path, OpenMode mode, Creation creation, FileHandle& file) {
+Result openFile(std::string_view path, OpenMode mode, Creation creation, FileHandle& file) {
   file = kNoFile;
   const int flags = openFlags(mode, creation);
   // Most opens find the file as written (a scan opens a text file for every message): they
   // take one call. A failed open goes through the name look-up, which then decides; so does
   // every open that may create, so that it takes a matching entry's name.
   int fd = -1;
+  std::string found;  // the host path the look-up found, when it was needed
   if (creation == Creation::kOpenExisting) {
     const std::string asWritten = posix::hostSeparators(path);
     if (!asWritten.empty()) fd = ::open(asWritten.c_str(), flags, 0666);
@@ -101,58 +109,54 @@ IoStatus openFile(std::string_view path, OpenMode mode, Creation creation, FileH
   if (fd < 0) {
     const posix::ResolvedPath host = posix::resolveDosPath(path);
     if (host.status != dosError::kNone) {
-      noteFileFailure(posix::describeHostPlace(host),
-                      "no guess between names that differ only in letter case");
-      return host.status;
+      return Result::failure(host.status, "no guess between names that differ only in letter case",
+                             posix::describeHostPlace(host));
     }
     fd = ::open(host.path.c_str(), flags, 0666);
     if (fd < 0) {
       const int error = errno;
-      noteFileFailure(posix::describeHostPlace(host), std::strerror(error));
-      return openFailure(error, host.path);
+      return Result::failure(openFailureCode(error, host.path), std::strerror(error),
+                             posix::describeHostPlace(host));
     }
-    noteHostPath(posix::absoluteHostPath(host.path));
+    found = posix::absoluteHostPath(host.path);
   }
   // What was opened. Opened for writing, a directory has already failed (EISDIR).
   struct stat info {};
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     ::close(fd);
-    noteSystemError(EISDIR);
-    return dosError::kAccessDenied;
+    return Result::failure(dosError::kAccessDenied, std::strerror(EISDIR), found);
   }
   if (!S_ISREG(info.st_mode)) {
     // A pipe that we would both write and read never ends, and takes no write in place.
     if (mode.access != Access::kRead && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
       ::close(fd);
-      noteFileFailure({}, "a pipe, not a file that can be changed in place");
-      return dosError::kAccessDenied;
+      return Result::failure(dosError::kAccessDenied,
+                             "a pipe, not a file that can be changed in place", found);
     }
     // Read as a stream, waiting for its writer: a break ends the wait.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     posix::holdAsStream(fd);
   }
   file = fd;
-  return dosError::kNone;
+  return Result{dosError::kNone, {}, found};
 }
 
-IoStatus closeFile(FileHandle file) {
+Result closeFile(FileHandle file) {
   posix::forgetStream(static_cast<int>(file));
   if (::close(static_cast<int>(file)) != 0 && errno != EINTR) {
     const int error = errno;
-    noteSystemError(error);
-    return error == EBADF ? dosError::kBadHandle : dosError::kWriteError;
+    return systemFailure(error == EBADF ? dosError::kBadHandle : dosError::kWriteError, error);
   }
-  return dosError::kNone;
+  return {};
 }
 
-IoStatus readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
-                std::size_t& got) {
+Result readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
+              std::size_t& got) {
   got = 0;
   if (posix::isStream(static_cast<int>(file))) {
     const int error = posix::streamReadAt(static_cast<int>(file), offset, buffer, bytes, got);
-    if (error == 0) return dosError::kNone;
-    noteFileFailure({}, error == posix::kStreamTooLong ? tooLong() : std::strerror(error));
-    return dosError::kReadFault;
+    if (error == 0) return {};
+    return streamFailure(error);
   }
   auto* out = static_cast<char*>(buffer);
   while (got < bytes) {
@@ -161,16 +165,15 @@ IoStatus readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t
     if (part < 0 && errno == EINTR && !breakRequested()) continue;
     if (part < 0) {
       const int error = errno;
-      noteSystemError(error);
-      return error == EBADF ? dosError::kBadHandle : dosError::kReadPastEnd;
+      return systemFailure(error == EBADF ? dosError::kBadHandle : dosError::kReadPastEnd, error);
     }
     if (part == 0) break;
     got += static_cast<std::size_t>(part);
   }
-  return dosError::kNone;
+  return {};
 }
 
-IoStatus writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std::size_t bytes) {
+Result writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std::size_t bytes) {
   const auto* in = static_cast<const char*>(buffer);
   std::size_t put = 0;
   while (put < bytes) {
@@ -179,36 +182,107 @@ IoStatus writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std:
     if (part < 0 && errno == EINTR && !breakRequested()) continue;
     if (part < 0) {
       const int error = errno;
-      noteSystemError(error);
-      return writeFailure(error);
+      return systemFailure(writeFailureCode(error), error);
     }
-    if (part == 0) return dosError::kWriteError;
+    if (part == 0) return Result::failure(dosError::kWriteError);
     put += static_cast<std::size_t>(part);
   }
-  return dosError::kNone;
+  return {};
 }
 
-IoStatus fileSize(FileHandle file, std::uint64_t& bytes) {
+Result fileSize(FileHandle file, std::uint64_t& bytes) {
   if (posix::isStream(static_cast<int>(file))) {
     const int error = posix::streamSize(static_cast<int>(file), bytes);
-    if (error == 0) return dosError::kNone;
-    noteFileFailure({}, error == posix::kStreamTooLong ? tooLong() : std::strerror(error));
-    return dosError::kReadFault;
+    if (error == 0) return {};
+    return streamFailure(error);
   }
   struct stat info {};
-  if (::fstat(static_cast<int>(file), &info) != 0) {
-    noteSystemError(errno);
-    return dosError::kBadHandle;
-  }
+  if (::fstat(static_cast<int>(file), &info) != 0)
+    return systemFailure(dosError::kBadHandle, errno);
   bytes = static_cast<std::uint64_t>(info.st_size);
-  return dosError::kNone;
+  return {};
 }
 
-IoStatus truncateFile(FileHandle file, std::uint64_t length) {
-  if (::ftruncate(static_cast<int>(file), static_cast<off_t>(length)) == 0) return dosError::kNone;
+Result truncateFile(FileHandle file, std::uint64_t length) {
+  if (::ftruncate(static_cast<int>(file), static_cast<off_t>(length)) == 0) return {};
   const int error = errno;
-  noteSystemError(error);
-  return error == EBADF ? dosError::kBadHandle : dosError::kAccessDenied;
+  return systemFailure(error == EBADF ? dosError::kBadHandle : dosError::kAccessDenied, error);
+}
+
+namespace {
+
+// The whole file, as fcntl names it: from the start, to wherever the end is.
+bool setWholeFileLock(FileHandle file, short type, int& error) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = 0;
+  range.l_len = 0;
+  if (::fcntl(static_cast<int>(file), F_SETLK, &range) == 0) return true;
+  error = errno;
+  return false;
+}
+
+FileIdentity identityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), 0, static_cast<std::uint64_t>(info.st_ino)};
+}
+
+}  // namespace
+
+Result lockFile(FileHandle file) {
+  // Tried again every millisecond rather than waited for in the system, so that a holder that
+  // never lets go costs a bounded wait, and a signal meanwhile is no failure.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockPatienceMilliseconds);
+  for (;;) {
+    int error = 0;
+    if (setWholeFileLock(file, F_WRLCK, error)) return {};
+    // A file system that keeps no locks: the entry goes on unguarded, as nothing else can be
+    // done for it.
+    if (error == ENOLCK || error == EOPNOTSUPP) return {};
+    if (error != EAGAIN && error != EACCES && error != EINTR)
+      return systemFailure(error == EBADF ? dosError::kBadHandle : dosError::kAccessDenied, error);
+    if (std::chrono::steady_clock::now() >= deadline)
+      return systemFailure(dosError::kAccessDenied, error);
+    const timespec pause{0, 1'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+Result unlockFile(FileHandle file) {
+  int error = 0;
+  if (setWholeFileLock(file, F_UNLCK, error) || error == ENOLCK || error == EOPNOTSUPP) return {};
+  return systemFailure(error == EBADF ? dosError::kBadHandle : dosError::kAccessDenied, error);
+}
+
+Result identifyFile(FileHandle file, FileIdentity& identity) {
+  struct stat info {};
+  if (::fstat(static_cast<int>(file), &info) != 0)
+    return systemFailure(dosError::kBadHandle, errno);
+  identity = identityOf(info);
+  return {};
+}
+
+Result identifyPath(std::string_view path, FileIdentity& identity) {
+  // As an open finds it: as written first, then through the name look-up.
+  struct stat info {};
+  const std::string asWritten = posix::hostSeparators(path);
+  if (!asWritten.empty() && ::stat(asWritten.c_str(), &info) == 0) {
+    identity = identityOf(info);
+    return {};
+  }
+  const posix::ResolvedPath host = posix::resolveDosPath(path);
+  if (host.status != dosError::kNone) {
+    return Result::failure(host.status, "no guess between names that differ only in letter case",
+                           posix::describeHostPlace(host));
+  }
+  if (::stat(host.path.c_str(), &info) != 0) {
+    const int error = errno;
+    return Result::failure(openFailureCode(error, host.path), std::strerror(error),
+                           posix::describeHostPlace(host));
+  }
+  identity = identityOf(info);
+  return {};
 }
 
 bool entryExists(std::string_view path) {
@@ -221,21 +295,23 @@ std::string hostPlaceOf(std::string_view path) {
   return posix::absoluteHostPath(posix::hostSeparators(path));
 }
 
-IoStatus listDirectory(std::string_view directory, std::vector<std::string>& names) {
+Result listDirectory(std::string_view directory, std::vector<std::string>& names) {
   names.clear();
   std::string host = directory.empty() ? std::string(".") : posix::hostSeparators(directory);
   DIR* listing = ::opendir(host.c_str());
   if (listing == nullptr) {
-    if (errno == ENOENT || errno == ENOTDIR) return dosError::kPathNotFound;
-    return errno == EMFILE || errno == ENFILE ? dosError::kTooManyOpenFiles
-                                              : dosError::kAccessDenied;
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return systemFailure(dosError::kPathNotFound, error);
+    return systemFailure(
+        error == EMFILE || error == ENFILE ? dosError::kTooManyOpenFiles : dosError::kAccessDenied,
+        error);
   }
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view name(entry->d_name);
     if (name != "." && name != "..") names.emplace_back(name);
   }
   ::closedir(listing);
-  return dosError::kNone;
+  return {};
 }
 
 }  // namespace postsift::platform::os
