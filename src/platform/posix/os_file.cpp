@@ -133,9 +133,10 @@ Result openFile(std::string_view path, OpenMode mode, Creation creation, FileHan
       return Result::failure(dosError::kAccessDenied,
                              "a pipe, not a file that can be changed in place", found);
     }
-    // Read as a stream, waiting for its writer: a break ends the wait.
+    // Reads wait for what comes (a device, a FIFO's writer); a break ends the wait. A pipe has
+    // no positions: it is read as a stream.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    posix::holdAsStream(fd);
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) posix::holdAsStream(fd);
   }
   file = fd;
   return Result{dosError::kNone, {}, found};
