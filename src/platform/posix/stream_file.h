@@ -1,6 +1,7 @@
-// Files that cannot be read by position — a FIFO, a socket — as the file layer reads them: in order, once, into memory, so that a read at any offset and the size work
-// as for a regular file. A FIFO whose writer has gone (or never came) is an empty file; one with
-// a writer is read up to its end, which a break interrupts.
+// Files that cannot be read by position, a FIFO or a socket, as the file layer reads them: in
+// order, once, into memory, so that a read at any offset and the size work as for a regular
+// file. A FIFO whose writer has gone (or never came) is an empty file; one with a writer is read
+// up to its end, which a break interrupts.
 #pragma once
 
 #include <cstddef>
