@@ -11,6 +11,7 @@
 
 #include "board_plan/board_plan.h"
 #include "support/header_rewrites.h"
+#include "support/journal.h"
 #include "support/scenario.h"
 #include "wine/wine_process.h"
 
@@ -138,6 +139,39 @@ TEST_F(WineRunTest, GeneratedBoardInAutoIsChangedAlikeByteForByte) {
   EXPECT_EQ(runs.linux.exitCode, 0);
   EXPECT_NE(readFile(linuxBoard() / "MSGS" / "GENERAL.HDR"), before) << "nothing was deleted";
   EXPECT_NE(runs.windows.output.find("End of run: completed."), std::string::npos);
+}
+
+// Each deletion of the exe written down as the Linux build writes it, but for the run's id, the
+// times and where the host opened the header file; and each one taken back by --undelete.
+TEST_F(WineRunTest, DeletedLogAndUndeleteAlike) {
+  placeBoard("PSJOURN", [](const fs::path& root) { writeGeneratedBoard(root, "PSJOURN"); });
+  configure(generatedConfiguration("PSJOURN", "auto"));
+  const auto before = snapshot(linuxBoard());
+  expectSameRuns(runBoth(""));
+  const std::vector<DeletionEntry> linuxLines = journalEntries(dir / kDeletionLogName);
+  const std::vector<DeletionEntry> windowsLines = journalEntries(windowsDir() / kDeletionLogName);
+  ASSERT_EQ(linuxLines.size(), 3u);
+  ASSERT_EQ(windowsLines.size(), linuxLines.size());
+  for (std::size_t i = 0; i < linuxLines.size(); ++i) {
+    DeletionEntry windows = windowsLines[i];
+    EXPECT_TRUE(windows.hostPath.starts_with("C:\\PSJOURN\\MSGS\\")) << windows.hostPath;
+    windows.run = linuxLines[i].run;
+    windows.deletedAt = linuxLines[i].deletedAt;
+    windows.hostPath = linuxLines[i].hostPath;
+    EXPECT_EQ(windows, linuxLines[i]) << i;
+  }
+
+  const Finished linux = Started({POSTSIFT_BINARY, "--undelete"}, dir, "").wait();
+  const Finished windows = Started(Wine::command({POSTSIFT_WINDOWS_EXE, "--undelete"}),
+                                   windowsDir(), "", Wine::environment())
+                               .wait();
+  EXPECT_EQ(linux.exitCode, 0) << linux.errors;
+  EXPECT_EQ(windows.exitCode, 0) << windows.errors;
+  EXPECT_EQ(windows.output, linux.output);
+  EXPECT_NE(linux.output.find("Undelete: 3 lines, 3 restored, "), std::string::npos)
+      << linux.output;
+  EXPECT_TRUE(snapshot(linuxBoard()) == before);
+  EXPECT_TRUE(snapshot(windowsBoard()) == before);
 }
 
 TEST_F(WineRunTest, GeneratedBoardAskedThroughAPipeIsChangedAlikeByteForByte) {
