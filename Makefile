@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 DEMO_DIR ?= scratch/demo
 
-.PHONY: all build demo test build-tests test-release test-sanitize check-format clean
+.PHONY: all build demo test build-tests test-release test-sanitize check-format clean dist
 
 all: build
 
@@ -56,7 +56,12 @@ check-format: build/.deps-format
 	  xargs -0 clang-format-14 --dry-run -Werror
 
 clean:
-	rm -rf build build-sanitize build-fuzz build-bench build-windows build-windows32 scratch
+	rm -rf build build-sanitize build-fuzz build-bench build-windows build-windows32 build-dist \
+	  dist scratch
+
+# The release archives of the committed tree, in dist/ (scripts/dist.sh says what is in each).
+dist: build/.deps-dist build/.deps-windows build/.deps-windows32
+	JOBS=$(JOBS) scripts/dist.sh
 
 # libFuzzer targets (fuzz/), built with clang: `fuzz` runs each for FUZZ_SECONDS (default 60),
 # `test-fuzz` replays each corpus and fuzzes briefly on from it. scripts/fuzz.sh looks for its
