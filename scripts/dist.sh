@@ -46,7 +46,7 @@ build() { # <folder> <cxx flags> <link flags> [cmake arguments...]
   cmake -S . -B "$work/$folder" -DCMAKE_BUILD_TYPE=Release -DPOSTSIFT_TESTS=OFF \
     -DPOSTSIFT_WERROR=ON "-DCMAKE_CXX_FLAGS=$cxxflags $prefix_map" \
     "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" "$@" >/dev/null
-  cmake --build "$work/$folder" -j "$jobs" --target postsift
+  cmake --build "$work/$folder" -j "$jobs" --target postsift -- --no-print-directory >/dev/null
 }
 build win64 "" "-s -Wl,--no-insert-timestamp" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 build win32 "" "-s -Wl,--no-insert-timestamp" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
@@ -55,7 +55,7 @@ build linux "" "-static -s -Wl,--build-id=none"
 deb_cxxflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)
 deb_cppflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS)
 deb_ldflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)
-build deb "$deb_cppflags $deb_cxxflags" "$deb_ldflags -s -Wl,--build-id=none"
+build debian "$deb_cppflags $deb_cxxflags" "$deb_ldflags -s -Wl,--build-id=none"
 manual=$work/linux/postsift.1
 
 # --- the texts ---
@@ -148,13 +148,13 @@ tar --sort=name --owner=0 --group=0 --numeric-owner --format=gnu -C "$work/tar" 
 stage=$work/deb
 doc=$stage/usr/share/doc/postsift
 mkdir -p "$stage/DEBIAN" "$stage/usr/bin" "$stage/usr/share/man/man1" "$doc/examples"
-cp "$work/deb/postsift" "$stage/usr/bin/postsift"
+cp "$work/debian/postsift" "$stage/usr/bin/postsift"
 gzip -9n <"$manual" >"$stage/usr/share/man/man1/postsift.1.gz"
 sample_configuration /srv/renegade/ $'\n' >"$doc/examples/postsift.cfg"
 cat >"$doc/copyright" <<EOF
 postsift $version
 
-Copyright the authors of postsift.
+Copyright (C) $(date -d "@$SOURCE_DATE_EPOCH" +%Y) the authors of postsift.
 
 No licence has been granted for postsift: no one may copy, change or pass it on except as
 the law allows without one.
