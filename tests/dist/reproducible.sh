@@ -12,7 +12,7 @@ top=$(pwd)
 demo_tool=$(realpath "$1")
 jobs=${JOBS:-4}
 scratch=$(mktemp -d /tmp/postsift-dist.XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
+[ -n "${KEEP_SCRATCH:-}" ] || trap 'rm -rf "$scratch"' EXIT
 first=$scratch/a
 second=$scratch/the-second-build-of-postsift-in-a-longer-path/b
 commit=$(git rev-parse HEAD)
@@ -55,12 +55,12 @@ for dist in "$first/dist" "$second/dist"; do
   mkdir -p "$into"
   for archive in "$dist"/*; do
     case $archive in
-      *.zip) unzip -q -o "$archive" -d "$into/${archive##*/}" ;;
-      *.tar.gz) mkdir -p "$into/${archive##*/}" && tar -xzf "$archive" -C "$into/${archive##*/}" ;;
-      *.deb) dpkg-deb -R "$archive" "$into/${archive##*/}" ;;
+      *.zip) unzip -q -o "$archive" -d "$into/${archive##*/}.d" ;;
+      *.tar.gz) mkdir -p "$into/${archive##*/}.d" && tar -xzf "$archive" -C "$into/${archive##*/}.d" ;;
+      *.deb) dpkg-deb -R "$archive" "$into/${archive##*/}.d" ;;
     esac
   done
-  find "$into" -name '*.gz' -exec gzip -dk {} +
+  find "$into" -type f -name '*.gz' -exec gzip -dk {} +
   cp "$dist"/* "$into/"
 done
 host=$(uname -n)
