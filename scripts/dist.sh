@@ -110,7 +110,8 @@ file_id() { # <bits>
     "DOS. With POSTSIFT.DOC and a sample CFG."
 }
 
-# Every member of an archive gets the commit's time and fixed modes.
+# Every member of an archive gets the commit's time and fixed modes. (The archivers are told
+# the time as well: a clock that is not the system's may move the times touch sets.)
 settle() { # <folder>
   find "$1" -type d -exec chmod 0755 {} +
   find "$1" -type f -exec chmod 0644 {} +
@@ -141,7 +142,7 @@ cp "$manual" "$stage/share/man/man1/postsift.1"
 cp README.md "$stage/README.md"
 sample_configuration /srv/renegade/ $'\n' >"$stage/postsift.cfg"
 settle "$work/tar"
-tar --sort=name --owner=0 --group=0 --numeric-owner --format=gnu -C "$work/tar" -cf - "$name" |
+tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" --format=gnu -C "$work/tar" -cf - "$name" |
   gzip -9n >"$out/$name-linux-x86_64.tar.gz"
 
 # --- the Debian package ---
