@@ -96,8 +96,8 @@ def check_windows_zip(path, bits, version):
     check(b"Windows console program" in flat and b"not for DOS" in flat, f"{name} FILE_ID.DIZ: does not say it is a Windows console program, not for DOS")
 
     cfg = lines_of(members.get("POSTSIFT.CFG", b""), f"{name} POSTSIFT.CFG")
-    check(cfg[0] == b"C:\\RENEGADE\\" and cfg[2].upper() == b"ASK", f"{name} POSTSIFT.CFG: {cfg!r}")
-    check(cfg[3] == b"1" and cfg[5] == b"1" and cfg[7] == b"0" and len(cfg) == 8, f"{name} POSTSIFT.CFG: not one user, one word, no skipped base: {cfg!r}")
+    check(len(cfg) == 8 and cfg[0] == b"C:\\RENEGADE\\" and cfg[2].upper() == b"ASK" and cfg[3::2] == [b"1", b"1", b"0"],
+          f"{name} POSTSIFT.CFG: not C:\\RENEGADE\\, ASK, one user, one word, no skipped base: {cfg!r}")
 
     exe = members.get("POSTSIFT.EXE", b"MZ" + b"\0" * 64)
     machine, stamp = pe_facts(exe)
