@@ -54,11 +54,16 @@ RunResult ScenarioTest::run(std::vector<std::string> arguments) {
   environment.keyboard = &keyboard;
   environment.clock = &clock;
   environment.sink = sink;
+  environment.screenWaits = screenWaits;
   clock.waits.clear();
   clock.screensAtDeletions.clear();
   keyboard.screensAtKeys.clear();
   planFileFault();
   RunResult result;
+  // A break asked for by an earlier run is no break of this one; one asked for before this
+  // run starts, as a host's signal handler may, is.
+  platform::clearBreak();
+  if (breakBeforeRun) platform::requestBreak();
   result.exitCode = platform::runProcess(environment, runProgram);
   result.screen = environment.screen;
   result.waits = clock.waits;
