@@ -88,13 +88,12 @@ void scanBase() {
   // Written only to mark a deletion, so a dry run reads it only.
   const platform::FileAccess headerAccess =
       commandOptions.dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode;
-  const platform::IoStatus opened =
+  const platform::FileStatus opened =
       b.headerFile.open(basePath(".hdr"), layout::header::kSize, headerAccess);
-  if (opened != platform::dosError::kNone) {
-    if (opened != platform::dosError::kFileNotFound) {
-      platform::reportDiagnostic(
-          "postsift: base #" + std::to_string(b.baseIndex + 1) +
-          " passed over: " + platform::describeFileFailure(platform::currentFileFailure(opened)));
+  if (opened.failed()) {
+    if (opened.code != platform::dosError::kFileNotFound) {
+      platform::reportDiagnostic("postsift: base #" + std::to_string(b.baseIndex + 1) +
+                                 " passed over: " + platform::describeFileFailure(opened.failure));
     }
     return;
   }
