@@ -133,6 +133,11 @@ class TextFile {
   FileStatus openRead(std::string_view path,
                       std::uint64_t mostBytes = std::numeric_limits<std::uint64_t>::max());
   bool passedReadLimit() const { return passedLimit_; }
+  // A text that begins with a UTF-16 byte order mark (either byte order) is read as UTF-8:
+  // the mark dropped, each UTF-16 character written in UTF-8, the read limit counting the
+  // file's own bytes. A surrogate without its pair (or a last odd byte) comes out as that
+  // surrogate's three bytes, kLoneSurrogateLead first, which no valid UTF-8 holds.
+  bool readAsUtf16() const { return utf16_; }
   // Opens an existing file for writing at its end; a Ctrl-Z among its last 128 bytes cuts the
   // file at the first such byte first.
   FileStatus openAppend(std::string_view path);
@@ -152,6 +157,7 @@ class TextFile {
  private:
   enum class Mode { kClosed, kInput, kOutput };
   FileStatus fill();
+  FileStatus readUtf16();
   std::function<void()> forgetter();
   int nextByte();
 
@@ -164,7 +170,18 @@ class TextFile {
   bool atEnd_ = false;
   std::uint64_t readLimit_ = std::numeric_limits<std::uint64_t>::max();
   bool passedLimit_ = false;
+  bool utf16_ = false;
 };
+
+inline constexpr unsigned char kLoneSurrogateLead = 0xED;
+
+// How this host takes the bytes of a path: in code page 437 on Windows, as they are (UTF-8 on
+// a UTF-8 system) elsewhere.
+#ifdef _WIN32
+inline constexpr bool kPathBytesAreCp437 = true;
+#else
+inline constexpr bool kPathBytesAreCp437 = false;
+#endif
 
 // True when a directory entry of any kind (file, directory, link, device) has this name.
 bool fileExists(std::string_view name);
