@@ -88,12 +88,14 @@ void scanBase() {
   // Written only to mark a deletion, so a dry run reads it only.
   const platform::FileAccess headerAccess =
       commandOptions.dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode;
-  const platform::FileStatus opened =
-      b.headerFile.open(basePath(".hdr"), layout::header::kSize, headerAccess);
+  const platform::FileStatus opened = b.headerFile.open(
+      {basePath(".hdr"), platform::TextOrigin::kCp437}, layout::header::kSize, headerAccess);
   if (opened.failed()) {
     if (opened.code != platform::dosError::kFileNotFound) {
-      platform::reportDiagnostic("postsift: base #" + std::to_string(b.baseIndex + 1) +
-                                 " passed over: " + platform::describeFileFailure(opened.failure));
+      platform::reportDiagnostic(platform::DiagnosticLine("postsift: base #")
+                                     .program(std::to_string(b.baseIndex + 1))
+                                     .program(" passed over: ")
+                                     .add(platform::describeFileFailure(opened.failure)));
     }
     return;
   }
@@ -124,7 +126,8 @@ void scanMessageText() {
     (void)matchWordsInLine();
     return;
   }
-  ioCheck(b.textFile.open(basePath(".dat"), 1, platform::FileAccess::kReadOnly));
+  ioCheck(b.textFile.open({basePath(".dat"), platform::TextOrigin::kCp437}, 1,
+                          platform::FileAccess::kReadOnly));
   // The pointer counts from 1; a pointer of 0 wraps to the far end of the file, and the
   // first read there comes up short.
   textWindow.fileOffset = static_cast<std::uint32_t>(b.header.textPointer - 1);

@@ -78,6 +78,7 @@ FileStatus failed(FileOperation operation, const FileName& name, os::Result caus
   FileFailure& failure = status.failure;
   failure.operation = operation;
   failure.givenPath = name.given;
+  failure.givenOrigin = name.givenOrigin;
   failure.hostPlace = std::move(cause.hostPlace);
   if (failure.hostPlace.empty()) failure.hostPlace = name.host;
   if (failure.hostPlace.empty() && !name.given.empty())
@@ -119,8 +120,8 @@ FileStatus openHandle(FileOperation operation, FileName& name, os::OpenMode mode
 }
 
 // A new name for a file object about to be opened on `path`: nothing is known of it yet.
-FileName freshName(std::string_view path) {
-  return FileName{std::string(path), {}, {}};
+FileName freshName(GivenPath path) {
+  return FileName{std::string(path.bytes), path.origin, {}, {}};
 }
 
 os::Result closeHandle(std::intptr_t& handle) {
@@ -173,7 +174,7 @@ DataFile::~DataFile() {
   if (isOpen()) (void)closeHandle(handle_);
 }
 
-FileStatus DataFile::open(std::string_view path, std::size_t recordSize, FileAccess access) {
+FileStatus DataFile::open(GivenPath path, std::size_t recordSize, FileAccess access) {
   // Opening again drops the file held before, as DOS does.
   if (isOpen()) (void)closeHandle(handle_);
   name_ = freshName(path);
@@ -264,7 +265,7 @@ std::function<void()> TextFile::forgetter() {
   };
 }
 
-FileStatus TextFile::openRead(std::string_view path, std::uint64_t mostBytes) {
+FileStatus TextFile::openRead(GivenPath path, std::uint64_t mostBytes) {
   // Opening again drops the file held before, as DOS does.
   if (isOpen()) (void)closeHandle(handle_);
   name_ = freshName(path);
@@ -281,7 +282,7 @@ FileStatus TextFile::openRead(std::string_view path, std::uint64_t mostBytes) {
   return status;
 }
 
-FileStatus TextFile::openAppend(std::string_view path) {
+FileStatus TextFile::openAppend(GivenPath path) {
   // Opening again drops the file held before, as DOS does.
   if (isOpen()) (void)closeHandle(handle_);
   name_ = freshName(path);
@@ -319,7 +320,7 @@ FileStatus TextFile::openAppend(std::string_view path) {
   return {};
 }
 
-FileStatus TextFile::create(std::string_view path) {
+FileStatus TextFile::create(GivenPath path) {
   // Opening again drops the file held before, as DOS does.
   if (isOpen()) (void)closeHandle(handle_);
   name_ = freshName(path);
