@@ -267,7 +267,7 @@ void loadConfiguration() {
         refuse(text, 1, "the directory holds a character that code page 437 does not have");
       directory = std::move(*cp437);
     }
-    s.bbsDirectory = cutTo<kBoardDirectoryCapacity>(directory);
+    s.bbsDirectory = std::move(directory);
   }
   s.fieldMode = readMode(text, "a", "field mode", {"TO", "FROM", "BOTH"}, "TO, FROM or BOTH");
   s.actionMode = readMode(text, "an", "action mode", {"ASK", "AUTO"}, "ASK or AUTO");
