@@ -466,6 +466,20 @@ TEST_F(LogFaultTest, FifteenAttemptsToOpenThenError105) {
   }
 }
 
+TEST_F(LogFaultTest, ALogMadeByAnotherRunBetweenTheTwoLooksIsAppendedTo) {
+  // No log at the first look; another run that ends at the same time writes one before the
+  // second look.
+  fs::remove("ERRORS.LOG");
+  int looks = 0;
+  const Outcome o =
+      endRun(Ending::kRunTimeError, {.afterLookup = [&looks](std::string_view path, bool found) {
+               if (path == "ERRORS.LOG" && !found && ++looks == 1) writeFile("ERRORS.LOG", kOld);
+             }});
+  EXPECT_EQ(looks, 1);
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_EQ(maskedAddress(errorLogText()), kOld + errorEntry(2, "DOS ERROR :File Not Found"));
+}
+
 TEST_F(LogFaultTest, DirectoryAndFullDiskOnTheRealFileSystem) {
   const std::vector<std::string> entry = errorEntryLines(2, "DOS ERROR :File Not Found");
   // A directory of that name exists, so only the append is tried, 15 times, and no file is

@@ -69,7 +69,11 @@ class FaultingFileSystem final : public os::FileSystem {
     if (auto fault = planned("unlock")) return *fault;
     return unlocked;
   }
-  bool entryExists(std::string_view path) override { return host_.entryExists(path); }
+  bool entryExists(std::string_view path) override {
+    const bool found = host_.entryExists(path);
+    if (plan.afterLookup) plan.afterLookup(path, found);
+    return found;
+  }
 
  private:
   // Counts a call of `kind`; its failure when it is one of the planned.
