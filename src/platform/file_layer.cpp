@@ -309,7 +309,7 @@ std::function<void()> TextFile::forgetter() {
   };
 }
 
-FileStatus TextFile::openRead(GivenPath path, std::uint64_t mostBytes) {
+FileStatus TextFile::openRead(GivenPath path, std::uint64_t mostBytes, Utf16 utf16) {
   // Opening again drops the file held before, as DOS does.
   if (isOpen()) (void)closeHandle(handle_);
   name_ = freshName(path);
@@ -319,6 +319,7 @@ FileStatus TextFile::openRead(GivenPath path, std::uint64_t mostBytes) {
   atEnd_ = false;
   readLimit_ = mostBytes;
   passedLimit_ = false;
+  utf16Wanted_ = utf16 == Utf16::kAsUtf8;
   utf16_ = false;
   FileStatus status = openHandle(FileOperation::kOpen, name_, kTextReading,
                                  os::Creation::kOpenExisting, handle_, forgetter());
@@ -381,7 +382,7 @@ FileStatus TextFile::fill() {
   buffer_.erase(0, bufferPos_);
   bufferPos_ = 0;
   buffer_.append(chunk, got);
-  if (first && buffer_.size() >= 2 &&
+  if (first && utf16Wanted_ && buffer_.size() >= 2 &&
       (buffer_.starts_with("\xFF\xFE") || buffer_.starts_with("\xFE\xFF")))
     return readUtf16();
   return {};

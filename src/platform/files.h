@@ -173,10 +173,15 @@ class TextFile {
   // Opens a file for reading. The text is taken only up to `mostBytes` bytes: it ends there,
   // and `passedReadLimit` tells that the file goes on, so that a file far larger than any text
   // it should hold (a device that never ends) is not read through.
+  // With Utf16::kAsUtf8 a text saved as UTF-16 is read as UTF-8 (readAsUtf16 below); otherwise
+  // every file is read as its bytes.
+  enum class Utf16 { kAsBytes, kAsUtf8 };
   FileStatus openRead(GivenPath path,
-                      std::uint64_t mostBytes = std::numeric_limits<std::uint64_t>::max());
+                      std::uint64_t mostBytes = std::numeric_limits<std::uint64_t>::max(),
+                      Utf16 utf16 = Utf16::kAsBytes);
   bool passedReadLimit() const { return passedLimit_; }
-  // A text that begins with a UTF-16 byte order mark (either byte order) is read as UTF-8:
+  // Opened with Utf16::kAsUtf8, a text that begins with a UTF-16 byte order mark (either byte
+  // order) is read as UTF-8:
   // the mark dropped, each UTF-16 character written in UTF-8, the read limit counting the
   // file's own bytes. A surrogate without its pair (or a last odd byte) comes out as that
   // surrogate's three bytes, kLoneSurrogateLead first, which no valid UTF-8 holds.
@@ -222,6 +227,7 @@ class TextFile {
   bool atEnd_ = false;
   std::uint64_t readLimit_ = std::numeric_limits<std::uint64_t>::max();
   bool passedLimit_ = false;
+  bool utf16Wanted_ = false;
   bool utf16_ = false;
 };
 

@@ -238,7 +238,8 @@ void loadConfiguration() {
 
   ConfigText text;
   text.fileName = argument.empty() ? std::string(defaultConfigName) : argument;
-  platform::ioCheck(configFile.openRead(text.fileName, kMostConfigurationBytes));
+  platform::ioCheck(configFile.openRead(text.fileName, kMostConfigurationBytes,
+                                        platform::TextFile::Utf16::kAsUtf8));
   readText(text);
   platform::ioCheck(configFile.close());
   if (configFile.passedReadLimit()) {
