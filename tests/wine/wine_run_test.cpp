@@ -142,6 +142,33 @@ TEST_F(WineRunTest, GeneratedBoardInAutoIsChangedAlikeByteForByte) {
   EXPECT_NE(runs.windows.output.find("End of run: completed."), std::string::npos);
 }
 
+TEST_F(WineRunTest, ATranscriptThatCannotBeWrittenEndsAsError101BeforeAnyDeletion) {
+  placeBoard("PSFULL", [](const fs::path& root) { writeGeneratedBoard(root, "PSFULL"); });
+  configure(generatedConfiguration("PSFULL", "auto"));
+  const Files before = snapshot(windowsBoard());
+  const struct {
+    const char* redirection;
+    std::string errorLine;
+  } cases[] = {
+      {">/dev/full", "postsift: cannot write the transcript to standard output: "},
+      {">&-", "postsift: cannot write the transcript: there is no standard output"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.redirection);
+    fs::remove(windowsDir() / "ERRORS.LOG");
+    std::vector<std::string> words{"/bin/sh", "-c", std::string("exec \"$@\" ") + c.redirection,
+                                   "sh"};
+    for (const std::string& word : Wine::command({POSTSIFT_WINDOWS_EXE})) words.push_back(word);
+    const Finished windows = Started(words, windowsDir(), "", Wine::environment()).wait();
+    EXPECT_EQ(windows.exitCode, 101) << windows.errors;
+    EXPECT_EQ(windows.errors.rfind(c.errorLine, 0), 0u) << windows.errors;
+    const std::vector<std::uint8_t> log = readFile(windowsDir() / "ERRORS.LOG");
+    EXPECT_NE(std::string(log.begin(), log.end()).find("Run-Time ERROR 101 Has Occurred"),
+              std::string::npos);
+    EXPECT_TRUE(snapshot(windowsBoard()) == before) << "a message was deleted";
+  }
+}
+
 TEST_F(WineRunTest, GeneratedBoardAskedThroughAPipeIsChangedAlikeByteForByte) {
   placeBoard("PSASK", [](const fs::path& root) { writeGeneratedBoard(root, "PSASK"); });
   configure(generatedConfiguration("PSASK", "ask"));
