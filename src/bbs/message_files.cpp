@@ -7,6 +7,7 @@
 #include "bbs/board_files.h"
 #include "match/matcher.h"
 #include "platform/console.h"
+#include "platform/device_names.h"
 #include "platform/file_failure.h"
 #include "platform/process.h"
 #include "run/command_options.h"
@@ -77,24 +78,43 @@ const std::uint8_t* takeText(std::size_t count) {
   return taken;
 }
 
+// The current base goes unsearched: it is named on standard error, so that a run that
+// completes never hides it.
+void passOverBase(const std::string& why) {
+  platform::reportDiagnostic("postsift: base #" + std::to_string(boardState.baseIndex + 1) +
+                             " passed over: " + why);
+}
+
 }  // namespace
 
 void scanBase() {
   BoardScanState& b = boardState;
-  // The one open whose failure is tolerated: the base is passed over. A base without a header
-  // file yet has no messages; any other failure (a missing directory, a file the run may not
-  // open) would leave its messages unsearched behind a run that looks complete, so it is told
-  // on standard error.
+  const std::string headerPath = basePath(".hdr");
   // Written only to mark a deletion, so a dry run reads it only.
   const platform::FileAccess headerAccess =
       commandOptions.dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode;
+  // A message directory that names no file ends the run at its first use, as the board's
+  // other directories do; the base's own name is the base's own problem.
+  if (platform::holdsZeroByte(b.messageDirectory.view())) {
+    ioCheck(b.headerFile.open(headerPath, layout::header::kSize, headerAccess));
+  }
+  // Opened on Windows, such a name would reach a port, a printer or the console; the same
+  // board is passed over alike from any host.
+  if (const std::string device = platform::windowsDeviceOf(headerPath); !device.empty()) {
+    passOverBase(headerPath + ": Windows takes \"" + device + "\" for a device, not a file");
+    return;
+  }
+  // The one open whose failure is tolerated: the base is passed over. A base without a header
+  // file yet has no messages; any other failure (a missing directory, a file the run may not
+  // open, a name that names no file) would leave its messages unsearched behind a run that
+  // looks complete, so it is told.
   const platform::IoStatus opened =
-      b.headerFile.open(basePath(".hdr"), layout::header::kSize, headerAccess);
+      b.headerFile.open(headerPath, layout::header::kSize, headerAccess);
   if (opened != platform::dosError::kNone) {
-    if (opened != platform::dosError::kFileNotFound) {
-      platform::reportDiagnostic(
-          "postsift: base #" + std::to_string(b.baseIndex + 1) +
-          " passed over: " + platform::describeFileFailure(platform::currentFileFailure(opened)));
+    // Found only in other letter cases, more than one, the header file is there all the same.
+    const platform::FileFailure failure = platform::currentFileFailure(opened);
+    if (opened != platform::dosError::kFileNotFound || failure.caseTwins) {
+      passOverBase(platform::describeFileFailure(failure));
     }
     return;
   }

@@ -19,6 +19,7 @@ struct Operation {
   const void* file = nullptr;
   std::optional<std::string> hostPlace;
   std::optional<std::string> reason;
+  bool caseTwins = false;
 };
 
 struct State {
@@ -102,7 +103,7 @@ void resetFileFailures() {
 }
 
 void beginFileOperation(FileOperation operation, const void* file) {
-  state().current = {operation, file, std::nullopt, std::nullopt};
+  state().current = {operation, file, std::nullopt, std::nullopt, false};
 }
 
 void noteFileName(const void* file, std::string_view givenPath, std::string hostPath) {
@@ -126,6 +127,10 @@ void noteFileFailure(std::string hostPlace, std::string reason) {
   now.current.reason = std::move(reason);
 }
 
+void noteCaseTwins() {
+  state().current.caseTwins = true;
+}
+
 void noteHostPath(std::string hostPath) {
   State& now = state();
   auto name = now.fileNames.find(now.current.file);
@@ -136,6 +141,7 @@ FileFailure currentFileFailure(IoStatus code) {
   const State& now = state();
   FileFailure failure;
   failure.operation = now.current.operation;
+  failure.caseTwins = now.current.caseTwins;
   auto name = now.fileNames.find(now.current.file);
   if (name != now.fileNames.end()) {
     failure.givenPath = name->second.given;

@@ -20,6 +20,9 @@ struct FileFailure {
   std::string givenPath;  // as the configuration or the board gave it
   std::string hostPlace;  // the path on this host, or where finding it stopped
   std::string reason;     // the system's own words
+  // Not found because the name matched several entries that differ only in letter case: it
+  // is there, but which one is meant is not guessed.
+  bool caseTwins = false;
 };
 
 // `cannot open C:\X\Y.DAT: no "X" in /srv/bbs/C: (No such file or directory)`.
@@ -44,6 +47,10 @@ void noteHostPath(std::string hostPath);
 // The operation in progress failed: where on the host (empty: the file's host path), and why,
 // in the system's words (with none noted, the words of the code the operation returns).
 void noteFileFailure(std::string hostPlace, std::string reason);
+
+// The operation in progress failed because the name matched several entries that differ
+// only in letter case.
+void noteCaseTwins();
 
 // The failure of the operation in progress, which returned `code`.
 FileFailure currentFileFailure(IoStatus code);

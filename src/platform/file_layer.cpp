@@ -82,12 +82,24 @@ IoStatus beginOperation(FileOperation operation, const void* file) {
 // An open or create of `file` on `path`: the name is kept first, so that even a failure
 // before the disk is touched can name the file.
 IoStatus beginOpening(FileOperation operation, const void* file, std::string_view path) {
-  noteFileName(file, path, os::fileSystem().hostPlaceOf(path));
+  // A name with a zero byte has no place on any host: the host's look-up would name the
+  // part before it.
+  noteFileName(file, path, holdsZeroByte(path) ? "" : os::fileSystem().hostPlaceOf(path));
   return beginOperation(operation, file);
 }
 
+// The words for a path refused because of a zero byte in it.
+constexpr const char* kZeroByteReason = "a zero byte in the name, which names no file";
+
 IoStatus openHandle(std::string_view path, os::OpenMode mode, os::Creation creation,
                     std::intptr_t& handle, std::function<void()> forget) {
+  // Every host's own call ends a name at its first zero byte and would open the file that
+  // the part before it names: a directory, or another file of the board. A name holding one
+  // names no file at all, on every host.
+  if (holdsZeroByte(path)) {
+    noteFileFailure({}, kZeroByteReason);
+    return dosError::kPathNotFound;
+  }
   os::FileHandle file = os::kNoFile;
   if (IoStatus status = os::fileSystem().openFile(path, mode, creation, file)) return status;
   openHandles[file] = std::move(forget);
@@ -134,8 +146,12 @@ int closeLeftOpenFiles() {
   return count;
 }
 
+bool holdsZeroByte(std::string_view path) {
+  return path.find('\0') != std::string_view::npos;
+}
+
 bool fileExists(std::string_view name) {
-  return os::fileSystem().entryExists(name);
+  return !holdsZeroByte(name) && os::fileSystem().entryExists(name);
 }
 
 // ---- DataFile ----

@@ -134,7 +134,12 @@ class TextFile {
 };
 
 // True when a directory entry of any kind (file, directory, link, device) has this name.
+// A name holding a zero byte has none.
 bool fileExists(std::string_view name);
+
+// True when `path` holds a zero byte: no file has such a name, and opening it is refused
+// (error 3) before any host sees it.
+bool holdsZeroByte(std::string_view path);
 
 // Closes every file the run left open, as the end of a process does; returns how many were.
 int closeLeftOpenFiles();

@@ -95,6 +95,7 @@ IoStatus openFile(std::string_view path, OpenMode mode, Creation creation, FileH
     if (host.status != dosError::kNone) {
       noteFileFailure(posix::describeHostPlace(host),
                       "no guess between names that differ only in letter case");
+      noteCaseTwins();
       return host.status;
     }
     fd = ::open(host.path.c_str(), flags, 0666);
