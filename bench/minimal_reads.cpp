@@ -1,8 +1,9 @@
 // The floor a scan is measured against: only the reads a scan of the board must make, in plain
 // POSIX calls. For each base one 326-byte read per header; for each header that is not
-// deleted, open the base's text file, read the message's text in one read (its size and one
-// longest line more, which holds every line the count can reach), walk its lines (a length
-// byte, then the characters) until the header's text size is counted out, and close it.
+// deleted and has text (a text size above 0), open the base's text file, read the message's
+// text in one read (its size and one longest line more, which holds every line the count can
+// reach), walk its lines (a length byte, then the characters) until the header's text size is
+// counted out, and close it.
 //
 //   postsift_minimal_reads MESSAGE_DIRECTORY BASE_FILE_NAME...
 #include <fcntl.h>
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
           header[kTextPointerOffset + 2] << 16 |
           static_cast<std::uint32_t>(header[kTextPointerOffset + 3]) << 24;
       const std::int32_t size = header[kTextSizeOffset] | header[kTextSizeOffset + 1] << 8;
+      if (size == 0) continue;  // an empty message: no line to read
       const int textFd = ::open(textPath.c_str(), O_RDWR | O_CLOEXEC);
       if (textFd < 0) fail(textPath);
       ++texts;
@@ -71,7 +73,7 @@ int main(int argc, char** argv) {
       if (got < 0) fail(textPath);
       std::size_t at = 0;
       std::int32_t counted = 0;
-      do {
+      while (counted < size) {
         if (at >= static_cast<std::size_t>(got)) failShort(textPath);
         const unsigned char length = text[at++];
         if (at + length > static_cast<std::size_t>(got)) failShort(textPath);
@@ -79,7 +81,7 @@ int main(int argc, char** argv) {
         at += length;
         counted += length + kCountOverLength;
         ++lines;
-      } while (counted < size);
+      }
       ::close(textFd);
     }
     ::close(headerFd);

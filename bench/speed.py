@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Speed figures of postsift, measured side by side in one run, each beside its target.
 
-  pacing    real runs of postsift over 2,000 headers, on a pseudo-terminal and with the output
-            to a file: wall time against the waits the run must make, and the share of it
-            spent on the processor
-  cost      postsift_fastclock (the waits recorded, not slept) against postsift_minimal_reads
-            (one read per header and one per message text) over 100,000 headers, output to a
-            file, alternating, medians
+  pacing    a real run of postsift over 2,000 headers on a pseudo-terminal, the run that makes
+            the screen's waits: wall time against those waits, and the share of it spent on
+            the processor
+  cost      the real postsift with its output to a file (a batch run, which makes no wait)
+            against postsift_minimal_reads (one read per header and one per message text) over
+            100,000 headers, alternating, medians
   bytes     what reaches the terminal per header, read from a pseudo-terminal
   memory    peak resident memory over 1,000 and over 100,000 headers
 
@@ -166,40 +166,34 @@ class Bench:
     # ---- pacing ----
 
     def pacing(self):
-        print(f"pacing: real runs over {PACING_HEADERS:,} headers", flush=True)
-        floor = None
-        for terminal in (True, False):
-            # A fresh board each time: the run deletes its matches.
-            board = self.make_board("pacing", PACING_HEADERS, 2, matches=2, skipped=1)
-            mandated = int(board["mandated_ms"]) / 1000
-            result = run([self.tool("postsift")], board["folder"], terminal=terminal,
-                         stdout_path=os.path.join(board["folder"], "out.txt"))
-            self.check(result, "the pacing run")
-            over = result.wall - mandated
-            where = "terminal" if terminal else "file"
-            self.figure(
-                f"pacing, output to a {where}",
-                f"{result.wall:.3f} s for {mandated:.3f} s of waits, {100 * over / mandated:+.2f} %",
-                f"0 to +{100 * PACING_SLACK:.0f} %",
-                0 <= over <= PACING_SLACK * mandated,
-                f"{board['matches']} deletions, {board['skipped_bases']} skipped base")
-            if floor is None:
-                floor = self.bare_sleeps(board)
-            share = result.cpu / result.wall
-            self.figure(
-                f"cpu share, output to a {where}",
-                f"{1000 * result.cpu:.0f} ms of cpu in {result.wall:.3f} s, {100 * share:.2f} %",
-                f"< {100 * CPU_SHARE:g} %",
-                share < CPU_SHARE,
-                f"the same waits slept bare cost this host {1000 * floor[0]:.0f} ms of cpu, "
-                f"{100 * floor[0] / floor[1]:.2f} %")
-            if terminal:
-                self.figure(
-                    "terminal bytes per header, real run",
-                    f"{result.terminal_bytes / PACING_HEADERS:.2f}",
-                    f"<= {BYTES_PER_HEADER:g}",
-                    result.terminal_bytes / PACING_HEADERS <= BYTES_PER_HEADER,
-                    f"{result.terminal_bytes} bytes, reports of the deletions included")
+        print(f"pacing: a real run over {PACING_HEADERS:,} headers on a pseudo-terminal",
+              flush=True)
+        board = self.make_board("pacing", PACING_HEADERS, 2, matches=2, skipped=1)
+        mandated = int(board["mandated_ms"]) / 1000
+        result = run([self.tool("postsift")], board["folder"], terminal=True)
+        self.check(result, "the pacing run")
+        over = result.wall - mandated
+        self.figure(
+            "pacing, output to a terminal",
+            f"{result.wall:.3f} s for {mandated:.3f} s of waits, {100 * over / mandated:+.2f} %",
+            f"0 to +{100 * PACING_SLACK:.0f} %",
+            0 <= over <= PACING_SLACK * mandated,
+            f"{board['matches']} deletions, {board['skipped_bases']} skipped base")
+        floor = self.bare_sleeps(board)
+        share = result.cpu / result.wall
+        self.figure(
+            "cpu share, output to a terminal",
+            f"{1000 * result.cpu:.0f} ms of cpu in {result.wall:.3f} s, {100 * share:.2f} %",
+            f"< {100 * CPU_SHARE:g} %",
+            share < CPU_SHARE,
+            f"the same waits slept bare cost this host {1000 * floor[0]:.0f} ms of cpu, "
+            f"{100 * floor[0] / floor[1]:.2f} %")
+        self.figure(
+            "terminal bytes per header, real run",
+            f"{result.terminal_bytes / PACING_HEADERS:.2f}",
+            f"<= {BYTES_PER_HEADER:g}",
+            result.terminal_bytes / PACING_HEADERS <= BYTES_PER_HEADER,
+            f"{result.terminal_bytes} bytes, reports of the deletions included")
 
     def bare_sleeps(self, board):
         """The host's own cost of the run's waits: (cpu seconds, wall seconds)."""
@@ -218,6 +212,7 @@ class Bench:
         board = self.make_board("cost", COST_HEADERS, COST_BASES)
         small = self.make_board("small", SMALL_HEADERS, COST_BASES)
         nowait = [self.tool("postsift_fastclock")]
+        batch = [self.tool("postsift")]
         minimal = [self.tool("postsift_minimal_reads"), board["message_directory"],
                    *board["base_files"].split(",")]
         out = os.path.join(board["folder"], "out.txt")
@@ -227,40 +222,50 @@ class Bench:
             self.check(result, "postsift_fastclock")
             return result
 
+        def batch_run():
+            result = run(batch, board["folder"], stdout_path=out)
+            self.check(result, "the batch run")
+            return result
+
         def floor():
             result = run(minimal, board["folder"], stdout_path=out)
             self.check(result, "postsift_minimal_reads")
             return result
 
-        # The same work on both sides, and the waits the real run would make.
+        # The same work on both sides; a run into a file makes no wait, one on a terminal
+        # makes every wait the board needs.
         first_scan, first_floor = scan(), floor()
         waits = key_values(first_scan.errors)
         reads = key_values(first_floor.errors)
-        if int(waits["waited_ms"]) != int(board["mandated_ms"]):
-            sys.exit(f"bench: the scan waited {waits['waited_ms']} ms, the board needs "
-                     f"{board['mandated_ms']}")
+        if int(waits["waits"]) != 0:
+            sys.exit(f"bench: the run into a file waited {waits['waited_ms']} ms")
         if int(reads["headers"]) != COST_HEADERS or int(reads["texts"]) != int(board["live"]):
             sys.exit(f"bench: the minimal reads did {first_floor.errors.strip()}")
 
-        scans, floors = [], []
+        batches, floors = [], []
         for round_ in range(self.rounds):
-            pair = (scan, floor) if round_ % 2 == 0 else (floor, scan)
+            pair = (batch_run, floor) if round_ % 2 == 0 else (floor, batch_run)
             for side in pair:
-                (scans if side is scan else floors).append(side())
-        scan_wall = statistics.median(r.wall for r in scans)
+                (batches if side is batch_run else floors).append(side())
+        scan_wall = statistics.median(r.wall for r in batches)
         floor_wall = statistics.median(r.wall for r in floors)
         ratio = scan_wall / floor_wall
         self.figure(
-            "cost of the scan against its reads",
+            "batch run against its reads",
             f"{ratio:.2f} x ({1000 * scan_wall:.0f} ms against {1000 * floor_wall:.0f} ms)",
             f"<= {COST_RATIO:g} x",
             ratio <= COST_RATIO,
-            f"medians of {self.rounds}; cpu {1000 * statistics.median(r.cpu for r in scans):.0f}"
+            f"medians of {self.rounds}; cpu {1000 * statistics.median(r.cpu for r in batches):.0f}"
             f" against {1000 * statistics.median(r.cpu for r in floors):.0f} ms; "
             f"{reads['lines']} lines read")
+        scans = [first_scan, scan(), scan()]
 
         print("bytes and memory: postsift_fastclock on a pseudo-terminal", flush=True)
         on_terminal = scan(terminal=True)
+        terminal_waits = key_values(on_terminal.errors)
+        if int(terminal_waits["waited_ms"]) != int(board["mandated_ms"]):
+            sys.exit(f"bench: the run on a terminal waited {terminal_waits['waited_ms']} ms, the "
+                     f"board needs {board['mandated_ms']}")
         per_header = on_terminal.terminal_bytes / COST_HEADERS
         self.figure("terminal bytes per header", f"{per_header:.2f}", f"<= {BYTES_PER_HEADER:g}",
                     per_header <= BYTES_PER_HEADER,

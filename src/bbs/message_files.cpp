@@ -136,17 +136,24 @@ void scanBase() {
 
 void scanMessageText() {
   BoardScanState& b = boardState;
+  b.textBytesCounted = 0;
+  // The count is tested before each read: a text size of 0 reads no line at all, so an empty
+  // message is never judged by the text of the message stored after it (whose pointer it
+  // shares). Its subject is still searched, as against an empty line.
+  if (b.header.textSize == 0) {
+    b.textLine.clear();
+    (void)matchWordsInLine();
+    return;
+  }
   ioCheck(b.textFile.open(basePath(".dat"), 1, platform::FileAccess::kReadOnly));
   // The pointer counts from 1; a pointer of 0 wraps to the far end of the file, and the
   // first read there comes up short.
   textWindow.fileOffset = static_cast<std::uint32_t>(b.header.textPointer - 1);
   textWindow.next = textWindow.filled = 0;
-  b.textBytesCounted = 0;
-  for (;;) {
+  while (b.textBytesCounted < static_cast<std::int32_t>(b.header.textSize)) {
     readTextLine();
     b.textBytesCounted += countedLength(b.textLine.size());
     if (matchWordsInLine()) break;
-    if (b.textBytesCounted >= static_cast<std::int32_t>(b.header.textSize)) break;
   }
   // Discarded: the text was only read, so a failed close loses nothing.
   (void)b.textFile.close();

@@ -7,7 +7,8 @@ namespace postsift {
 // Walks every header of the base in `boardState.baseRecord`.
 void scanBase();
 // Reads the current message's text lines and hands each to the word test, until the text is
-// counted out or a line made a report.
+// counted out or a line made a report. A text size of 0 reads nothing: the subject is tested
+// against an empty line.
 void scanMessageText();
 // Reads one line (a length byte and that many characters) into `boardState.textLine`.
 void readTextLine();

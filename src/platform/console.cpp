@@ -83,7 +83,7 @@ void present(ProcessEnvironment& environment) {
 void waitMilliseconds(unsigned milliseconds) {
   ProcessEnvironment& environment = currentEnvironment();
   present(environment);
-  environment.clock->wait(milliseconds);
+  if (environment.screenWaits) environment.clock->wait(milliseconds);
 }
 
 int readKey() {

@@ -29,7 +29,7 @@ void consoleWriteShown(std::string_view text);
 // answers): for the transcript's last line.
 void consoleNoteEnd(std::string_view how);
 
-// Waits, showing the console first.
+// Shows the console, then waits when the run makes its screen waits.
 void waitMilliseconds(unsigned milliseconds);
 // Reads the answer to the prompt now written, without echo, showing the console first. Keys
 // typed on a terminal before the prompt is shown are no answer to it and are dropped; piped

@@ -54,6 +54,9 @@ struct ProcessEnvironment {
   Clock* clock = nullptr;
   ConsoleSink* sink = nullptr;  // may be null
   std::uint8_t startAttribute = 7;
+  // Whether the run makes its screen waits: only when someone may be watching the screen (the
+  // output is a terminal or a console). A batch run takes the time of its work alone.
+  bool screenWaits = true;
   Screen screen;
   // Lines for standard error, written once the run has ended and the screen is finished.
   std::vector<std::string> diagnostics;

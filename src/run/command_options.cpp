@@ -98,7 +98,9 @@ std::string helpText() {
          "  255  broken off by Ctrl-C or a signal to stop\n"
          "  any other: the run-time error that ended the run (its DOS or I/O error number)\n"
          "\n"
-         "Every abnormal end is shown and appended to ERRORS.LOG in the current directory.\n";
+         "Every abnormal end is shown and appended to ERRORS.LOG in the current directory.\n"
+         "With standard output not a terminal, a plain transcript is written and the run\n"
+         "makes none of the screen's waits.\n";
 }
 
 std::string versionText() {

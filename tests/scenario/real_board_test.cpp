@@ -174,6 +174,29 @@ TEST_F(RealBoardTest, OlderLayoutWithUpperCaseNames) {
   EXPECT_EQ(snapshot(), expected);
 }
 
+// Output that is no terminal: the same run, the same changes, and none of the screen's waits.
+TEST_F(RealBoardTest, ABatchRunMakesNoScreenWait) {
+  BoardPlan plan = dosBoard(
+      "BBS", {BasePlan{.name = "General",
+                       .fileName = "GENERAL",
+                       .messages = {message("Joe", "All", "Hi"), message("Spam King", "All", "x")}},
+              BasePlan{.name = "Local", .fileName = "LOCAL", .messages = {}}});
+  writeBoard(dir / "drive" / "BBS", plan);
+  linkDrive();
+  configure({.boardDirectory = "c:\\bbs\\",
+             .actionMode = "auto",
+             .users = {"spam king"},
+             .skips = {"local"}});
+  Files expected = snapshot();
+  markDeleted(expected, "drive/BBS/MSGS/GENERAL.HDR", {1});
+  screenWaits = false;
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.waits, std::vector<unsigned>{});
+  EXPECT_EQ(r.row(12), "Search for UNWANTED Messages is Complete...");
+  EXPECT_EQ(snapshot(), expected);
+}
+
 TEST_F(RealBoardTest, FailuresKeepTheirNumbers) {
   struct Case {
     std::string name;

@@ -315,7 +315,7 @@ TEST_F(ScanTest, AMissingTextFileMattersOnlyWhenThereAreWordsToLookFor) {
   EXPECT_EQ(run().exitCode, 2);
 }
 
-TEST_F(ScanTest, TextIsCountedAtLengthPlusOneWithTheTestAfterEachLine) {
+TEST_F(ScanTest, TextIsCountedAtLengthPlusOneWithTheTestBeforeEachLine) {
   const std::vector<std::string> lines = {std::string(10, 'a'), std::string(20, 'b'),
                                           std::string(30, 'c')};
   struct Case {
@@ -329,8 +329,9 @@ TEST_F(ScanTest, TextIsCountedAtLengthPlusOneWithTheTestAfterEachLine) {
       {63, {"dddd"}, 0, 0, "DDDD"},  // the fourth line is not read
       {64, {}, 100, 0, "DDDD"},      // a fourth line is read past the end
       {64, {"dddd"}, 0, 1, "DDDD"},  // ...from whatever follows
-      {0, {"dddd"}, 0, 1, "AAAA"},   // at least one line
-      {0, {}, 0, 0, "BBBB"},         // and only one
+      {1, {}, 0, 1, "AAAA"},         // one line
+      {11, {}, 0, 0, "BBBB"},        // ...and only one
+      {0, {}, 0, 0, "AAAA"},         // none at all
   };
   for (const Case& c : cases) {
     auto m = message("a", "b", "subject", lines);
@@ -345,6 +346,53 @@ TEST_F(ScanTest, TextIsCountedAtLengthPlusOneWithTheTestAfterEachLine) {
     if (c.exitCode == 0) {
       EXPECT_EQ(statuses("GENERAL")[0], c.deleted) << c.textSize << " " << c.word;
     }
+  }
+}
+
+TEST_F(ScanTest, AnEmptyMessageIsJudgedByNothingButItself) {
+  // The board stores a message without text with text size 0 and the pointer of the text
+  // stored after it: at the start of the next message's text, or at the end of the .dat.
+  const MessagePlan spam = message("x", "y", "hi", {"buy viagra now"});
+  const MessagePlan empty = message("a", "b", "empty", {});
+  MessagePlan atZero = empty;
+  atZero.textPointer = 0;
+  MessagePlan spamSubject = empty;
+  spamSubject.subject = "viagra!";
+  MessagePlan sizeOne = empty;
+  sizeOne.textSize = 1;
+  MessagePlan sizeOneAtZero = atZero;
+  sizeOneAtZero.textSize = 1;
+  struct Case {
+    const char* what;
+    std::vector<MessagePlan> messages;
+    bool writeText;
+    int exitCode;
+    std::vector<int> statuses;
+  } cases[] = {
+      {"before a message with the word", {empty, spam}, true, 0, {0, 1}},
+      {"at the end of the text file", {spam, empty}, true, 0, {1, 0}},
+      {"alone, the text file empty", {empty}, true, 0, {0}},
+      {"without a text file", {empty}, false, 0, {0}},
+      {"with a pointer of 0", {atZero}, true, 0, {0}},
+      {"with the word in its subject, at the end", {spam, spamSubject}, true, 0, {1, 1}},
+      {"with the word in its subject, no text file", {spamSubject}, false, 0, {1}},
+      // A size above 0 asks for bytes the file does not hold.
+      {"a size of 1 at the end", {spam, sizeOne}, true, 100, {1, 0}},
+      {"a size of 1 at pointer 0", {sizeOneAtZero}, true, 100, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BoardPlan plan = oneBase(c.messages);
+    plan.bases[0].writeText = c.writeText;
+    // A base after it: an empty message never ends the run before it.
+    plan.bases.push_back(
+        BasePlan{.name = "Later", .fileName = "LATER", .messages = {message("c", "d", "viagra")}});
+    makeBoard(plan);
+    configure({.actionMode = "auto", .words = {"VIAGRA"}});
+    RunResult r = run();
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(statuses("GENERAL"), c.statuses);
+    EXPECT_EQ(statuses("LATER"), (std::vector<int>{c.exitCode == 0 ? 1 : 0}));
   }
 }
 

@@ -54,6 +54,7 @@ RunResult ScenarioTest::run(std::vector<std::string> arguments) {
   environment.keyboard = &keyboard;
   environment.clock = &clock;
   environment.sink = sink;
+  environment.screenWaits = screenWaits;
   clock.waits.clear();
   clock.screensAtDeletions.clear();
   keyboard.screensAtKeys.clear();

@@ -71,6 +71,8 @@ class ScenarioTest : public ::testing::Test {
   ScriptedKeyboard keyboard;
   RecordingClock clock;
   platform::ConsoleSink* sink = nullptr;
+  // False for a run whose output is no terminal: it makes none of its screen waits.
+  bool screenWaits = true;
 
  private:
   std::filesystem::path previous_;

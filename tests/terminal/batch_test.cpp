@@ -80,6 +80,8 @@ TEST_F(BatchTest, CronStyleAutoRunWritesAPlainTranscript) {
             "End of run: completed.\n");
   EXPECT_EQ(run.output().find('\x1b'), std::string::npos);
   EXPECT_EQ(run.terminalBytes(), "");
+  ASSERT_TRUE(run.recordedWaits().has_value());
+  EXPECT_EQ(run.recordedWaits()->count, 0u) << "nobody watches a screen that is not shown";
   EXPECT_EQ(statuses("TESTM1"), (std::vector<int>{1, 0, 1}));
   EXPECT_EQ(statuses("TESTM2"), (std::vector<int>{1}));
 }
@@ -105,18 +107,16 @@ TEST_F(BatchTest, PipedAskAnswersAreTakenByteByByteAndTheirEndStopsTheRun) {
 }
 
 // cron's kill ends the run as a break does; the last line says so, not that a key was pressed.
+// A batch run makes no wait to be caught in: this one stops at a prompt, its keys on the terminal.
 TEST_F(BatchTest, ASignalToStopEndsTheTranscriptAsBrokenOff) {
-  configure("AUTO");
+  configure("ASK");
   for (int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     fs::remove(dir / "ERRORS.LOG");
     PtyOptions options;
     options.outputToPipe = true;
-    options.input = "";
-    options.holdFirstWait = true;
     PtyRun run(dir, options);
-    ASSERT_TRUE(run.waitUntil([&] { return run.output().ends_with("Reading POSTSIFT.CFG...\n"); }))
-        << run.output();
+    ASSERT_TRUE(run.waitUntil([&] { return run.output().ends_with("(Y/N) ?\n"); })) << run.output();
     run.signal(signal);
     ASSERT_EQ(run.finish(), 255) << run.errors();
     EXPECT_TRUE(

@@ -45,6 +45,7 @@ int hostMain(int argc, char** argv, void (*program)(), Clock* clock, EarlyCheck 
   environment.keyboard = &keyboard;
   environment.clock = clock != nullptr ? clock : &systemClock;
   environment.sink = sink.get();
+  environment.screenWaits = outputIsTerminal;
   const int code = runProcess(environment, program);
   // The terminal is back in its own modes before anything goes to standard error.
   posix::restoreTerminalModes();

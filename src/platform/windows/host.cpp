@@ -84,6 +84,7 @@ int hostMain(int, char**, void (*program)(), Clock* clock, EarlyCheck early) {
   environment.keyboard = keyboard.get();
   environment.clock = clock != nullptr ? clock : &systemClock;
   environment.sink = sink.get();
+  environment.screenWaits = outputIsConsole;
   const int code = runProcess(environment, program);
   // The console is back in its own modes before anything goes to standard error.
   windows::restoreConsole();
