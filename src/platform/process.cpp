@@ -28,6 +28,9 @@ struct ProgramEnd {
 ProcessEnvironment* current = nullptr;
 std::atomic<bool> breakFlag{false};
 bool breakChecks = false;
+// The first failure of the console's output, until the run acts on it.
+int outputFailureCode = 0;
+std::string outputFailureLine;
 
 std::uint16_t hashFileName(std::string_view path) {
   std::size_t slash = path.find_last_of("/\\");
@@ -75,11 +78,32 @@ void reportDiagnostic(std::string line) {
 void requestBreak() {
   breakFlag = true;
 }
+bool breakRequested() {
+  return breakFlag;
+}
+void clearBreak() {
+  breakFlag = false;
+}
 void checkBreak() {
-  if (breakChecks && breakFlag) {
+  if (!breakChecks) return;
+  if (outputFailureCode != 0) {
+    breakChecks = false;  // the run ends once, and its end is not written where it failed
+    const int code = outputFailureCode;
+    outputFailureCode = 0;
+    if (!outputFailureLine.empty()) reportDiagnostic(std::move(outputFailureLine));
+    if (code == 255) haltProcess(255);
+    raiseRunTimeError(code);
+  }
+  if (breakFlag) {
     breakChecks = false;  // one break ends the run once
     haltProcess(255);
   }
+}
+
+void noteOutputFailure(int code, std::string line) {
+  if (!breakChecks || outputFailureCode != 0) return;
+  outputFailureCode = code;
+  outputFailureLine = std::move(line);
 }
 
 int runProcess(ProcessEnvironment& environment, void (*program)()) {
@@ -89,8 +113,9 @@ int runProcess(ProcessEnvironment& environment, void (*program)()) {
   errorAddress = {};
   exitProcedure = nullptr;
   fileOpenMode = 2;
-  breakFlag = false;
   breakChecks = true;
+  outputFailureCode = 0;
+  outputFailureLine.clear();
   resetFileFailures();
 
   // Only the end that ends the process is named: a failing exit hook replaces the run's own.

@@ -82,6 +82,7 @@ class ConfigurationRulesTest : public ScenarioTest {
     planFileFault(fault);
     clock.waits.clear();
     RunResult r;
+    platform::clearBreak();
     r.exitCode = platform::runProcess(environment, runProgram);
     r.screen = environment.screen;
     r.waits = clock.waits;

@@ -49,6 +49,7 @@ class FailureLineTest : public ScenarioTest {
     environment.keyboard = &keyboard;
     environment.clock = &clock;
     planFileFault(fault);
+    platform::clearBreak();
     EXPECT_EQ(platform::runProcess(environment, runProgram), code);
     return environment.diagnostics;
   }

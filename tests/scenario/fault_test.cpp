@@ -111,6 +111,7 @@ class FaultTest : public ScenarioTest {
     environment.clock = &clock;
     environment.sink = &watcher;
     planFileFault(fault);
+    platform::clearBreak();
     outcome.exitCode = platform::runProcess(environment, runProgram);
     outcome.operations = fileOperationCount();
     outcome.screen = environment.screen;

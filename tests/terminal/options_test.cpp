@@ -141,6 +141,11 @@ TEST_F(OptionsTest, APathWithBlanksIsTakenWhole) {
 
 TEST_F(OptionsTest, DryRunWorksOnABoardThatIsReadOnlyToIt) {
   writeBoardAndConfiguration(dir / "board", dir / "postsift.cfg", "ASK");
+  // The program is run from a copy in this folder: the build tree may lie where nobody but its
+  // owner can reach (a clone under /root), and no permission outside this folder changes.
+  fs::create_directory(dir / "bin");
+  const fs::path program = dir / "bin" / "postsift_fastclock";
+  fs::copy_file(POSTSIFT_FASTCLOCK_BINARY, program);
   // Readable by all, writable by none: files, folders and the current directory itself.
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     fs::permissions(entry.path(),
@@ -152,10 +157,13 @@ TEST_F(OptionsTest, DryRunWorksOnABoardThatIsReadOnlyToIt) {
   }
   fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(program, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                  fs::perm_options::add);
   const auto before = snapshot(dir);
 
   PtyOptions options = batch({"--dry-run"});
   options.unprivileged = true;
+  options.program = program;
   PtyRun run(dir, options);
   ASSERT_EQ(run.finish(), 0) << run.errors();
   const std::string& out = run.output();
@@ -183,6 +191,7 @@ TEST_F(OptionsTest, DryRunWorksOnABoardThatIsReadOnlyToIt) {
   options = batch({});
   options.input = "yyy";
   options.unprivileged = true;
+  options.program = program;
   PtyRun real(dir, options);
   real.finish();
   EXPECT_EQ(real.output().find("Delete Message #"), std::string::npos) << real.output();

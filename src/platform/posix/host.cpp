@@ -13,6 +13,7 @@
 namespace postsift::platform {
 
 int hostMain(int argc, char** argv, void (*program)(), Clock* clock, EarlyCheck early) {
+  const int closedStreams = posix::openClosedStandardStreams();
   std::vector<std::string> arguments = commandLineArguments(argc, argv);
   if (early != nullptr) {
     if (const std::optional<EarlyEnd> end = early(arguments)) {
@@ -35,9 +36,12 @@ int hostMain(int argc, char** argv, void (*program)(), Clock* clock, EarlyCheck 
   posix::InputKeyboard keyboard(STDIN_FILENO, inputIsTerminal);
   std::unique_ptr<ConsoleSink> sink;
   if (outputIsTerminal) {
-    sink = std::make_unique<posix::TerminalSink>(STDOUT_FILENO);
+    auto terminal = std::make_unique<posix::TerminalSink>(STDOUT_FILENO);
+    keyboard.onContinued([](void* shown) { static_cast<posix::TerminalSink*>(shown)->redraw(); },
+                         terminal.get());
+    sink = std::move(terminal);
   } else {
-    sink = std::make_unique<posix::TextSink>(STDOUT_FILENO);
+    sink = std::make_unique<posix::TextSink>(STDOUT_FILENO, (closedStreams & 2) != 0);
   }
 
   ProcessEnvironment environment;

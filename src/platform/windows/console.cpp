@@ -6,6 +6,7 @@
 #include "platform/process.h"
 #include "platform/transcript.h"
 #include "platform/windows/console_model.h"
+#include "platform/windows/dos_error.h"
 
 namespace postsift::platform::windows {
 
@@ -54,6 +55,9 @@ void registerRestore() {
 
 void installBreakHandler() {
   if (breakEvent == nullptr) breakEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // From here on a break counts, also one that comes before the run begins.
+  clearBreak();
+  ::ResetEvent(breakEvent);
   ::SetConsoleCtrlHandler(onControlEvent, TRUE);
 }
 
@@ -93,13 +97,20 @@ std::uint8_t currentAttribute(HANDLE output) {
   return static_cast<std::uint8_t>(info.wAttributes & 0xFF);
 }
 
-void writeAll(HANDLE output, std::string_view bytes) {
+DWORD writeEvery(HANDLE output, std::string_view bytes) {
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
   while (!bytes.empty()) {
     DWORD written = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
-    if (!::WriteFile(output, bytes.data(), want, &written, nullptr) || written == 0) return;
+    if (!::WriteFile(output, bytes.data(), want, &written, nullptr)) return ::GetLastError();
+    if (written == 0) return ERROR_WRITE_FAULT;
     bytes.remove_prefix(written);
   }
+  return ERROR_SUCCESS;
+}
+
+void writeAll(HANDLE output, std::string_view bytes) {
+  [[maybe_unused]] const DWORD ignored = writeEvery(output, bytes);
 }
 
 // ---- ConsoleKeyboard ----
@@ -270,12 +281,24 @@ void ConsoleWindowSink::finish(const Screen& screen) {
 
 // ---- TranscriptSink ----
 
+void TranscriptSink::put(std::string_view bytes) {
+  if (gone_) return;
+  const DWORD error = writeEvery(output_, bytes);
+  if (error == ERROR_SUCCESS) return;
+  gone_ = true;
+  noteOutputFailure(
+      dosError::kWriteError,
+      error == ERROR_INVALID_HANDLE
+          ? "postsift: cannot write the transcript: there is no standard output"
+          : "postsift: cannot write the transcript to standard output: " + systemMessage(error));
+}
+
 void TranscriptSink::noteShown(const Screen& screen, int first, int last) {
-  writeAll(output_, transcriptLines(screen, first, last));
+  put(transcriptLines(screen, first, last));
 }
 
 void TranscriptSink::finish(const Screen&) {
-  writeAll(output_, transcriptEndLine(exitCode, end_));
+  put(transcriptEndLine(exitCode, end_));
 }
 
 }  // namespace postsift::platform::windows

@@ -76,6 +76,8 @@ class ConsoleWindowSink : public ConsoleSink {
 };
 
 // The console as a transcript on a file or pipe: the bytes the Linux build writes, exactly.
+// A transcript that cannot be written (a full disk, a pipe whose reader has gone, no standard
+// output at all) ends the run as a disk write error; nothing more is written.
 class TranscriptSink : public ConsoleSink {
  public:
   explicit TranscriptSink(HANDLE output) : output_(output) {}
@@ -86,11 +88,17 @@ class TranscriptSink : public ConsoleSink {
   void finish(const Screen&) override;
 
  private:
+  void put(std::string_view bytes);
+
   HANDLE output_;
+  bool gone_ = false;
   std::string end_;
 };
 
-// Writes every byte unless the output is gone; console output does not fail.
+// Writes every byte: ERROR_SUCCESS, or the system's error (ERROR_INVALID_HANDLE for a missing
+// standard handle).
+DWORD writeEvery(HANDLE output, std::string_view bytes);
+// writeEvery for output whose failure nobody is left to hear of.
 void writeAll(HANDLE output, std::string_view bytes);
 
 // The colours the console output writes in now, or 7 when it is no console.
