@@ -108,13 +108,12 @@ void scanBase() {
   // file yet has no messages; any other failure (a missing directory, a file the run may not
   // open, a name that names no file) would leave its messages unsearched behind a run that
   // looks complete, so it is told.
-  const platform::IoStatus opened =
+  const platform::FileStatus opened =
       b.headerFile.open(headerPath, layout::header::kSize, headerAccess);
-  if (opened != platform::dosError::kNone) {
+  if (opened.failed()) {
     // Found only in other letter cases, more than one, the header file is there all the same.
-    const platform::FileFailure failure = platform::currentFileFailure(opened);
-    if (opened != platform::dosError::kFileNotFound || failure.caseTwins) {
-      passOverBase(platform::describeFileFailure(failure));
+    if (opened.code != platform::dosError::kFileNotFound || opened.failure.caseTwins) {
+      passOverBase(platform::describeFileFailure(opened.failure));
     }
     return;
   }

@@ -59,8 +59,8 @@ void raiseRunTimeError(int code, std::source_location where) {
   throw ProgramEnd{code, placeOf(where), std::nullopt};
 }
 
-void raiseFileError(IoStatus code, std::source_location where) {
-  throw ProgramEnd{code, placeOf(where), currentFileFailure(code)};
+void raiseFileError(const FileStatus& status, std::source_location where) {
+  throw ProgramEnd{status.code, placeOf(where), status.failure};
 }
 
 void haltProcess(int code) {
@@ -116,14 +116,15 @@ int runProcess(ProcessEnvironment& environment, void (*program)()) {
   breakChecks = true;
   outputFailureCode = 0;
   outputFailureLine.clear();
-  resetFileFailures();
 
-  // Only the end that ends the process is named: a failing exit hook replaces the run's own.
-  std::optional<FileFailure> endedBy;
+  // The failures that ended the run, in order: the run's own, then that of an exit hook that
+  // failed in turn (ERRORS.LOG that could not be written), which gives the exit code but does
+  // not hide what came before it.
+  std::vector<FileFailure> endedBy;
   auto record = [&endedBy](const ProgramEnd& end) {
     exitCode = static_cast<std::int16_t>(end.code);
     errorAddress = end.address;
-    endedBy = end.failure;
+    if (end.failure) endedBy.push_back(*end.failure);
   };
   try {
     program();
@@ -146,7 +147,8 @@ int runProcess(ProcessEnvironment& environment, void (*program)()) {
 
   environment.filesOpenAtEnd = closeLeftOpenFiles();
   if (environment.sink != nullptr) environment.sink->finish(environment.screen);
-  if (endedBy) reportDiagnostic("postsift: " + describeFileFailure(*endedBy));
+  for (const FileFailure& failure : endedBy)
+    reportDiagnostic("postsift: " + describeFileFailure(failure));
   return exitCode & 0xFF;
 }
 

@@ -34,13 +34,14 @@ ErrorAddress placeOf(const std::source_location& where);
                                     std::source_location where = std::source_location::current());
 // Ends the program at once with `code`, no run-time error pending.
 [[noreturn]] void haltProcess(int code);
-// Ends the program at once with run-time error `code`, the outcome of the file operation just
-// made; the end of the run then names that operation's failure on standard error.
-[[noreturn]] void raiseFileError(IoStatus code,
+// Ends the program at once with run-time error `status.code`, the outcome of a failed file
+// operation; the end of the run then names that failure on standard error.
+[[noreturn]] void raiseFileError(const FileStatus& status,
                                  std::source_location where = std::source_location::current());
 // Ends the program with the failure's number when `status` is a failure.
-inline void ioCheck(IoStatus status, std::source_location where = std::source_location::current()) {
-  if (status != dosError::kNone) raiseFileError(status, where);
+inline void ioCheck(const FileStatus& status,
+                    std::source_location where = std::source_location::current()) {
+  if (status.failed()) raiseFileError(status, where);
 }
 
 class Clock;

@@ -1,6 +1,5 @@
 #include "platform/windows/dos_error.h"
 
-#include "platform/file_failure.h"
 #include "platform/os_file.h"
 #include "platform/windows/wide_text.h"
 
@@ -72,9 +71,8 @@ std::string systemMessage(DWORD error) {
   return words;
 }
 
-IoStatus noteFailure(DWORD error, IoStatus otherwise) {
-  noteFileFailure({}, systemMessage(error));
-  return dosErrorOf(error, otherwise);
+os::Result failure(DWORD error, IoStatus otherwise) {
+  return os::Result::failure(dosErrorOf(error, otherwise), systemMessage(error));
 }
 
 }  // namespace postsift::platform::windows

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/os_file.h"
 
 namespace postsift::platform::windows {
 
@@ -20,7 +21,7 @@ IoStatus dosErrorOf(DWORD error, IoStatus otherwise);
 // used by another process".
 std::string systemMessage(DWORD error);
 
-// `error` with the failure of the file operation in progress, then its DOS number.
-IoStatus noteFailure(DWORD error, IoStatus otherwise);
+// The failure `error`: its DOS number (as dosErrorOf) and the system's words for it.
+os::Result failure(DWORD error, IoStatus otherwise);
 
 }  // namespace postsift::platform::windows
