@@ -39,7 +39,7 @@ void loadSystemRecord() {
   platform::waitMilliseconds(1000);
 
   // Opened as bytes: the record's size is known only once the file has told its layout.
-  ioCheck(b.systemFile.open(path, 1, platform::FileAccess::kReadOnly));
+  ioCheck(b.systemFile.open({path, scanSettings.textOrigin}, 1, platform::FileAccess::kReadOnly));
   std::uint64_t fileSize = 0;
   ioCheck(b.systemFile.size(fileSize));
   std::vector<std::uint8_t> head(std::min<std::uint64_t>(fileSize, layout::kVersionProbeSize));
@@ -68,8 +68,8 @@ bool isSkippedBase(std::string_view fileName) {
 void scanMessageBases() {
   BoardScanState& b = boardState;
   const layout::BoardLayout& board = b.boardLayout;
-  ioCheck(b.baseListFile.open(b.dataDirectory.str() + "mbases.dat", board.baseRecordSize,
-                              platform::FileAccess::kReadOnly));
+  ioCheck(b.baseListFile.open({b.dataDirectory.str() + "mbases.dat", platform::TextOrigin::kCp437},
+                              board.baseRecordSize, platform::FileAccess::kReadOnly));
   std::uint64_t baseCount = 0;
   ioCheck(b.baseListFile.size(baseCount));
 

@@ -80,9 +80,11 @@ const std::uint8_t* takeText(std::size_t count) {
 
 // The current base goes unsearched: it is named on standard error, so that a run that
 // completes never hides it.
-void passOverBase(const std::string& why) {
-  platform::reportDiagnostic("postsift: base #" + std::to_string(boardState.baseIndex + 1) +
-                             " passed over: " + why);
+void passOverBase(const platform::DiagnosticLine& why) {
+  platform::reportDiagnostic(platform::DiagnosticLine("postsift: base #")
+                                 .program(std::to_string(boardState.baseIndex + 1))
+                                 .program(" passed over: ")
+                                 .add(why));
 }
 
 }  // namespace
@@ -96,20 +98,25 @@ void scanBase() {
   // A message directory that names no file ends the run at its first use, as the board's
   // other directories do; the base's own name is the base's own problem.
   if (platform::holdsZeroByte(b.messageDirectory.view())) {
-    ioCheck(b.headerFile.open(headerPath, layout::header::kSize, headerAccess));
+    ioCheck(b.headerFile.open({headerPath, platform::TextOrigin::kCp437}, layout::header::kSize,
+                              headerAccess));
   }
   // Opened on Windows, such a name would reach a port, a printer or the console; the same
   // board is passed over alike from any host.
   if (const std::string device = platform::windowsDeviceOf(headerPath); !device.empty()) {
-    passOverBase(headerPath + ": Windows takes \"" + device + "\" for a device, not a file");
+    passOverBase(platform::DiagnosticLine()
+                     .cp437(headerPath)
+                     .program(": Windows takes \"")
+                     .cp437(device)
+                     .program("\" for a device, not a file"));
     return;
   }
   // The one open whose failure is tolerated: the base is passed over. A base without a header
   // file yet has no messages; any other failure (a missing directory, a file the run may not
   // open, a name that names no file) would leave its messages unsearched behind a run that
   // looks complete, so it is told.
-  const platform::FileStatus opened =
-      b.headerFile.open(headerPath, layout::header::kSize, headerAccess);
+  const platform::FileStatus opened = b.headerFile.open({headerPath, platform::TextOrigin::kCp437},
+                                                        layout::header::kSize, headerAccess);
   if (opened.failed()) {
     // Found only in other letter cases, more than one, the header file is there all the same.
     if (opened.code != platform::dosError::kFileNotFound || opened.failure.caseTwins) {
@@ -144,7 +151,8 @@ void scanMessageText() {
     (void)matchWordsInLine();
     return;
   }
-  ioCheck(b.textFile.open(basePath(".dat"), 1, platform::FileAccess::kReadOnly));
+  ioCheck(b.textFile.open({basePath(".dat"), platform::TextOrigin::kCp437}, 1,
+                          platform::FileAccess::kReadOnly));
   // The pointer counts from 1; a pointer of 0 wraps to the far end of the file, and the
   // first read there comes up short.
   textWindow.fileOffset = static_cast<std::uint32_t>(b.header.textPointer - 1);

@@ -31,13 +31,11 @@ const char* verb(FileOperation operation) {
 
 }  // namespace
 
-std::string describeFileFailure(const FileFailure& failure) {
-  std::string line = "cannot ";
-  line += verb(failure.operation);
-  line += ' ';
-  line += failure.givenPath;
-  if (!failure.hostPlace.empty()) line += ": " + failure.hostPlace;
-  line += " (" + failure.reason + ")";
+DiagnosticLine describeFileFailure(const FileFailure& failure) {
+  DiagnosticLine line("cannot ");
+  line.program(verb(failure.operation)).program(" ").add(failure.givenOrigin, failure.givenPath);
+  if (!failure.hostPlace.empty()) line.program(": ").host(failure.hostPlace);
+  line.program(" (").host(failure.reason).program(")");
   return line;
 }
 

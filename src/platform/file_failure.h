@@ -9,7 +9,8 @@
 namespace postsift::platform {
 
 // `cannot open C:\X\Y.DAT: no "X" in /srv/bbs/C: (No such file or directory)`.
-std::string describeFileFailure(const FileFailure& failure);
+// The path as given is shown by its origin; the host place and the reason are the host's.
+DiagnosticLine describeFileFailure(const FileFailure& failure);
 
 // Words for a failure that came with no reason from the system: a short read, a file that is
 // not open, a fault planted by a test.

@@ -78,6 +78,7 @@ FileStatus failed(FileOperation operation, const FileName& name, os::Result caus
   FileFailure& failure = status.failure;
   failure.operation = operation;
   failure.givenPath = name.given;
+  failure.givenOrigin = name.givenOrigin;
   failure.hostPlace = std::move(cause.hostPlace);
   if (failure.hostPlace.empty()) failure.hostPlace = name.host;
   // A name with a zero byte has no place on any host: the host's look-up would name the part
@@ -134,8 +135,8 @@ FileStatus openHandle(FileOperation operation, FileName& name, os::OpenMode mode
 }
 
 // A new name for a file object about to be opened on `path`: nothing is known of it yet.
-FileName freshName(std::string_view path) {
-  return FileName{std::string(path), {}, {}};
+FileName freshName(GivenPath path) {
+  return FileName{std::string(path.bytes), path.origin, {}, {}};
 }
 
 os::Result closeHandle(std::intptr_t& handle) {
@@ -192,7 +193,7 @@ DataFile::~DataFile() {
   if (isOpen()) (void)closeHandle(handle_);
 }
 
-FileStatus DataFile::open(std::string_view path, std::size_t recordSize, FileAccess access) {
+FileStatus DataFile::open(GivenPath path, std::size_t recordSize, FileAccess access) {
   // Opening again drops the file held before, as DOS does.
   if (isOpen()) (void)closeHandle(handle_);
   name_ = freshName(path);
@@ -283,7 +284,7 @@ std::function<void()> TextFile::forgetter() {
   };
 }
 
-FileStatus TextFile::openRead(std::string_view path, std::uint64_t mostBytes) {
+FileStatus TextFile::openRead(GivenPath path, std::uint64_t mostBytes) {
   // Opening again drops the file held before, as DOS does.
   if (isOpen()) (void)closeHandle(handle_);
   name_ = freshName(path);
@@ -299,7 +300,7 @@ FileStatus TextFile::openRead(std::string_view path, std::uint64_t mostBytes) {
   return status;
 }
 
-FileStatus TextFile::openAppend(std::string_view path) {
+FileStatus TextFile::openAppend(GivenPath path) {
   // Opening again drops the file held before, as DOS does.
   if (isOpen()) (void)closeHandle(handle_);
   name_ = freshName(path);
@@ -337,7 +338,7 @@ FileStatus TextFile::openAppend(std::string_view path) {
   return {};
 }
 
-FileStatus TextFile::create(std::string_view path) {
+FileStatus TextFile::create(GivenPath path) {
   // Opening again drops the file held before, as DOS does.
   if (isOpen()) (void)closeHandle(handle_);
   name_ = freshName(path);

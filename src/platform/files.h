@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/diagnostic_line.h"
+
 namespace postsift::platform {
 
 using IoStatus = int;
@@ -47,6 +49,7 @@ enum class FileOperation { kOpen, kCreate, kRead, kWrite, kSeek, kSize, kFlush, 
 struct FileFailure {
   FileOperation operation = FileOperation::kOpen;
   std::string givenPath;  // as the configuration or the board gave it
+  TextOrigin givenOrigin = TextOrigin::kHost;
   std::string hostPlace;  // the path on this host, or where finding it stopped
   std::string reason;     // the system's own words
   // Not found because the name matched several entries that differ only in letter case: it
@@ -72,6 +75,19 @@ extern std::uint8_t fileOpenMode;
 // The `fileOpenMode` in force when the program started, put back before each orderly exit.
 extern std::uint8_t savedOpenMode;
 
+// A path as the run was given it, and where its text came from: a failure report shows it by
+// that origin. A bare string is a host path (an argument, a name of the program's own); a path
+// that the board stores says so.
+struct GivenPath {
+  GivenPath(std::string_view path, TextOrigin from = TextOrigin::kHost)
+      : bytes(path), origin(from) {}
+  GivenPath(const std::string& path, TextOrigin from = TextOrigin::kHost)
+      : bytes(path), origin(from) {}
+  GivenPath(const char* path, TextOrigin from = TextOrigin::kHost) : bytes(path), origin(from) {}
+  std::string_view bytes;
+  TextOrigin origin;
+};
+
 // What an open asks for: the access of `fileOpenMode`, or reading only with its sharing bits.
 enum class FileAccess { kOpenMode, kReadOnly };
 
@@ -79,7 +95,8 @@ enum class FileAccess { kOpenMode, kReadOnly };
 // after a failed open, so that what is later tried on it can say which file it is and why it
 // is not open.
 struct FileName {
-  std::string given;        // as the configuration or the board gave it
+  std::string given;  // as the configuration or the board gave it
+  TextOrigin givenOrigin = TextOrigin::kHost;
   std::string host;         // where it was found on this host; empty: where `given` leads
   std::string openRefusal;  // why its last open failed; empty after one that worked
 };
@@ -94,7 +111,7 @@ class DataFile {
 
   // Opens an existing file in the current `fileOpenMode`, or for reading only with its
   // sharing; nothing is locked.
-  FileStatus open(std::string_view path, std::size_t recordSize,
+  FileStatus open(GivenPath path, std::size_t recordSize,
                   FileAccess access = FileAccess::kOpenMode);
   FileStatus close();
   bool isOpen() const { return handle_ >= 0; }
@@ -133,14 +150,14 @@ class TextFile {
   // Opens a file for reading. The text is taken only up to `mostBytes` bytes: it ends there,
   // and `passedReadLimit` tells that the file goes on, so that a file far larger than any text
   // it should hold (a device that never ends) is not read through.
-  FileStatus openRead(std::string_view path,
+  FileStatus openRead(GivenPath path,
                       std::uint64_t mostBytes = std::numeric_limits<std::uint64_t>::max());
   bool passedReadLimit() const { return passedLimit_; }
   // Opens an existing file for writing at its end; a Ctrl-Z among its last 128 bytes cuts the
   // file at the first such byte first.
-  FileStatus openAppend(std::string_view path);
+  FileStatus openAppend(GivenPath path);
   // Creates a new empty file (or empties an existing one).
-  FileStatus create(std::string_view path);
+  FileStatus create(GivenPath path);
   FileStatus close();
   bool isOpen() const { return handle_ >= 0; }
 

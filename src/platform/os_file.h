@@ -82,8 +82,8 @@ bool entryExists(std::string_view path);
 // as bytes. Where the host keeps names in Unicode, a character that code page 437 lacks reads
 // as '?', so that the name matches none a board can store.
 Result listDirectory(std::string_view directory, std::vector<std::string>& names);
-// Where `path` is on this host, for a failure report: the full path it names. No disk access
-// needed.
+// Where `path` is on this host, for a failure report: the full path it names, in the host's
+// text (UTF-8). No disk access needed.
 std::string hostPlaceOf(std::string_view path);
 
 // The calls above as the file layer reaches them: one replaceable object, so that something

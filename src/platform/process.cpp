@@ -30,7 +30,7 @@ std::atomic<bool> breakFlag{false};
 bool breakChecks = false;
 // The first failure of the console's output, until the run acts on it.
 int outputFailureCode = 0;
-std::string outputFailureLine;
+std::optional<DiagnosticLine> outputFailureLine;
 
 std::uint16_t hashFileName(std::string_view path) {
   std::size_t slash = path.find_last_of("/\\");
@@ -71,8 +71,8 @@ ProcessEnvironment& currentEnvironment() {
   return *current;
 }
 
-void reportDiagnostic(std::string line) {
-  current->diagnostics.push_back(std::move(line));
+void reportDiagnostic(const DiagnosticLine& line) {
+  current->diagnostics.push_back(line.text());
 }
 
 void requestBreak() {
@@ -90,7 +90,8 @@ void checkBreak() {
     breakChecks = false;  // the run ends once, and its end is not written where it failed
     const int code = outputFailureCode;
     outputFailureCode = 0;
-    if (!outputFailureLine.empty()) reportDiagnostic(std::move(outputFailureLine));
+    if (outputFailureLine) reportDiagnostic(*outputFailureLine);
+    outputFailureLine.reset();
     if (code == 255) haltProcess(255);
     raiseRunTimeError(code);
   }
@@ -100,10 +101,10 @@ void checkBreak() {
   }
 }
 
-void noteOutputFailure(int code, std::string line) {
+void noteOutputFailure(int code, DiagnosticLine line) {
   if (!breakChecks || outputFailureCode != 0) return;
   outputFailureCode = code;
-  outputFailureLine = std::move(line);
+  if (!line.empty()) outputFailureLine = std::move(line);
 }
 
 int runProcess(ProcessEnvironment& environment, void (*program)()) {
@@ -115,7 +116,7 @@ int runProcess(ProcessEnvironment& environment, void (*program)()) {
   fileOpenMode = 2;
   breakChecks = true;
   outputFailureCode = 0;
-  outputFailureLine.clear();
+  outputFailureLine.reset();
 
   // The failures that ended the run, in order: the run's own, then that of an exit hook that
   // failed in turn (ERRORS.LOG that could not be written), which gives the exit code but does
@@ -148,7 +149,7 @@ int runProcess(ProcessEnvironment& environment, void (*program)()) {
   environment.filesOpenAtEnd = closeLeftOpenFiles();
   if (environment.sink != nullptr) environment.sink->finish(environment.screen);
   for (const FileFailure& failure : endedBy)
-    reportDiagnostic("postsift: " + describeFileFailure(failure));
+    reportDiagnostic(DiagnosticLine("postsift: ").add(describeFileFailure(failure)));
   return exitCode & 0xFF;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/diagnostic_line.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 
@@ -59,7 +60,8 @@ struct ProcessEnvironment {
   // output is a terminal or a console). A batch run takes the time of its work alone.
   bool screenWaits = true;
   Screen screen;
-  // Lines for standard error, written once the run has ended and the screen is finished.
+  // Lines for standard error, made safe (DiagnosticLine::text), written once the run has
+  // ended and the screen is finished.
   std::vector<std::string> diagnostics;
   // Text for standard output, written after the screen is finished.
   std::string standardOutput;
@@ -75,8 +77,9 @@ int runProcess(ProcessEnvironment& environment, void (*program)());
 // The environment of the run in progress.
 ProcessEnvironment& currentEnvironment();
 
-// Keeps `line` for standard error, where it goes after the screen is finished.
-void reportDiagnostic(std::string line);
+// The one way to standard error: `line` is made safe and kept, and goes there after the screen
+// is finished.
+void reportDiagnostic(const DiagnosticLine& line);
 
 // Break handling: a break requested (Ctrl-C, a terminating signal) ends the program with exit
 // code 255 at the next console write or key read. The request stays until cleared: the host
@@ -91,6 +94,6 @@ void checkBreak();
 // error, `line` saying why on standard error) or the terminal hung up (255, the break). The
 // run ends with it at once, at the console write or key read under way, before anything more
 // is done; only the first is kept. Once the run is ending it changes nothing.
-void noteOutputFailure(int code, std::string line);
+void noteOutputFailure(int code, DiagnosticLine line = {});
 
 }  // namespace postsift::platform

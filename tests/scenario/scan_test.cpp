@@ -87,12 +87,13 @@ TEST_F(ScanTest, AStoredNameOpensOnlyTheFileItNames) {
     std::string storedData;      // the same for the data directory
     std::string lineOne;         // the same for configuration line 1
     int exitCode;
-    std::string line;  // on standard error; "@" stands for the message directory
+    std::string line;  // on standard error, where a zero byte shows as its code; "@" stands for
+                       // the message directory
   } cases[] = {
       {"a zero byte ending a base's file name", "USERS.DAT~", "USERS.DAT", "", "", "", 0,
-       "postsift: base #1 passed over: cannot open @USERS.DAT~.hdr "},
+       "postsift: base #1 passed over: cannot open @USERS.DAT\\x00.hdr "},
       {"a zero byte inside a base's file name", "GEN~X", "GEN", "", "", "", 0,
-       "postsift: base #1 passed over: cannot open @GEN~X.hdr "},
+       "postsift: base #1 passed over: cannot open @GEN\\x00X.hdr "},
       // Each directory names a board file before its zero byte: the header file, MBASES.DAT,
       // RENEGADE.DAT. The run ends at the first open through it.
       {"a message directory", "SPAM", "", "GENERAL.hdr~", "", "", 3, "postsift: cannot open "},
@@ -156,7 +157,7 @@ TEST_F(ScanTest, AStoredNameOpensOnlyTheFileItNames) {
     EXPECT_EQ(fs::exists("ERRORS.LOG"), c.exitCode != 0);
     EXPECT_EQ(r.diagnostics.size(), 1u);
     if (r.diagnostics.size() != 1) continue;
-    std::string line = withZeroBytes(c.line);
+    std::string line = c.line;
     if (const std::size_t at = line.find('@'); at != std::string::npos)
       line.replace(at, 1, directoryOf(msgs));
     EXPECT_EQ(r.diagnostics[0].rfind(line, 0), 0u) << r.diagnostics[0];

@@ -59,7 +59,8 @@ class FaultingFileSystem final : public os::FileSystem {
     calls.emplace_back(kind);
     const long n = static_cast<long>(calls.size());
     if (plan.operation != 0 && n >= plan.operation && n - plan.operation < plan.count)
-      return os::Result::failure(plan.cause, platform::reasonForCode(plan.cause));
+      return os::Result::failure(
+          plan.cause, plan.reason.empty() ? platform::reasonForCode(plan.cause) : plan.reason);
     return std::nullopt;
   }
 

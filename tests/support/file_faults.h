@@ -12,11 +12,13 @@
 namespace postsift::testing {
 
 // The `operation`-th host call (1-based, counted from the plan; 0 for none) and the `count` - 1
-// after it fail with `cause`.
+// after it fail with `cause`, for `reason` in the system's words (empty: the words of the
+// cause).
 struct FileFault {
   long operation = 0;
   platform::IoStatus cause = platform::dosError::kNone;
   long count = 1;
+  std::string reason{};
 };
 
 // Plans `fault` and counts calls from zero again; a run planned for starts right after.

@@ -109,6 +109,12 @@ TEST_F(OptionsTest, ArgumentsNotUnderstoodAreRefusedWithCode2OnStandardErrorOnly
       {{"postsift.cfg", "other.cfg"},
        "postsift: more than one configuration path: 'postsift.cfg' and 'other.cfg'"},
       {{""}, "postsift: empty configuration path"},
+      // Bytes that would act on the terminal reach it escaped.
+      {{"--\x1B]0;pwn\x07"}, "postsift: unknown option '--\\x1B]0;pwn\\x07'"},
+      {{"a.cfg",
+        "\x9B"
+        "2J\xC2\x9B"},
+       "postsift: more than one configuration path: 'a.cfg' and '\\x9B2J\\x9B'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));

@@ -41,12 +41,12 @@ TEST_F(PtyTest, BasesWhoseNamesNameNoOneFileArePassedOverByName) {
   PtyRun run(dir, {});
   ASSERT_EQ(run.finish(), 0) << run.errors();
   EXPECT_EQ(run.errors(),
-            "postsift: base #1 passed over: cannot open C:\\PSNAMES\\MSGS\\USERS.DAT" + zero +
-                ".hdr (a zero byte in the name, which names no file)\n"
-                "postsift: base #2 passed over: C:\\PSNAMES\\MSGS\\com1.hdr: Windows takes "
-                "\"COM1\" for a device, not a file\n"
-                "postsift: base #3 passed over: cannot open C:\\PSNAMES\\MSGS\\Gen.hdr: "
-                "\"Gen.hdr\" matches more than one entry of " +
+            "postsift: base #1 passed over: cannot open C:\\PSNAMES\\MSGS\\USERS.DAT\\x00.hdr (a "
+            "zero byte in the name, which names no file)\n"
+            "postsift: base #2 passed over: C:\\PSNAMES\\MSGS\\com1.hdr: Windows takes "
+            "\"COM1\" for a device, not a file\n"
+            "postsift: base #3 passed over: cannot open C:\\PSNAMES\\MSGS\\Gen.hdr: "
+            "\"Gen.hdr\" matches more than one entry of " +
                 fs::canonical(dir).string() +
                 "/C:/PSNAMES/MSGS: \"GEN.HDR\", \"gen.hdr\" (no guess between names that differ "
                 "only in letter case)\n");

@@ -219,11 +219,10 @@ TEST_F(WineRunTest, NamesThatNameNoFileArePassedOverAlike) {
   EXPECT_EQ(runs.windows.exitCode, 0);
   EXPECT_EQ(runs.windows.errors, runs.linux.errors);
   EXPECT_EQ(runs.windows.errors,
-            "postsift: base #1 passed over: cannot open C:\\PSNAMES\\MSGS\\USERS.DAT" +
-                std::string(1, '\0') +
-                ".hdr (a zero byte in the name, which names no file)\n"
-                "postsift: base #2 passed over: C:\\PSNAMES\\MSGS\\COM1.hdr: Windows takes "
-                "\"COM1\" for a device, not a file\n");
+            "postsift: base #1 passed over: cannot open C:\\PSNAMES\\MSGS\\USERS.DAT\\x00"
+            ".hdr (a zero byte in the name, which names no file)\n"
+            "postsift: base #2 passed over: C:\\PSNAMES\\MSGS\\COM1.hdr: Windows takes "
+            "\"COM1\" for a device, not a file\n");
   EXPECT_EQ(readFile(windowsBoard() / "MSGS" / "USERS.DAT"), users);
   EXPECT_EQ(headerStatuses(windowsBoard() / "MSGS" / "GENERAL.HDR"), (std::vector<int>{1}));
 
@@ -239,6 +238,33 @@ TEST_F(WineRunTest, NamesThatNameNoFileArePassedOverAlike) {
             std::string::npos)
       << runs.windows.errors;
   EXPECT_EQ(headerStatuses(windowsBoard() / "MSGS" / "GENERAL.HDR"), (std::vector<int>{0}));
+}
+
+TEST_F(WineRunTest, BytesThatWouldActOnTheTerminalReachStandardErrorEscapedAlike) {
+  // The board stores a data directory with an escape sequence and a code page 437 letter.
+  placeBoard("PSBYTES", [](const fs::path& root) {
+    BoardPlan board = dosBoard("PSBYTES", {{.name = "General", .fileName = "GENERAL"}});
+    board.storedDataDirectory = "C:\\PSBYTES\\D\x1B[2J\x81\\";
+    writeBoard(root, board);
+  });
+  configure(generatedConfiguration("PSBYTES", "auto"));
+  const Both runs = runBoth("");
+  expectSameRuns(runs);
+  EXPECT_EQ(runs.windows.errors.rfind(
+                "postsift: cannot open C:\\PSBYTES\\D\\x1B[2J\u00FC\\mbases.dat: ", 0),
+            0u)
+      << runs.windows.errors;
+
+  // An unknown option, on the command line of each.
+  const std::string option = "--\x1B]0;pwn\x07";
+  const Finished linux = Started({POSTSIFT_BINARY, option}, dir, "").wait();
+  const Finished windows =
+      Started(Wine::command({POSTSIFT_WINDOWS_EXE, option}), windowsDir(), "", Wine::environment())
+          .wait();
+  EXPECT_EQ(windows.exitCode, 2);
+  EXPECT_EQ(windows.errors, linux.errors);
+  EXPECT_EQ(windows.errors.rfind("postsift: unknown option '--\\x1B]0;pwn\\x07'\n", 0), 0u)
+      << windows.errors;
 }
 
 // ---- the console ----

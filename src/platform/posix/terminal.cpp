@@ -310,7 +310,7 @@ void TerminalSink::put(std::string_view bytes) {
   gone_ = true;
   // A terminal that hung up ends the run as a break would; one that stalled after a break is
   // left behind.
-  if (error != kOutputStalled) noteOutputFailure(255, "");
+  if (error != kOutputStalled) noteOutputFailure(255);
 }
 
 void TerminalSink::present(const Screen& screen) {
@@ -337,12 +337,12 @@ void TextSink::put(std::string_view bytes) {
   if (error == 0) return;
   gone_ = true;
   if (error == kOutputStalled) return;
-  noteOutputFailure(dosError::kWriteError,
-                    closedAtStart_
-                        ? "postsift: cannot write the transcript: standard output is closed"
-                        : std::string("postsift: cannot write the transcript to standard "
-                                      "output: ") +
-                              std::strerror(error));
+  noteOutputFailure(
+      dosError::kWriteError,
+      closedAtStart_
+          ? DiagnosticLine("postsift: cannot write the transcript: standard output is closed")
+          : DiagnosticLine("postsift: cannot write the transcript to standard output: ")
+                .host(std::strerror(error)));
 }
 
 void TextSink::noteShown(const Screen& screen, int first, int last) {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console_sink.h"
 #include "platform/keys.h"
@@ -49,14 +50,20 @@ class StreamKeyboard : public Keyboard {
   int readKey() override;
 
  private:
-  static DWORD WINAPI readAhead(void* self);
+  // What the reading thread shares with the keyboard. A thread that the keyboard could not
+  // stop (a read that no cancel reaches) may use it until the process ends, so it is freed
+  // only once the thread has ended.
+  struct Shared {
+    HANDLE input;
+    HANDLE ready;  // set while there is a byte or the end to take
+    CRITICAL_SECTION lock;
+    std::deque<unsigned char> bytes;
+    bool ended = false;
+  };
+  static DWORD WINAPI readAhead(void* shared);
 
-  HANDLE input_;
-  HANDLE ready_;  // set while there is a byte or the end to take
+  Shared* shared_;
   HANDLE thread_ = nullptr;
-  CRITICAL_SECTION lock_;
-  std::deque<unsigned char> bytes_;
-  bool ended_ = false;
 };
 
 // The screen drawn into the console window at the window's origin (the buffer may be larger
@@ -100,6 +107,10 @@ class TranscriptSink : public ConsoleSink {
 DWORD writeEvery(HANDLE output, std::string_view bytes);
 // writeEvery for output whose failure nobody is left to hear of.
 void writeAll(HANDLE output, std::string_view bytes);
+
+// Writes `lines` (made safe, valid UTF-8), each followed by a line end, to standard error
+// `error`: to a console as its characters (UTF-16), elsewhere as UTF-8.
+void writeStandardError(HANDLE error, const std::vector<std::string>& lines);
 
 // The colours the console output writes in now, or 7 when it is no console.
 std::uint8_t currentAttribute(HANDLE output);

@@ -158,10 +158,10 @@ std::string hostPlaceOf(std::string_view path) {
   for (;;) {
     const DWORD length =
         ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0) return std::string(path);
+    if (length == 0) return windows::utf8FromWide(name);
     if (length < full.size()) {
       full.resize(length);
-      return windows::cp437FromWide(full);
+      return windows::utf8FromWide(full);
     }
     full.assign(length, L'\0');
   }
