@@ -26,6 +26,8 @@ void resetBoardState() {
   b.baseRecord = {};
   b.baseDisplayName.clear();
   b.skipBase = false;
+  b.headerCount = 0;
+  b.walkEnded = false;
   b.messageIndex = 0;
   b.header = {};
   b.textLine.clear();
@@ -34,7 +36,8 @@ void resetBoardState() {
 
 void loadSystemRecord() {
   BoardScanState& b = boardState;
-  const std::string path = scanSettings.bbsDirectory.str() + "renegade.dat";
+  const std::string path = scanSettings.bbsDirectory + "renegade.dat";
+  // Shown as its first 80 characters, however long the path used.
   showReadingLine(upcaseText(scanSettings.bbsDirectory).str() + "RENEGADE.DAT");
   platform::waitMilliseconds(1000);
 

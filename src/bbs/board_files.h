@@ -30,6 +30,8 @@ struct BoardScanState {
 
   platform::DataFile headerFile;
   platform::DataFile textFile;
+  std::uint64_t headerCount = 0;   // the .hdr's records when the walk of the base began
+  bool walkEnded = false;          // the rest of the base's walk is given up
   std::uint32_t messageIndex = 0;  // 0-based record of the .hdr
   MessageHeader header;
   ShortString<layout::text::kLineCapacity> textLine;

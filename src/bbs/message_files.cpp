@@ -32,6 +32,20 @@ void readHeader() {
   decodeHeader(b.header);
 }
 
+// As readHeader, but false when the file now ends before the record does.
+bool readHeaderIfThere() {
+  BoardScanState& b = boardState;
+  ioCheck(b.headerFile.seek(b.messageIndex));
+  bool there = false;
+  ioCheck(b.headerFile.readIfThere(b.header.raw.data(), there));
+  if (there) decodeHeader(b.header);
+  return there;
+}
+
+std::uint64_t recordOffset(std::uint32_t index) {
+  return std::uint64_t{index} * layout::header::kSize;
+}
+
 // What a line adds to the text count: the bytes it takes in the file (its length byte and its
 // characters), as the board counts its text size.
 std::int32_t countedLength(std::size_t length) {
@@ -78,19 +92,11 @@ const std::uint8_t* takeText(std::size_t count) {
   return taken;
 }
 
-// The current base goes unsearched: it is named on standard error, so that a run that
-// completes never hides it.
-void passOverBase(const platform::DiagnosticLine& why) {
-  platform::reportDiagnostic(platform::DiagnosticLine("postsift: base #")
-                                 .program(std::to_string(boardState.baseIndex + 1))
-                                 .program(" passed over: ")
-                                 .add(why));
-}
-
 }  // namespace
 
 void scanBase() {
   BoardScanState& b = boardState;
+  b.walkEnded = false;
   const std::string headerPath = basePath(".hdr");
   // Written only to mark a deletion, so a dry run reads it only.
   const platform::FileAccess headerAccess =
@@ -124,17 +130,21 @@ void scanBase() {
     }
     return;
   }
-  std::uint64_t headerCount = 0;
-  ioCheck(b.headerFile.size(headerCount));
-  for (std::uint64_t index = 0; index < headerCount; ++index) {
+  b.headerCount = 0;
+  ioCheck(b.headerFile.size(b.headerCount));
+  for (std::uint64_t index = 0; index < b.headerCount && !b.walkEnded; ++index) {
     b.messageIndex = static_cast<std::uint32_t>(index);
-    readHeader();
+    // The board may pack the base during the walk: a record no longer there ends it.
+    if (!readHeaderIfThere()) {
+      endBaseWalk(ShownRecord::kFileShorter);
+      break;
+    }
     prepareNameVariants();
     showProgressLine(static_cast<long long>(b.messageIndex) + 1);
     platform::waitMilliseconds(10);
     matchUsers();
-    // matchUsers may just have deleted the message and reloaded the header.
-    if (!b.header.deleted() && scanSettings.wordCount != 0) scanMessageText();
+    // matchUsers may just have deleted the message and reloaded the header, or found it changed.
+    if (!b.header.deleted() && !b.walkEnded && scanSettings.wordCount != 0) scanMessageText();
   }
   clearWorkArea();
   ioCheck(b.headerFile.close());
@@ -172,17 +182,68 @@ void readTextLine() {
   boardState.textLine.assign(std::string_view(reinterpret_cast<const char*>(chars), length));
 }
 
+ShownRecord checkShownRecord() {
+  BoardScanState& b = boardState;
+  // A base packed by writing a new file and renaming it over the old one: the open file is
+  // the old one, whose bytes may still match, and a bit set there would be lost.
+  bool named = false;
+  ioCheck(b.headerFile.pathStillNamesIt(named));
+  if (!named) return ShownRecord::kFileReplaced;
+  // Fewer records than were counted: the indices no longer name the messages counted.
+  std::uint64_t records = 0;
+  ioCheck(b.headerFile.size(records));
+  if (records < b.headerCount) return ShownRecord::kFileShorter;
+  std::array<std::uint8_t, layout::header::kSize> now{};
+  ioCheck(b.headerFile.readAt(recordOffset(b.messageIndex), now.data(), now.size()));
+  // The status byte is the board's to change meanwhile; any other byte is another message,
+  // or the same one edited after it was judged.
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    if (i != layout::header::kStatusOffset && now[i] != b.header.raw[i])
+      return ShownRecord::kChanged;
+  }
+  return ShownRecord::kAsShown;
+}
+
 void markDeleted() {
-  // The board may have written this header while we waited for an answer: change only the
+  // The board may have changed the status of this message while it was shown: change only the
   // deleted bit of the status byte as it is on disk now, then reload the whole record.
   BoardScanState& b = boardState;
-  const std::uint64_t statusAt =
-      std::uint64_t{b.messageIndex} * layout::header::kSize + layout::header::kStatusOffset;
+  const std::uint64_t statusAt = recordOffset(b.messageIndex) + layout::header::kStatusOffset;
   std::uint8_t status = 0;
   ioCheck(b.headerFile.readAt(statusAt, &status, 1));
-  status = static_cast<std::uint8_t>(status | layout::header::kDeletedBit);
-  ioCheck(b.headerFile.writeAt(statusAt, &status, 1));
+  if ((status & layout::header::kDeletedBit) == 0) {
+    status = static_cast<std::uint8_t>(status | layout::header::kDeletedBit);
+    ioCheck(b.headerFile.writeAt(statusAt, &status, 1));
+  }
   readHeader();
+}
+
+void endBaseWalk(ShownRecord why) {
+  BoardScanState& b = boardState;
+  b.walkEnded = true;
+  std::string reason = "its header file ";
+  switch (why) {
+    case ShownRecord::kAsShown:
+    case ShownRecord::kChanged:
+      reason += "changed during the search";
+      break;
+    case ShownRecord::kFileShorter:
+      reason += "is shorter than when its search began";
+      break;
+    case ShownRecord::kFileReplaced:
+      reason += "was replaced during the search";
+      break;
+  }
+  passOverBase(platform::DiagnosticLine(reason + ", at message #" +
+                                        std::to_string(std::uint64_t{b.messageIndex} + 1) + " of " +
+                                        std::to_string(b.headerCount)));
+}
+
+void passOverBase(const platform::DiagnosticLine& why) {
+  platform::reportDiagnostic(platform::DiagnosticLine("postsift: base #")
+                                 .program(std::to_string(boardState.baseIndex + 1))
+                                 .program(" passed over: ")
+                                 .add(why));
 }
 
 void closeAllFiles() {

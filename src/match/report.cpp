@@ -92,6 +92,18 @@ void showReport(MatchReport::Kind kind) {
   showMatchReport(report);
 }
 
+// The message is not the one shown any more: nothing is deleted, the refusal is shown as long as
+// a deletion report is, and the rest of the base is given up.
+void refuseDeletion(ShownRecord why) {
+  showChangedMessage(static_cast<long long>(boardState.messageIndex) + 1);
+  platform::reportDiagnostic(platform::DiagnosticLine("postsift: " + placeShown() +
+                                                      " changed while it was shown; not deleted"));
+  endBaseWalk(why);
+  matchState.clearFlags();
+  platform::waitMilliseconds(1500);
+  clearWorkArea();
+}
+
 }  // namespace
 
 void reportMatch() {
@@ -117,11 +129,19 @@ void reportMatch() {
     }
   }
   clearWorkArea();
-  showReport(commandOptions.dryRun ? MatchReport::Kind::kUnwanted : MatchReport::Kind::kDeletion);
   if (commandOptions.dryRun) {
+    showReport(MatchReport::Kind::kUnwanted);
     // Taken as deleted for the rest of this message, as after a deletion, but only here.
     boardState.header.status |= layout::header::kDeletedBit;
   } else {
+    // The board may have packed or rewritten the base while the message was shown: first make
+    // sure the record on disk is still the one judged and shown.
+    if (const ShownRecord check = checkShownRecord(); check != ShownRecord::kAsShown) {
+      refuseDeletion(check);
+      return;
+    }
+    // Then the report, and the write at once after it.
+    showReport(MatchReport::Kind::kDeletion);
     markDeleted();
   }
   ++unwantedMessageCount;

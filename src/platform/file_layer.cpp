@@ -39,6 +39,12 @@ class HostFileSystem final : public FileSystem {
   Result truncateFile(FileHandle file, std::uint64_t length) override {
     return os::truncateFile(file, length);
   }
+  Result identifyFile(FileHandle file, FileIdentity& identity) override {
+    return os::identifyFile(file, identity);
+  }
+  Result identifyPath(std::string_view path, FileIdentity& identity) override {
+    return os::identifyPath(path, identity);
+  }
   Result lockFile(FileHandle file) override { return os::lockFile(file); }
   Result unlockFile(FileHandle file) override { return os::unlockFile(file); }
   bool entryExists(std::string_view path) override { return os::entryExists(path); }
@@ -233,6 +239,18 @@ FileStatus DataFile::read(void* buffer, std::size_t records) {
   return outcome(FileOperation::kRead, name_, std::move(result));
 }
 
+FileStatus DataFile::readIfThere(void* buffer, bool& there) {
+  there = false;
+  if (!isOpen()) return notOpen(FileOperation::kRead, name_, dosError::kNotOpen);
+  std::size_t got = 0;
+  os::Result result =
+      os::fileSystem().readAt(handle_, position_ * recordSize_, buffer, recordSize_, got);
+  if (!result.ok()) return failed(FileOperation::kRead, name_, std::move(result));
+  there = got == recordSize_;
+  if (there) ++position_;
+  return {};
+}
+
 FileStatus DataFile::write(const void* buffer, std::size_t records) {
   if (!isOpen()) return notOpen(FileOperation::kWrite, name_, dosError::kNotOpen);
   os::Result result =
@@ -247,6 +265,20 @@ FileStatus DataFile::size(std::uint64_t& records) {
   os::Result result = os::fileSystem().fileSize(handle_, bytes);
   if (!result.ok()) return failed(FileOperation::kSize, name_, std::move(result));
   records = bytes / recordSize_;
+  return {};
+}
+
+FileStatus DataFile::pathStillNamesIt(bool& named) {
+  named = false;
+  if (!isOpen()) return notOpen(FileOperation::kIdentify, name_, dosError::kNotOpen);
+  os::FileIdentity held, now;
+  os::Result result = os::fileSystem().identifyFile(handle_, held);
+  if (!result.ok()) return failed(FileOperation::kIdentify, name_, std::move(result));
+  result = os::fileSystem().identifyPath(name_.given, now);
+  // No file there is an answer, not a failure: the file was removed or renamed away.
+  if (result == dosError::kFileNotFound || result == dosError::kPathNotFound) return {};
+  if (!result.ok()) return failed(FileOperation::kIdentify, name_, std::move(result));
+  named = held == now;
   return {};
 }
 

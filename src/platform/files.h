@@ -56,7 +56,8 @@ enum class FileOperation {
   kFlush,
   kClose,
   kLock,
-  kCut
+  kCut,
+  kIdentify,  // does the file's path still name it?
 };
 
 // A failed file operation, for the line on standard error that names it: which operation, on
@@ -137,6 +138,9 @@ class DataFile {
   // fewer bytes than asked is error 100.
   FileStatus read(void* buffer, std::size_t records = 1);
   FileStatus write(const void* buffer, std::size_t records = 1);
+  // Reads one record at the position as read does, but a file that now ends before the
+  // record's end is no failure: `there` is then clear and the position stays.
+  FileStatus readIfThere(void* buffer, bool& there);
   // Whole records in the file.
   FileStatus size(std::uint64_t& records);
   // Byte-addressed access that leaves the record position alone.
@@ -145,6 +149,9 @@ class DataFile {
   // Reads up to `bytes` at `byteOffset`, fewer only where the file ends or fails after the
   // first byte (the next read there tells); `got` says how many. Nothing read is error 100.
   FileStatus readUpTo(std::uint64_t byteOffset, void* buffer, std::size_t bytes, std::size_t& got);
+  // `named` is set when the path the file was opened on still names the file held open: it is
+  // clear when that path names no file now, or another one (a new file renamed over it).
+  FileStatus pathStillNamesIt(bool& named);
 
  private:
   std::intptr_t handle_ = -1;

@@ -75,6 +75,7 @@ struct Outcome {
   std::set<Message> started;        // deletion reports shown
   std::set<Message> finished;       // deletion reports that stood their 1500 ms
   std::map<int, long> headerOpens;  // base number -> the operation that opens its .hdr
+  std::optional<Message> refused;   // a message not deleted: no longer the one shown
 };
 
 class Watcher : public platform::ConsoleSink {
@@ -114,6 +115,11 @@ class FaultTest : public ScenarioTest {
     platform::clearBreak();
     outcome.exitCode = platform::runProcess(environment, runProgram);
     outcome.operations = fileOperationCount();
+    for (const std::string& line : environment.diagnostics) {
+      int base = 0, number = 0;
+      if (std::sscanf(line.c_str(), "postsift: base #%d message #%d changed", &base, &number) == 2)
+        outcome.refused = Message{base, number};
+    }
     outcome.screen = environment.screen;
     outcome.waits = clock.waits;
     clock.onWait = previousOnWait;
@@ -238,7 +244,7 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
 
   int faultPoints = 0;
   for (const Cause& cause : kCauses) {
-    int skippedBases = 0, toleratedCloses = 0;
+    int skippedBases = 0, toleratedCloses = 0, refusals = 0;
     std::size_t deletedBefore = 0;
     for (long k = 1;; ++k) {
       ASSERT_LT(k, 10 * reference.operations) << "the run never got past the fault";
@@ -256,8 +262,20 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
       ++faultPoints;
       if (o.exitCode == 0) {
         // Tolerated: the open of a .hdr (its base is passed over), the close of a .dat, the
-        // closes of the completion or of ESC.
+        // closes of the completion or of ESC; and the look-up of a header file's path before
+        // a deletion, which finding no file there answers: the message is not deleted, and
+        // neither is any later one of its base.
         EXPECT_EQ(errorLogText(), oldLog);
+        if (o.refused) {
+          ++refusals;
+          EXPECT_EQ(cause.code, platform::dosError::kFileNotFound);
+          EXPECT_TRUE(all.contains(*o.refused));
+          std::set<Message> expected;
+          for (const Message& m : all)
+            if (m.first != o.refused->first || m.second < o.refused->second) expected.insert(m);
+          EXPECT_EQ(deleted, expected);
+          continue;
+        }
         auto opened = std::find_if(o.headerOpens.begin(), o.headerOpens.end(),
                                    [k](const auto& open) { return open.second == k; });
         if (opened != o.headerOpens.end()) {
@@ -293,6 +311,9 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
     }
     EXPECT_EQ(skippedBases, 4);
     EXPECT_EQ(toleratedCloses, sweep.textReads + sweep.openAtEnd);
+    EXPECT_EQ(refusals, cause.code == platform::dosError::kFileNotFound
+                            ? static_cast<int>(sweep.deletions.size())
+                            : 0);
   }
   RecordProperty("faultPoints", faultPoints);
 }
@@ -443,6 +464,20 @@ TEST_F(LogFaultTest, FifteenAttemptsToOpenThenError105) {
                                    std::regex("Runtime error 105 at [0-9A-F]{4}:[0-9A-F]{4}\\.")));
     }
   }
+}
+
+TEST_F(LogFaultTest, ALogMadeByAnotherRunBetweenTheTwoLooksIsAppendedTo) {
+  // No log at the first look; another run that ends at the same time writes one before the
+  // second look.
+  fs::remove("ERRORS.LOG");
+  int looks = 0;
+  const Outcome o =
+      endRun(Ending::kRunTimeError, {.afterLookup = [&looks](std::string_view path, bool found) {
+               if (path == "ERRORS.LOG" && !found && ++looks == 1) writeFile("ERRORS.LOG", kOld);
+             }});
+  EXPECT_EQ(looks, 1);
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_EQ(maskedAddress(errorLogText()), kOld + errorEntry(2, "DOS ERROR :File Not Found"));
 }
 
 TEST_F(LogFaultTest, DirectoryAndFullDiskOnTheRealFileSystem) {

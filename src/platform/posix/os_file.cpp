@@ -191,6 +191,10 @@ bool setWholeFileLock(FileHandle file, short type, int& error) {
   return false;
 }
 
+FileIdentity identityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), 0, static_cast<std::uint64_t>(info.st_ino)};
+}
+
 }  // namespace
 
 Result lockFile(FileHandle file) {
@@ -217,6 +221,36 @@ Result unlockFile(FileHandle file) {
   int error = 0;
   if (setWholeFileLock(file, F_UNLCK, error) || error == ENOLCK || error == EOPNOTSUPP) return {};
   return systemFailure(error == EBADF ? dosError::kBadHandle : dosError::kAccessDenied, error);
+}
+
+Result identifyFile(FileHandle file, FileIdentity& identity) {
+  struct stat info {};
+  if (::fstat(static_cast<int>(file), &info) != 0)
+    return systemFailure(dosError::kBadHandle, errno);
+  identity = identityOf(info);
+  return {};
+}
+
+Result identifyPath(std::string_view path, FileIdentity& identity) {
+  // As an open finds it: as written first, then through the name look-up.
+  struct stat info {};
+  const std::string asWritten = posix::hostSeparators(path);
+  if (!asWritten.empty() && ::stat(asWritten.c_str(), &info) == 0) {
+    identity = identityOf(info);
+    return {};
+  }
+  const posix::ResolvedPath host = posix::resolveDosPath(path);
+  if (host.status != dosError::kNone) {
+    return Result::failure(host.status, "no guess between names that differ only in letter case",
+                           posix::describeHostPlace(host));
+  }
+  if (::stat(host.path.c_str(), &info) != 0) {
+    const int error = errno;
+    return Result::failure(openFailureCode(error, host.path), std::strerror(error),
+                           posix::describeHostPlace(host));
+  }
+  identity = identityOf(info);
+  return {};
 }
 
 bool entryExists(std::string_view path) {
