@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bbs/board_files.h"
+#include "match/deletion_journal.h"
 #include "match/matcher.h"
 #include "platform/console.h"
 #include "platform/device_names.h"
@@ -255,6 +256,7 @@ void closeAllFiles() {
   (void)b.headerFile.close();
   (void)configFile.close();
   (void)b.textFile.close();
+  closeDeletionJournal();
 }
 
 }  // namespace postsift

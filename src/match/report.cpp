@@ -1,12 +1,14 @@
 #include "match/report.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bbs/board_files.h"
 #include "bbs/message_files.h"
+#include "match/deletion_journal.h"
 #include "match/matcher.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -138,6 +140,14 @@ void reportMatch() {
     // sure the record on disk is still the one judged and shown.
     if (const ShownRecord check = checkShownRecord(); check != ShownRecord::kAsShown) {
       refuseDeletion(check);
+      return;
+    }
+    // Then its line in DELETED.LOG, on the disk before anything shows or makes the deletion:
+    // a deletion that the log does not hold is never made. A message the board deleted
+    // meanwhile needs no line and no deletion: its header is only taken again.
+    if (!journalDeletion()) {
+      markDeleted();
+      m.clearFlags();
       return;
     }
     // Then the report, and the write at once after it.

@@ -107,4 +107,8 @@ Date currentDate() {
   return currentEnvironment().clock->today();
 }
 
+LocalTime currentLocalTime() {
+  return currentEnvironment().clock->localTime();
+}
+
 }  // namespace postsift::platform

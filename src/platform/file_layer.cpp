@@ -39,6 +39,13 @@ class HostFileSystem final : public FileSystem {
   Result truncateFile(FileHandle file, std::uint64_t length) override {
     return os::truncateFile(file, length);
   }
+  Result openAppending(std::string_view path, FileHandle& file) override {
+    return os::openAppending(path, file);
+  }
+  Result appendBytes(FileHandle file, const void* buffer, std::size_t bytes) override {
+    return os::appendBytes(file, buffer, bytes);
+  }
+  Result syncToDisk(FileHandle file) override { return os::syncToDisk(file); }
   Result identifyFile(FileHandle file, FileIdentity& identity) override {
     return os::identifyFile(file, identity);
   }
@@ -303,6 +310,10 @@ FileStatus DataFile::writeAt(std::uint64_t byteOffset, const void* buffer, std::
                  os::fileSystem().writeAt(handle_, byteOffset, buffer, bytes));
 }
 
+std::string DataFile::hostPath() const {
+  return name_.host.empty() ? os::fileSystem().hostPlaceOf(name_.given) : name_.host;
+}
+
 // ---- TextFile ----
 
 TextFile::~TextFile() {
@@ -475,6 +486,43 @@ FileStatus TextFile::appendKept() {
   }
   kept_.clear();
   return {};
+}
+
+// ---- AppendFile ----
+
+AppendFile::~AppendFile() {
+  // A file object that goes away closes its file; nobody is left to hear how that went.
+  if (isOpen()) (void)closeHandle(handle_);
+}
+
+FileStatus AppendFile::open(std::string_view path) {
+  if (isOpen()) (void)closeHandle(handle_);
+  name_ = freshName(path);
+  os::FileHandle file = os::kNoFile;
+  os::Result result = os::fileSystem().openAppending(name_.given, file);
+  if (!result.ok()) {
+    FileStatus status = failed(FileOperation::kOpen, name_, std::move(result));
+    name_.openRefusal = status.failure.reason;
+    return status;
+  }
+  name_.host = std::move(result.hostPlace);
+  name_.openRefusal.clear();
+  openHandles[file] = [this] { handle_ = -1; };
+  handle_ = file;
+  return {};
+}
+
+FileStatus AppendFile::close() {
+  if (!isOpen()) return notOpen(FileOperation::kClose, name_, dosError::kNotOpen);
+  return outcome(FileOperation::kClose, name_, closeHandle(handle_));
+}
+
+FileStatus AppendFile::append(std::string_view text) {
+  if (!isOpen()) return notOpen(FileOperation::kWrite, name_, dosError::kNotOpenForOutput);
+  if (os::Result written = os::fileSystem().appendBytes(handle_, text.data(), text.size());
+      !written.ok())
+    return failed(FileOperation::kWrite, name_, std::move(written));
+  return outcome(FileOperation::kFlush, name_, os::fileSystem().syncToDisk(handle_));
 }
 
 }  // namespace postsift::platform

@@ -36,7 +36,8 @@ ErrorAddress placeOf(const std::source_location& where);
 // Ends the program at once with `code`, no run-time error pending.
 [[noreturn]] void haltProcess(int code);
 // Ends the program at once with run-time error `status.code`, the outcome of a failed file
-// operation; the end of the run then names that failure on standard error.
+// operation; the end of the run then names that failure on standard error. A break requested
+// meanwhile ends it as the break instead.
 [[noreturn]] void raiseFileError(const FileStatus& status,
                                  std::source_location where = std::source_location::current());
 // Ends the program with the failure's number when `status` is a failure.
@@ -56,6 +57,8 @@ struct ProcessEnvironment {
   Clock* clock = nullptr;
   ConsoleSink* sink = nullptr;  // may be null
   std::uint8_t startAttribute = 7;
+  // The process's id on the host, which names a run beside its start time (0 in-process).
+  std::uint32_t processId = 0;
   // Whether the run makes its screen waits: only when someone may be watching the screen (the
   // output is a terminal or a console). A batch run takes the time of its work alone.
   bool screenWaits = true;

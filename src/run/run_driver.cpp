@@ -7,6 +7,7 @@
 #include "bbs/board_files.h"
 #include "bbs/message_files.h"
 #include "exit/exit_handler.h"
+#include "match/deletion_journal.h"
 #include "match/matcher.h"
 #include "match/report.h"
 #include "platform/files.h"
@@ -62,6 +63,9 @@ void runProgram() {
   }
   loadConfiguration();
   loadSystemRecord();
+  // Every deletion is written down first: a run that may delete and cannot write it down
+  // searches nothing.
+  if (!commandOptions.dryRun) openDeletionJournal();
   scanMessageBases();
   completeRun();
 }

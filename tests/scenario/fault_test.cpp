@@ -14,6 +14,7 @@
 #include "platform/process.h"
 #include "run/run_driver.h"
 #include "support/error_log.h"
+#include "support/journal.h"
 #include "support/scenario.h"
 
 namespace postsift::testing {
@@ -201,6 +202,15 @@ class ScanFaultTest : public FaultTest, public ::testing::WithParamInterface<Swe
     for (const fs::path& path : changed) writeFile(path, originals.at(path));
     changed.clear();
     writeFile("ERRORS.LOG", oldLog);
+    fs::remove(kDeletionLogName);
+  }
+
+  // The messages DELETED.LOG holds a line for.
+  std::set<Message> journalled() {
+    std::set<Message> messages;
+    for (const DeletionEntry& e : journalEntries())
+      messages.insert({static_cast<int>(e.baseNumber), static_cast<int>(e.messageNumber)});
+    return messages;
   }
 
   // The messages whose deleted bit the run set; every other byte of every file is as before.
@@ -239,6 +249,7 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
   const Outcome reference = runWith({});
   ASSERT_EQ(reference.exitCode, 0);
   ASSERT_EQ(deletedOnDisk(), all);
+  ASSERT_EQ(journalled(), all);
   ASSERT_EQ(reference.headerOpens.size(), 4u);  // every base but the skipped one
   ASSERT_EQ(errorLogText(), oldLog);
 
@@ -252,6 +263,10 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
       restore();
       const Outcome o = runWith({.operation = k, .cause = cause.code});
       const std::set<Message> deleted = deletedOnDisk();
+      // No deletion without its line first; at most the line of the one the fault stopped.
+      const std::set<Message> journal = journalled();
+      for (const Message& m : deleted) EXPECT_TRUE(journal.contains(m));
+      EXPECT_LE(journal.size(), deleted.size() + 1);
       if (o.operations < k) {
         // Past the last operation: the run is the reference run.
         EXPECT_EQ(o.exitCode, 0);
@@ -320,11 +335,12 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ScanFaultTest,
-    // ASK ends with ESC at the last message, with the base list and the last header file
-    // open; AUTO with the completion, all of its files closed already. Both close all files.
-    ::testing::Values(Sweep{"ask", {{1, 1}, {1, 3}, {2, 1}, {5, 1}}, 5, 2},
+    // ASK ends with ESC at the last message, with the base list, the last header file and
+    // DELETED.LOG open; AUTO with the completion, all of its files but DELETED.LOG closed
+    // already. Both close all files.
+    ::testing::Values(Sweep{"ask", {{1, 1}, {1, 3}, {2, 1}, {5, 1}}, 5, 3},
                       Sweep{
-                          "auto", {{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 3}, {5, 1}, {5, 2}}, 4, 0}),
+                          "auto", {{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 3}, {5, 1}, {5, 2}}, 4, 1}),
     [](const auto& info) { return info.param.actionMode; });
 
 // ---- the error log's own operations ----

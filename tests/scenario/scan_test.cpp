@@ -696,7 +696,7 @@ TEST_F(ScanTest, EscapeEndsTheRunWithEveryFileClosed) {
   keyboard.beforeKey = [&] { openAtPrompt = platform::openFileCount(); };
   keyboard.keys = {27};
   RunResult r = run();
-  EXPECT_EQ(openAtPrompt, 3);  // MBASES.DAT, the .hdr and the .dat
+  EXPECT_EQ(openAtPrompt, 4);  // MBASES.DAT, the .hdr, the .dat and DELETED.LOG
   EXPECT_EQ(r.filesOpenAtEnd, 0);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.row(9), "Found Message #1");  // the report stays

@@ -162,6 +162,41 @@ Result truncateFile(FileHandle file, std::uint64_t length) {
   return windows::failure(::GetLastError(), dosError::kAccessDenied);
 }
 
+Result openAppending(std::string_view path, FileHandle& file) {
+  file = kNoFile;
+  const std::wstring name = windows::wideFromCp437(path);
+  if (name.empty()) return Result::failure(dosError::kFileNotFound);
+  // Appending only: every write goes to the end, past what any other writer put there.
+  HANDLE handle = ::CreateFileW(name.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return windows::failure(::GetLastError(), dosError::kAccessDenied);
+  }
+  file = reinterpret_cast<FileHandle>(handle);
+  return {};
+}
+
+Result appendBytes(FileHandle file, const void* buffer, std::size_t bytes) {
+  const auto* in = static_cast<const char*>(buffer);
+  std::size_t put = 0;
+  while (put < bytes) {
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes - put, kLargestTransfer));
+    DWORD part = 0;
+    if (!::WriteFile(nativeOf(file), in + put, want, &part, nullptr)) {
+      return windows::failure(::GetLastError(), dosError::kWriteError);
+    }
+    if (part == 0) return Result::failure(dosError::kWriteError);
+    put += part;
+  }
+  return {};
+}
+
+Result syncToDisk(FileHandle file) {
+  if (::FlushFileBuffers(nativeOf(file))) return {};
+  return windows::failure(::GetLastError(), dosError::kWriteError);
+}
+
 namespace {
 // The 128-bit file ID where the file system has one (ReFS numbers files past 64 bits), else the
 // 64-bit file index; the same call for every file of a volume, so two identities compare.
