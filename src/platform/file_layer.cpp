@@ -85,6 +85,11 @@ namespace {
 // files can be closed at its end the way a process end closes them.
 std::map<os::FileHandle, std::function<void()>> openHandles;
 
+// Where the host finds the file `name`, in its own text.
+std::string hostPathOf(const FileName& name) {
+  return os::hostPathOf(GivenPath(name.given, name.givenOrigin));
+}
+
 // The failure of `operation` on the file `name` with the host's `cause`; where the host gave no
 // place, the file's own, and where it gave no words, those of the error number.
 FileStatus failed(FileOperation operation, const FileName& name, os::Result cause) {
@@ -99,7 +104,7 @@ FileStatus failed(FileOperation operation, const FileName& name, os::Result caus
   // A name with a zero byte has no place on any host: the host's look-up would name the part
   // before it.
   if (failure.hostPlace.empty() && !name.given.empty() && !holdsZeroByte(name.given))
-    failure.hostPlace = os::fileSystem().hostPlaceOf(name.given);
+    failure.hostPlace = os::fileSystem().hostPlaceOf(hostPathOf(name));
   failure.caseTwins = cause.caseTwins;
   failure.reason = cause.reason.empty() ? reasonForCode(cause.status) : std::move(cause.reason);
   return status;
@@ -136,7 +141,7 @@ FileStatus openHandle(FileOperation operation, FileName& name, os::OpenMode mode
     return status;
   }
   os::FileHandle file = os::kNoFile;
-  os::Result result = os::fileSystem().openFile(name.given, mode, creation, file);
+  os::Result result = os::fileSystem().openFile(hostPathOf(name), mode, creation, file);
   if (!result.ok()) {
     FileStatus status = failed(operation, name, std::move(result));
     name.openRefusal = status.failure.reason;

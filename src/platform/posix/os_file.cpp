@@ -343,6 +343,10 @@ bool entryExists(std::string_view path) {
   return host.status == dosError::kNone && ::lstat(host.path.c_str(), &info) == 0;
 }
 
+std::string hostPathOf(GivenPath path) {
+  return std::string(path.bytes);
+}
+
 std::string hostPlaceOf(std::string_view path) {
   return posix::absoluteHostPath(posix::hostSeparators(path));
 }
