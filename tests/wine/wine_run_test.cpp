@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <ctime>
+#include <thread>
 
 #include "board_plan/board_plan.h"
+#include "support/header_rewrites.h"
 #include "support/scenario.h"
 #include "wine/wine_process.h"
 
@@ -362,6 +364,50 @@ TEST_F(WineRunTest, BreakDuringTheFirstWaitEndsWith255AndTheTerminationEntry) {
   EXPECT_EQ(readFile(windowsDir() / "ERRORS.LOG"), readFile(dir / "ERRORS.LOG"));
   // The first wait, the termination entry's 1000 ms and wine's start.
   EXPECT_GE(took, std::chrono::milliseconds(1300));
+}
+
+// ---- a board rewriting a header file while its message is shown ----
+
+TEST_F(WineRunTest, AHeaderFileCutOrReplacedWhileAMessageIsShownIsNotWrittenTo) {
+  // Done from this side of wine, as a board beside it may: Windows itself renames nothing over
+  // a file held open without delete sharing.
+  for (const HeaderRewrite& c : headerRewrites()) {
+    if (std::string(c.what) != "LastRecordCut" && std::string(c.what) != "ReplacedByRename")
+      continue;
+    SCOPED_TRACE(c.what);
+    placeBoard("PSSHOWN", [](const fs::path& root) {
+      writeBoard(root, dosBoard("PSSHOWN", rewrittenBoard().bases));
+    });
+    configure({"C:\\PSSHOWN\\", "both", "ask", "1", "Spam", "0", "0"});
+    const fs::path headers = windowsBoard() / "MSGS" / "GENERAL.HDR";
+    Wine::endSession();
+    Started started(
+        Wine::command(
+            {POSTSIFT_CONSOLE_DRIVER, "wait=Delete Message #2 (Y/N) ?", "signal=SHOWN", "await=GO",
+             "key=Y", "wait=Message #2 changed while it was shown; not deleted",
+             "wait=Delete Message #1 (Y/N) ?", "key=Y", "end", "--", POSTSIFT_WINDOWS_EXE},
+            true),
+        windowsDir(), "", Wine::environment());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(windowsDir() / "SHOWN") && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool shown = fs::exists(windowsDir() / "SHOWN");
+    const bool written = shown && c.write(headers);
+    const std::vector<std::uint8_t> expected = readFile(headers);
+    writeFile(windowsDir() / "GO", "");
+    const Finished windows = started.wait();
+    Wine::endSession();
+    ASSERT_TRUE(shown) << windows.output << windows.errors;
+    ASSERT_TRUE(written);
+    EXPECT_EQ(windows.exitCode, 0) << windows.output << windows.errors;
+    std::string errors;
+    for (const std::string& line : refusalDiagnostics(c.reason)) errors += line + "\n";
+    // What the virtual display says as it goes may follow.
+    EXPECT_TRUE(windows.errors.starts_with(errors)) << windows.errors;
+    EXPECT_EQ(readFile(headers), expected);
+    EXPECT_EQ(headerStatuses(windowsBoard() / "MSGS" / "LATER.HDR"), (std::vector<int>{1}));
+    EXPECT_FALSE(fs::exists(windowsDir() / "ERRORS.LOG"));
+  }
 }
 
 // ---- a board holding its files ----
