@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <ctime>
+#include <memory>
 #include <thread>
 
 #include "board_plan/board_plan.h"
+#include "support/error_log.h"
 #include "support/header_rewrites.h"
 #include "support/scenario.h"
 #include "wine/wine_process.h"
@@ -138,6 +140,33 @@ TEST_F(WineRunTest, GeneratedBoardInAutoIsChangedAlikeByteForByte) {
   EXPECT_EQ(runs.linux.exitCode, 0);
   EXPECT_NE(readFile(linuxBoard() / "MSGS" / "GENERAL.HDR"), before) << "nothing was deleted";
   EXPECT_NE(runs.windows.output.find("End of run: completed."), std::string::npos);
+}
+
+TEST_F(WineRunTest, ATranscriptThatCannotBeWrittenEndsAsError101BeforeAnyDeletion) {
+  placeBoard("PSFULL", [](const fs::path& root) { writeGeneratedBoard(root, "PSFULL"); });
+  configure(generatedConfiguration("PSFULL", "auto"));
+  const Files before = snapshot(windowsBoard());
+  const struct {
+    const char* redirection;
+    std::string errorLine;
+  } cases[] = {
+      {">/dev/full", "postsift: cannot write the transcript to standard output: "},
+      {">&-", "postsift: cannot write the transcript: there is no standard output"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.redirection);
+    fs::remove(windowsDir() / "ERRORS.LOG");
+    std::vector<std::string> words{"/bin/sh", "-c", std::string("exec \"$@\" ") + c.redirection,
+                                   "sh"};
+    for (const std::string& word : Wine::command({POSTSIFT_WINDOWS_EXE})) words.push_back(word);
+    const Finished windows = Started(words, windowsDir(), "", Wine::environment()).wait();
+    EXPECT_EQ(windows.exitCode, 101) << windows.errors;
+    EXPECT_EQ(windows.errors.rfind(c.errorLine, 0), 0u) << windows.errors;
+    const std::vector<std::uint8_t> log = readFile(windowsDir() / "ERRORS.LOG");
+    EXPECT_NE(std::string(log.begin(), log.end()).find("Run-Time ERROR 101 Has Occurred"),
+              std::string::npos);
+    EXPECT_TRUE(snapshot(windowsBoard()) == before) << "a message was deleted";
+  }
 }
 
 TEST_F(WineRunTest, GeneratedBoardAskedThroughAPipeIsChangedAlikeByteForByte) {
@@ -457,6 +486,37 @@ TEST_F(WineRunTest, FilesHeldByTheBoard) {
     const bool generalSearched = c.file != "MSGS\\GENERAL.HDR" && c.exitCode == 0;
     EXPECT_EQ(readFile(windowsBoard() / "MSGS" / "GENERAL.HDR") != general, generalSearched);
   }
+}
+
+TEST_F(WineRunTest, RunsEndingTogetherEachLeaveAWholeEntry) {
+  // Started together without a configuration, in one directory with an old log: each run's
+  // entry goes in whole, under the lock, after the old text.
+  placeBoard("PSLOG", [](const fs::path&) {});
+  const std::string old =
+      logLines({"Date : 1/2/1998", "Program Termination", "1", kEntrySeparator});
+  writeFile(windowsDir() / "ERRORS.LOG", old + "\x1A junk");
+  constexpr int kRuns = 16;
+  std::vector<std::unique_ptr<Started>> runs;
+  for (int i = 0; i < kRuns; ++i) {
+    runs.push_back(std::make_unique<Started>(Wine::command({POSTSIFT_WINDOWS_EXE}), windowsDir(),
+                                             "", Wine::environment()));
+  }
+  for (auto& run : runs) EXPECT_EQ(run->wait().exitCode, 2);
+  const std::vector<std::uint8_t> bytes = readFile(windowsDir() / "ERRORS.LOG");
+  std::string text = maskedAddress(std::string(bytes.begin(), bytes.end()));
+  ASSERT_EQ(text.substr(0, old.size()), old);
+  text.erase(0, old.size());
+  const std::string entry = errorEntry(2, "DOS ERROR :File Not Found", "");
+  int whole = 0;
+  // Each entry as errorEntry() has it, but for its date line.
+  for (std::size_t at = 0; at < text.size(); ++whole) {
+    const std::size_t dateEnd = text.find("\r\n", at);
+    ASSERT_NE(dateEnd, std::string::npos) << text;
+    ASSERT_TRUE(text.compare(at, 7, "Date : ") == 0) << text.substr(at);
+    ASSERT_EQ(text.compare(dateEnd, entry.size(), entry), 0) << text.substr(at);
+    at = dateEnd + entry.size();
+  }
+  EXPECT_EQ(whole, kRuns);
 }
 
 }  // namespace
