@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <ctime>
+#include <memory>
 #include <thread>
 
 #include "board_plan/board_plan.h"
+#include "support/error_log.h"
 #include "support/header_rewrites.h"
 #include "support/scenario.h"
 #include "wine/wine_process.h"
@@ -484,6 +486,37 @@ TEST_F(WineRunTest, FilesHeldByTheBoard) {
     const bool generalSearched = c.file != "MSGS\\GENERAL.HDR" && c.exitCode == 0;
     EXPECT_EQ(readFile(windowsBoard() / "MSGS" / "GENERAL.HDR") != general, generalSearched);
   }
+}
+
+TEST_F(WineRunTest, RunsEndingTogetherEachLeaveAWholeEntry) {
+  // Started together without a configuration, in one directory with an old log: each run's
+  // entry goes in whole, under the lock, after the old text.
+  placeBoard("PSLOG", [](const fs::path&) {});
+  const std::string old =
+      logLines({"Date : 1/2/1998", "Program Termination", "1", kEntrySeparator});
+  writeFile(windowsDir() / "ERRORS.LOG", old + "\x1A junk");
+  constexpr int kRuns = 16;
+  std::vector<std::unique_ptr<Started>> runs;
+  for (int i = 0; i < kRuns; ++i) {
+    runs.push_back(std::make_unique<Started>(Wine::command({POSTSIFT_WINDOWS_EXE}), windowsDir(),
+                                             "", Wine::environment()));
+  }
+  for (auto& run : runs) EXPECT_EQ(run->wait().exitCode, 2);
+  const std::vector<std::uint8_t> bytes = readFile(windowsDir() / "ERRORS.LOG");
+  std::string text = maskedAddress(std::string(bytes.begin(), bytes.end()));
+  ASSERT_EQ(text.substr(0, old.size()), old);
+  text.erase(0, old.size());
+  const std::string entry = errorEntry(2, "DOS ERROR :File Not Found", "");
+  int whole = 0;
+  // Each entry as errorEntry() has it, but for its date line.
+  for (std::size_t at = 0; at < text.size(); ++whole) {
+    const std::size_t dateEnd = text.find("\r\n", at);
+    ASSERT_NE(dateEnd, std::string::npos) << text;
+    ASSERT_TRUE(text.compare(at, 7, "Date : ") == 0) << text.substr(at);
+    ASSERT_EQ(text.compare(dateEnd, entry.size(), entry), 0) << text.substr(at);
+    at = dateEnd + entry.size();
+  }
+  EXPECT_EQ(whole, kRuns);
 }
 
 }  // namespace
