@@ -248,10 +248,10 @@ TEST_F(HostileTest, LengthBytesOf255InEveryStringSlot) {
   EXPECT_EQ(s.trimmedRow(7).substr(53), " for UNWANTED Messages...");
 
   // The system record's directories read on into the zero bytes after them and are cut to
-  // 80 characters. A path ends at its first zero byte, as DOS takes it, so it names the
-  // directory itself: MBASES.DAT cannot be opened (access denied), a .hdr neither (its base is
-  // passed over). A base's file name reads on to the record's end: a 230-character stem is
-  // kept whole, so it is no skip entry cut to 10, and names a .hdr that is not there.
+  // 80 characters. A name with a zero byte names no file (DOS would have taken the directory
+  // before it): the run ends at the first open through either, path not found. A base's file
+  // name reads on to the record's end: a 230-character stem is kept whole, so it is no skip
+  // entry cut to 10, and names a .hdr that is not there.
   const std::string stem(230, 'Q');
   std::vector<std::uint8_t> longStem = {255};
   longStem.insert(longStem.end(), stem.begin(), stem.end());
@@ -262,8 +262,8 @@ TEST_F(HostileTest, LengthBytesOf255InEveryStringSlot) {
     std::vector<std::uint8_t> bytes;
     int exitCode;
   } cases[] = {
-      {"data directory", "renegade.dat", 0, {255}, 5},
-      {"message directory", "renegade.dat", 164, {255}, 0},
+      {"data directory", "renegade.dat", 0, {255}, 3},
+      {"message directory", "renegade.dat", 164, {255}, 3},
       {"base file name", "data/mbases.dat", 41, longStem, 0},
   };
   for (const Case& c : cases) {
