@@ -370,15 +370,18 @@ std::string rowStarting(const platform::Screen& screen, const std::string& start
   return "";
 }
 
-// The driver's console run of postsift.exe in the Windows run's directory.
-Finished onConsole(const fs::path& directory, const std::vector<std::string>& steps) {
+// The driver's console run of postsift.exe in the Windows run's directory, with `arguments`.
+Finished onConsole(const fs::path& directory, const std::vector<std::string>& steps,
+                   const std::vector<std::string>& arguments = {}) {
   std::vector<std::string> words = {POSTSIFT_CONSOLE_DRIVER};
   words.insert(words.end(), steps.begin(), steps.end());
   words.push_back("--");
   words.push_back(POSTSIFT_WINDOWS_EXE);
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> environment = Wine::environment();
+  environment.push_back("LC_ALL=C.UTF-8");  // the arguments reach wine as UTF-8
   Wine::endSession();
-  Finished finished =
-      Started(Wine::command(words, true), directory, "", Wine::environment()).wait();
+  Finished finished = Started(Wine::command(words, true), directory, "", environment).wait();
   Wine::endSession();
   return finished;
 }
@@ -450,6 +453,25 @@ TEST_F(WineRunTest, AKeyTypedBeforeThePromptIsNoAnswerToIt) {
                      "key=N", "wait=Delete Message #2 (Y/N) ?", "key=ESC", "end"});
   ASSERT_EQ(windows.exitCode, 0) << windows.output << windows.errors;
   EXPECT_TRUE(snapshot(windowsBoard()) == before) << "a message was deleted unseen";
+}
+
+TEST_F(WineRunTest, StandardErrorOnTheConsoleShowsItsCharactersWhateverTheCodePage) {
+  placeBoard("PSERR", [](const fs::path&) {});
+  const Finished windows =
+      onConsole(windowsDir(), {"--errors-on-console", "end", "dump"}, {"--gr\xC3\xBCn\x1B[2J"});
+  EXPECT_EQ(windows.exitCode, 2) << windows.output << windows.errors;
+  const std::vector<ConsoleDump> shown = consoleDumps(windows.output);
+  ASSERT_EQ(shown.size(), 1u) << windows.output;
+  // The line as code page 437 cells: the letter is itself, the escape written out.
+  const std::string line = "postsift: unknown option '--gr\x81n\\x1B[2J'";
+  bool found = false;
+  for (int row = 1; row <= platform::kScreenRows && !found; ++row) {
+    std::string cells;
+    for (std::size_t column = 1; column <= line.size(); ++column)
+      cells += static_cast<char>(shown[0].cell(static_cast<int>(column), row).character);
+    found = cells == line;
+  }
+  EXPECT_TRUE(found) << windows.output;
 }
 
 TEST_F(WineRunTest, BreakDuringTheFirstWaitEndsWith255AndTheTerminationEntry) {
