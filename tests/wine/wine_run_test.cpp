@@ -305,6 +305,35 @@ TEST_F(WineRunTest, NamesThatNameNoFileArePassedOverAlike) {
   EXPECT_EQ(headerStatuses(windowsBoard() / "MSGS" / "GENERAL.HDR"), (std::vector<int>{0}));
 }
 
+// The board asks for Gen.hdr; its folder holds GEN.HDR and gen.hdr (made from the Linux side),
+// each with a message the run would delete. Wine would open one of them; the exe, as the Linux
+// build, passes the base over and names both, and writes to neither.
+TEST_F(WineRunTest, AHeaderFileFoundOnlyInTwoOtherLetterCasesIsPassedOverAlike) {
+  const std::vector<MessagePlan> spam = {message("Spam King", "All", "Cheap watches")};
+  placeBoard("PSCASES", [&](const fs::path& root) {
+    writeBoard(
+        root,
+        dosBoard("PSCASES",
+                 {{.name = "Gen", .fileName = "Gen", .writeHeaders = false, .writeText = false},
+                  {.name = "General", .fileName = "GENERAL", .messages = spam}}));
+    writeBaseFiles(root / "MSGS", "GEN.HDR", "GEN.DAT", spam);
+    writeBaseFiles(root / "MSGS", "gen.hdr", "gen.dat", spam);
+  });
+  configure({"C:\\PSCASES\\", "both", "auto", "1", "Spam King", "0", "0"});
+  const std::vector<std::uint8_t> before = readFile(windowsBoard() / "MSGS" / "GEN.HDR");
+  const Both runs = runBoth("");
+  expectSameRuns(runs);
+  EXPECT_EQ(runs.windows.exitCode, 0);
+  EXPECT_EQ(runs.windows.errors,
+            "postsift: base #1 passed over: cannot open C:\\PSCASES\\MSGS\\Gen.hdr: \"Gen.hdr\" "
+            "matches more than one entry of C:\\PSCASES\\MSGS: \"GEN.HDR\", \"gen.hdr\" (no guess "
+            "between names that differ only in letter case)\n");
+  EXPECT_EQ(readFile(windowsBoard() / "MSGS" / "GEN.HDR"), before);
+  EXPECT_EQ(readFile(windowsBoard() / "MSGS" / "gen.hdr"), before);
+  EXPECT_EQ(headerStatuses(windowsBoard() / "MSGS" / "GENERAL.HDR"), (std::vector<int>{1}))
+      << "the next base";
+}
+
 TEST_F(WineRunTest, BytesThatWouldActOnTheTerminalReachStandardErrorEscapedAlike) {
   // The board stores a data directory with an escape sequence and a code page 437 letter.
   placeBoard("PSBYTES", [](const fs::path& root) {
