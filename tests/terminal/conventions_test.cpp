@@ -81,7 +81,13 @@ TEST_F(ConventionsTest, ATerminalThatCannotShowTheScreenGetsPlainLinesAfterSayin
     // The prompt is on its own line, and the answer is one key, as on the screen.
     ASSERT_TRUE(run.waitUntil([&] { return run.output().find("(Y/N)") != std::string::npos; }))
         << run.output();
-    run.send("y");
+    // A key typed before the prompt's wait begins is dropped as typed ahead: typed again until
+    // the run ends.
+    const auto ended = [&] { return run.output().find("End of run:") != std::string::npos; };
+    for (int tries = 0; tries < 100 && !ended(); ++tries) {
+      run.send("y");
+      run.waitUntil(ended, std::chrono::milliseconds(200));
+    }
     ASSERT_EQ(run.finish(), 0) << run.errors();
     EXPECT_EQ(statuses(), std::vector<int>{1});
     const std::string& out = run.output();
