@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/process.h"
 #include "run/configuration.h"
+#include "run/run_totals.h"
 #include "run/screen_layout.h"
 #include "text/normalize.h"
 
@@ -72,6 +73,7 @@ void scanMessageBases() {
                               platform::FileAccess::kReadOnly));
   std::uint64_t baseCount = 0;
   ioCheck(b.baseListFile.size(baseCount));
+  beginWalkTotals();
 
   std::vector<std::uint8_t> record(board.baseRecordSize);
   // Indices are wide enough for any file: every record is visited.
@@ -84,6 +86,7 @@ void scanMessageBases() {
     b.skipBase = isSkippedBase(b.baseRecord.fileName.view());
 
     b.baseDisplayName = cutTo<kBaseDisplayNameCapacity>(stripColorCodes(b.baseRecord.name));
+    beginBaseTotals(static_cast<long long>(index) + 1, b.baseDisplayName.view(), b.skipBase);
     showBaseLine(static_cast<long long>(index) + 1, b.baseDisplayName.view(), b.skipBase);
     if (b.skipBase) {
       platform::waitMilliseconds(1000);

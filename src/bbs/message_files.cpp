@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "run/command_options.h"
 #include "run/configuration.h"
+#include "run/run_totals.h"
 #include "run/screen_layout.h"
 
 namespace postsift {
@@ -92,9 +93,7 @@ void scanBase() {
       b.headerFile.open(basePath(".hdr"), layout::header::kSize, headerAccess);
   if (opened != platform::dosError::kNone) {
     if (opened != platform::dosError::kFileNotFound) {
-      platform::reportDiagnostic(
-          "postsift: base #" + std::to_string(b.baseIndex + 1) +
-          " passed over: " + platform::describeFileFailure(platform::currentFileFailure(opened)));
+      passOverBase(platform::describeFileFailure(platform::currentFileFailure(opened)));
     }
     return;
   }
@@ -103,6 +102,7 @@ void scanBase() {
   for (std::uint64_t index = 0; index < headerCount; ++index) {
     b.messageIndex = static_cast<std::uint32_t>(index);
     readHeader();
+    countSearched(b.header.deleted());
     prepareNameVariants();
     showProgressLine(static_cast<long long>(b.messageIndex) + 1);
     platform::waitMilliseconds(10);

@@ -7,6 +7,7 @@
 
 #include "bbs/board_files.h"
 #include "bbs/message_files.h"
+#include "exit/error_texts.h"
 #include "match/matcher.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -14,12 +15,11 @@
 #include "platform/process.h"
 #include "run/command_options.h"
 #include "run/configuration.h"
+#include "run/run_totals.h"
 #include "run/screen_layout.h"
 #include "text/normalize.h"
 
 namespace postsift {
-
-std::uint32_t unwantedMessageCount = 0;
 
 namespace {
 
@@ -100,17 +100,24 @@ void reportMatch() {
   if (scanSettings.actionMode == "ASK" && !commandOptions.dryRun) {
     showReport(MatchReport::Kind::kConfirmation);
     const int read = platform::readKey();
-    const int key = read == platform::kEndOfInput ? 27 : upcaseKey(read);
+    const bool answersEnded = read == platform::kEndOfInput;
+    const int key = answersEnded ? 27 : upcaseKey(read);
+    platform::consoleNoteAnswer(answersEnded ? "(end of answers)"
+                                : key == 27  ? "ESC"
+                                : key == 'Y' ? "Y"
+                                             : "N");
     if (key == 27) {
-      // The end of the answers stops the run as ESC does; the transcript tells which it was.
-      platform::consoleNoteEnd(
-          (read == platform::kEndOfInput ? "answers ended at " : "ended by ESC at ") +
-          placeShown());
+      // The end of the answers stops the run as ESC does, but nobody chose to leave the rest
+      // unsearched; the transcript tells which it was.
+      if (answersEnded) noteAnswersEnded();
+      platform::consoleNoteEnd((answersEnded ? "answers ended at " : "ended by ESC at ") +
+                               placeShown() + incompleteNote());
       closeAllFiles();
       platform::fileOpenMode = platform::savedOpenMode;
-      platform::haltProcess(0);
+      platform::haltProcess(searchIncomplete() ? kSearchIncompleteCode : 0);
     }
     if (key != 'Y') {
+      countKept();
       m.clearFlags();
       clearWorkArea();
       return;
@@ -124,7 +131,7 @@ void reportMatch() {
   } else {
     markDeleted();
   }
-  ++unwantedMessageCount;
+  countDeleted();
   m.clearFlags();
   platform::waitMilliseconds(1500);
   clearWorkArea();

@@ -6,9 +6,6 @@
 
 namespace postsift {
 
-// Messages deleted in this run, or in a dry run the messages that would have been.
-extern std::uint32_t unwantedMessageCount;
-
 // Shows the current hit; in ASK mode asks (Y deletes, ESC ends the run, any other key keeps),
 // otherwise deletes at once. A dry run shows the hit as AUTO would, under its own title, and
 // deletes nothing. Returns with the hit flags cleared, or not at all after ESC.

@@ -6,13 +6,16 @@
 
 #include "bbs/board_files.h"
 #include "bbs/message_files.h"
+#include "exit/error_texts.h"
 #include "exit/exit_handler.h"
 #include "match/matcher.h"
 #include "match/report.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "run/command_options.h"
 #include "run/configuration.h"
+#include "run/run_totals.h"
 #include "run/screen_layout.h"
 
 namespace postsift {
@@ -28,14 +31,17 @@ void resetRunState() {
   resetBoardState();
   platform::savedOpenMode = 0;
   commandOptions = {};
-  unwantedMessageCount = 0;
+  resetRunTotals();
 }
 
 void completeRun() {
   closeAllFiles();
-  showCompletion(commandOptions.dryRun ? std::optional<unsigned long>(unwantedMessageCount)
-                                       : std::nullopt);
+  showCompletion();
   platform::fileOpenMode = platform::savedOpenMode;
+  if (searchIncomplete()) {
+    platform::consoleNoteEnd("completed" + incompleteNote());
+    platform::haltProcess(kSearchIncompleteCode);
+  }
   platform::haltProcess(0);
 }
 

@@ -252,24 +252,31 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
         break;
       }
       ++faultPoints;
+      auto opened = std::find_if(o.headerOpens.begin(), o.headerOpens.end(),
+                                 [k](const auto& open) { return open.second == k; });
+      if (opened != o.headerOpens.end()) {
+        // Tolerated, the open of a .hdr: its base is passed over. Not there is a base with no
+        // messages yet; any other failure leaves the search incomplete, and says so.
+        const bool fresh = cause.code == 2;
+        EXPECT_EQ(o.exitCode, fresh ? 0 : 10);
+        EXPECT_EQ(errorLogText(), fresh
+                                      ? oldLog
+                                      : oldLog + logLines({"Date : 3/7/1999", "Program Termination",
+                                                           "Search Incomplete", kEntrySeparator}));
+        ++skippedBases;
+        std::set<Message> expected;
+        for (const Message& m : all)
+          if (m.first != opened->first) expected.insert(m);
+        EXPECT_EQ(deleted, expected) << "base " << opened->first << " passed over";
+        continue;
+      }
       if (o.exitCode == 0) {
-        // Tolerated: the open of a .hdr (its base is passed over), the close of a .dat, the
-        // closes of the completion or of ESC.
+        // Tolerated: the close of a .dat, the closes of the completion or of ESC.
         EXPECT_EQ(errorLogText(), oldLog);
-        auto opened = std::find_if(o.headerOpens.begin(), o.headerOpens.end(),
-                                   [k](const auto& open) { return open.second == k; });
-        if (opened != o.headerOpens.end()) {
-          ++skippedBases;
-          std::set<Message> expected;
-          for (const Message& m : all)
-            if (m.first != opened->first) expected.insert(m);
-          EXPECT_EQ(deleted, expected) << "base " << opened->first << " passed over";
-        } else {
-          ++toleratedCloses;
-          EXPECT_EQ(deleted, all);
-          EXPECT_EQ(o.screen, reference.screen);
-          EXPECT_EQ(o.waits, reference.waits);
-        }
+        ++toleratedCloses;
+        EXPECT_EQ(deleted, all);
+        EXPECT_EQ(o.screen, reference.screen);
+        EXPECT_EQ(o.waits, reference.waits);
         continue;
       }
       EXPECT_EQ(o.exitCode, cause.code);

@@ -267,7 +267,7 @@ TEST_F(HostileTest, LengthBytesOf255InEveryStringSlot) {
     int exitCode;
   } cases[] = {
       {"data directory", "renegade.dat", 0, {255}, 5},
-      {"message directory", "renegade.dat", 164, {255}, 0},
+      {"message directory", "renegade.dat", 164, {255}, 10},
       {"base file name", "data/mbases.dat", 41, longStem, 0},
   };
   for (const Case& c : cases) {
@@ -283,8 +283,11 @@ TEST_F(HostileTest, LengthBytesOf255InEveryStringSlot) {
     fs::remove("ERRORS.LOG");
     r = run();
     EXPECT_EQ(r.exitCode, c.exitCode);
-    EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000})) << "no header is visited";
-    if (c.exitCode == 0) {
+    // A base passed over leaves the search incomplete: a termination entry, and its hold.
+    const std::vector<unsigned> waits = c.exitCode == 10 ? std::vector<unsigned>{1000, 1000, 1000}
+                                                         : std::vector<unsigned>{1000, 1000};
+    EXPECT_EQ(r.waits, waits) << "no header is visited";
+    if (c.exitCode != 5) {
       EXPECT_EQ(r.row(7).substr(0, 23), "Searching #1 General fo");
     }
   }

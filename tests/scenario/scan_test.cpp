@@ -102,17 +102,27 @@ TEST_F(ScanTest, DryRunShowsWhatAutoWouldDeleteAndChangesNoByte) {
     EXPECT_EQ(second.row(9), "Unwanted Message #3");
     EXPECT_EQ(second.row(15), "big SALE");
     EXPECT_EQ(r.row(12), "Search for UNWANTED Messages is Complete...");
-    EXPECT_EQ(r.row(13), "Dry run: 2 messages would have been deleted; nothing was changed.");
-    EXPECT_EQ(r.screen.row(), 15);
+    EXPECT_EQ(r.row(13), "") << "the count is part of the totals, below the screen";
+    EXPECT_EQ(r.screen.row(), 14);
     expectOnlyDeletedBits("GENERAL", {});
     EXPECT_EQ(r.filesOpenAtEnd, 0);
     EXPECT_FALSE(fs::exists("ERRORS.LOG"));
   }
-  // The count's wording follows it; a run that is no dry run shows no count.
+  // The count's wording follows it; a run that is no dry run counts deletions.
   configure({.actionMode = "auto", .users = {"joe"}});
-  EXPECT_EQ(run({"-n"}).row(13),
-            "Dry run: 1 message would have been deleted; nothing was changed.");
-  EXPECT_EQ(run().row(13), "");
+  TranscriptCapture transcript;
+  sink = &transcript;
+  run({"-n"});
+  EXPECT_NE(transcript.text.find("1 would have been deleted; nothing was changed.\n"),
+            std::string::npos)
+      << transcript.text;
+  transcript = {};
+  run();
+  EXPECT_NE(transcript.text.find(
+                "Totals: 3 messages searched in 1 base (0 already deleted), 1 deleted, 0 kept.\n"),
+            std::string::npos)
+      << transcript.text;
+  sink = nullptr;
   EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{0, 1, 0}));
 }
 
@@ -567,9 +577,9 @@ TEST_F(ScanTest, EscapeEndsTheRunWithEveryFileClosed) {
   EXPECT_FALSE(fs::exists("ERRORS.LOG"));
   EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{0, 0}));
 
-  // The end of piped input is ESC too.
+  // The end of piped input stops the run as ESC does, but nobody chose to leave the rest.
   keyboard.keys = {};
-  EXPECT_EQ(run().exitCode, 0);
+  EXPECT_EQ(run().exitCode, 10);
   EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{0, 0}));
 }
 

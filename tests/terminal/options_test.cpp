@@ -171,7 +171,10 @@ TEST_F(OptionsTest, DryRunWorksOnABoardThatIsReadOnlyToIt) {
   EXPECT_NE(out.find("Unwanted Message #3\n"), std::string::npos);
   const std::string end =
       "Search for UNWANTED Messages is Complete...\n"
-      "Dry run: 2 messages would have been deleted; nothing was changed.\n"
+      "Base #1 General: 3 messages searched (0 already deleted), 2 would have been "
+      "deleted\n"
+      "Dry run totals: 3 messages searched in 1 base (0 already deleted), 2 would have been "
+      "deleted; nothing was changed.\n"
       "End of run: completed.\n";
   ASSERT_GE(out.size(), end.size());
   EXPECT_EQ(out.substr(out.size() - end.size()), end);

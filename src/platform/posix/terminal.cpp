@@ -212,17 +212,18 @@ void TerminalSink::present(const Screen& screen) {
   writeAll(fd_, renderer_.render(screen));
 }
 
+void TerminalSink::noteTotals(const std::vector<std::string>& lines) {
+  if (!lines.empty()) totals_ = lines.back();
+}
+
 void TerminalSink::finish(const Screen& screen) {
   followResize();
   writeAll(fd_, renderer_.finish(screen));
+  if (!totals_.empty()) writeAll(fd_, totalsBelowScreen(screen, totals_));
 }
 
-void TextSink::noteShown(const Screen& screen, int first, int last) {
-  writeAll(fd_, transcriptLines(screen, first, last));
-}
-
-void TextSink::finish(const Screen&) {
-  writeAll(fd_, transcriptEndLine(exitCode, end_));
+void TextSink::emit(std::string_view bytes) {
+  writeAll(fd_, bytes);
 }
 
 }  // namespace postsift::platform::posix

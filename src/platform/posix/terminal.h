@@ -5,11 +5,13 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console_sink.h"
 #include "platform/key_decoder.h"
 #include "platform/keys.h"
 #include "platform/terminal_renderer.h"
+#include "platform/transcript.h"
 
 namespace postsift::platform::posix {
 
@@ -48,6 +50,8 @@ class TerminalSink : public ConsoleSink {
  public:
   explicit TerminalSink(int fd);
   void present(const Screen& screen) override;
+  void noteTotals(const std::vector<std::string>& lines) override;
+  // The last frame; then the line of totals on a fresh line below it.
   void finish(const Screen& screen) override;
 
  private:
@@ -56,22 +60,20 @@ class TerminalSink : public ConsoleSink {
 
   int fd_;
   TerminalRenderer renderer_;
+  std::string totals_;
 };
 
 // The console as a transcript: each status line, report and exit line as it is written, as
 // plain text without any control sequence; the per-header progress line is not kept. The last
 // line says how the run ended.
-class TextSink : public ConsoleSink {
+class TextSink : public TranscriptWriter {
  public:
   explicit TextSink(int fd) : fd_(fd) {}
-  void present(const Screen&) override {}
-  void noteShown(const Screen& screen, int first, int last) override;
-  void noteEnd(std::string_view how) override { end_ = how; }
-  void finish(const Screen&) override;
 
  private:
+  void emit(std::string_view bytes) override;
+
   int fd_;
-  std::string end_;
 };
 
 // Writes every byte unless the output is gone; console output does not fail.

@@ -263,19 +263,20 @@ void ConsoleWindowSink::present(const Screen& screen) {
   }
 }
 
+void ConsoleWindowSink::noteTotals(const std::vector<std::string>& lines) {
+  if (!lines.empty()) totals_ = lines.back();
+}
+
 void ConsoleWindowSink::finish(const Screen& screen) {
   present(screen);
+  if (!totals_.empty()) writeAll(output_, totalsBelowScreen(screen, totals_));
   restoreConsole();
 }
 
 // ---- TranscriptSink ----
 
-void TranscriptSink::noteShown(const Screen& screen, int first, int last) {
-  writeAll(output_, transcriptLines(screen, first, last));
-}
-
-void TranscriptSink::finish(const Screen&) {
-  writeAll(output_, transcriptEndLine(exitCode, end_));
+void TranscriptSink::emit(std::string_view bytes) {
+  writeAll(output_, bytes);
 }
 
 }  // namespace postsift::platform::windows

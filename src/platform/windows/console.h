@@ -8,9 +8,11 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console_sink.h"
 #include "platform/keys.h"
+#include "platform/transcript.h"
 
 namespace postsift::platform::windows {
 
@@ -65,10 +67,13 @@ class ConsoleWindowSink : public ConsoleSink {
  public:
   ConsoleWindowSink(HANDLE output, std::uint8_t startAttribute);
   void present(const Screen& screen) override;
+  void noteTotals(const std::vector<std::string>& lines) override;
+  // The last frame; then the line of totals on a fresh line below it.
   void finish(const Screen& screen) override;
 
  private:
   HANDLE output_;
+  std::string totals_;
   std::uint8_t startAttribute_;
   bool drawn_ = false;
   SMALL_RECT window_{};
@@ -76,18 +81,14 @@ class ConsoleWindowSink : public ConsoleSink {
 };
 
 // The console as a transcript on a file or pipe: the bytes the Linux build writes, exactly.
-class TranscriptSink : public ConsoleSink {
+class TranscriptSink : public TranscriptWriter {
  public:
   explicit TranscriptSink(HANDLE output) : output_(output) {}
-  void present(const Screen&) override {}
-  void noteShown(const Screen& screen, int first, int last) override;
-  void noteEnd(std::string_view how) override { end_ = how; }
-  // The transcript's last line says how the run ended.
-  void finish(const Screen&) override;
 
  private:
+  void emit(std::string_view bytes) override;
+
   HANDLE output_;
-  std::string end_;
 };
 
 // Writes every byte unless the output is gone; console output does not fail.
