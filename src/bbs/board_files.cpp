@@ -66,11 +66,41 @@ bool isSkippedBase(std::string_view fileName) {
   return skipped;
 }
 
+namespace {
+
+std::string baseListPath() {
+  return boardState.dataDirectory.str() + "mbases.dat";
+}
+
+// The file name of every base, MBASES.DAT read once from start to end and closed again.
+std::vector<std::string> baseFileNames() {
+  BoardScanState& b = boardState;
+  const layout::BoardLayout& board = b.boardLayout;
+  ioCheck(
+      b.baseListFile.open(baseListPath(), board.baseRecordSize, platform::FileAccess::kReadOnly));
+  std::uint64_t baseCount = 0;
+  ioCheck(b.baseListFile.size(baseCount));
+  std::vector<std::uint8_t> record(board.baseRecordSize);
+  std::vector<std::string> fileNames;
+  for (std::uint64_t index = 0; index < baseCount; ++index) {
+    ioCheck(b.baseListFile.seek(static_cast<std::uint32_t>(index)));
+    ioCheck(b.baseListFile.read(record.data()));
+    fileNames.push_back(decodeBaseRecord(record, board).fileName.str());
+  }
+  ioCheck(b.baseListFile.close());
+  return fileNames;
+}
+
+}  // namespace
+
 void scanMessageBases() {
   BoardScanState& b = boardState;
   const layout::BoardLayout& board = b.boardLayout;
-  ioCheck(b.baseListFile.open(b.dataDirectory.str() + "mbases.dat", board.baseRecordSize,
-                              platform::FileAccess::kReadOnly));
+  // A skip entry that names no base is refused before any message is searched.
+  if (scanSettings.skipCount != 0) refuseSkipEntriesNamingNoBase(baseFileNames());
+
+  ioCheck(
+      b.baseListFile.open(baseListPath(), board.baseRecordSize, platform::FileAccess::kReadOnly));
   std::uint64_t baseCount = 0;
   ioCheck(b.baseListFile.size(baseCount));
   beginWalkTotals();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bbs/layout.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "run/command_options.h"
@@ -110,7 +111,8 @@ std::string quoted(std::string_view value) {
 
 // Ends the run on a file that does not say plainly what to do: the problem and its line shown
 // in the work area and kept for standard error (which gets the line's own bytes), then run-time
-// error 106 with its log entry. Nothing of the board has been opened yet.
+// error 106 with its log entry. Nothing of the board has been opened yet, or (for the skip
+// list, which needs the list of bases) nothing but RENEGADE.DAT and MBASES.DAT, read only.
 [[noreturn]] void refuseAt(const std::string& where, std::string_view shownProblem,
                            std::string_view reportedProblem) {
   showConfigurationRefusal(where, shownProblem);
@@ -181,7 +183,30 @@ int digitValue(char c) {
   return -1;
 }
 
+// Where each skip entry stood, for a refusal once the base list is known.
+struct SkipEntrySource {
+  std::size_t lineNumber = 0;
+  std::string shown;     // quoted as the console shows it
+  std::string reported;  // quoted as the file has it, for standard error
+};
+std::string skipListFileName;
+std::vector<SkipEntrySource> skipEntrySources;
+
 }  // namespace
+
+void refuseSkipEntriesNamingNoBase(const std::vector<std::string>& baseFileNames) {
+  for (int i = 0; i < scanSettings.skipCount; ++i) {
+    const bool namesABase =
+        std::any_of(baseFileNames.begin(), baseFileNames.end(), [i](const std::string& name) {
+          return scanSettings.skipBaseNames[i] == upcaseText(name).view();
+        });
+    if (namesABase) continue;
+    const SkipEntrySource& entry = skipEntrySources[static_cast<std::size_t>(i)];
+    const std::string where = skipListFileName + " line " + std::to_string(entry.lineNumber) + ": ";
+    const std::string problem = " names no message base (skip list)";
+    refuseAt(where, entry.shown + problem, entry.reported + problem);
+  }
+}
 
 std::optional<std::uint8_t> parseCount(std::string_view text) {
   text = trimmed(text);
@@ -237,6 +262,13 @@ void loadConfiguration() {
     // It would match every message whose name is empty.
     if (configLine.empty())
       refuse(text, lineNumber, "the user name is empty (it would match every message without one)");
+    // Nor can a name longer than any a message header holds match any message.
+    if (configLine.size() > layout::header::kNameCapacity) {
+      refuseValue(text, lineNumber,
+                  "is longer than " + std::to_string(layout::header::kNameCapacity) +
+                      " characters, the longest name a message header holds (it could never "
+                      "match)");
+    }
     s.userNames[i] = cutTo<kUserNameCapacity>(upcaseText(configLine));
   }
   s.wordCount = readCount(text, "words");
@@ -247,9 +279,15 @@ void loadConfiguration() {
   }
   s.skipCount = readCount(text, "bases to skip");
   countLine = text.next;
+  skipListFileName = text.fileName;
+  skipEntrySources.clear();
   for (int i = 0; i < s.skipCount; ++i) {
+    const std::size_t lineNumber = nextLineNumber(text);
     configLine = readEntry(text, countLine, i, s.skipCount, "bases to skip");
     s.skipBaseNames[i] = cutTo<kSkipNameCapacity>(upcaseText(configLine));
+    const std::string& line = text.lines[lineNumber - 1];
+    skipEntrySources.push_back(
+        {lineNumber, quoted(converted(text, line)), quoted(std::string_view(line))});
   }
 }
 

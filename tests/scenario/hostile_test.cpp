@@ -255,7 +255,8 @@ TEST_F(HostileTest, LengthBytesOf255InEveryStringSlot) {
   // 80 characters. A path ends at its first zero byte, as DOS takes it, so it names the
   // directory itself: MBASES.DAT cannot be opened (access denied), a .hdr neither (its base is
   // passed over). A base's file name reads on to the record's end: a 230-character stem is
-  // kept whole, so it is no skip entry cut to 10, and names a .hdr that is not there.
+  // kept whole, so no skip entry, cut to 10, names it (the entry is refused), and without one
+  // it names a .hdr that is not there.
   const std::string stem(230, 'Q');
   std::vector<std::uint8_t> longStem = {255};
   longStem.insert(longStem.end(), stem.begin(), stem.end());
@@ -264,11 +265,18 @@ TEST_F(HostileTest, LengthBytesOf255InEveryStringSlot) {
     std::string file;
     std::size_t offset;
     std::vector<std::uint8_t> bytes;
+    std::vector<std::string> skips;
     int exitCode;
   } cases[] = {
-      {"data directory", "renegade.dat", 0, {255}, 5},
-      {"message directory", "renegade.dat", 164, {255}, 10},
-      {"base file name", "data/mbases.dat", 41, longStem, 0},
+      {"data directory", "renegade.dat", 0, {255}, {}, 5},
+      {"message directory", "renegade.dat", 164, {255}, {}, 10},
+      {"base file name", "data/mbases.dat", 41, longStem, {}, 0},
+      {"base file name and a skip entry for it",
+       "data/mbases.dat",
+       41,
+       longStem,
+       {std::string(10, 'Q')},
+       106},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -279,7 +287,7 @@ TEST_F(HostileTest, LengthBytesOf255InEveryStringSlot) {
     writeConfiguration("postsift.cfg", {.boardDirectory = directoryOf(board()),
                                         .actionMode = "auto",
                                         .words = {kWord},
-                                        .skips = {std::string(10, 'Q')}});
+                                        .skips = c.skips});
     fs::remove("ERRORS.LOG");
     r = run();
     EXPECT_EQ(r.exitCode, c.exitCode);
@@ -287,7 +295,9 @@ TEST_F(HostileTest, LengthBytesOf255InEveryStringSlot) {
     const std::vector<unsigned> waits = c.exitCode == 10 ? std::vector<unsigned>{1000, 1000, 1000}
                                                          : std::vector<unsigned>{1000, 1000};
     EXPECT_EQ(r.waits, waits) << "no header is visited";
-    if (c.exitCode != 5) {
+    if (c.exitCode == 106) {
+      EXPECT_EQ(r.row(9), "postsift.cfg line 8: \"QQQQQQQQQQ\" names no message base (skip list)");
+    } else if (c.exitCode != 5) {
       EXPECT_EQ(r.row(7).substr(0, 23), "Searching #1 General fo");
     }
   }

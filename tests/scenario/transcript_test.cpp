@@ -151,8 +151,9 @@ TEST_F(TranscriptTest, TheLastLineSaysHowTheRunEnded) {
   writeBoard(dir / "b", board);
   writeConfiguration("postsift.cfg", {.boardDirectory = root(), .users = {"spam"}});
   const std::string held = (dir / "b" / "msgs" / "HELD.hdr").string();
-  const std::string heldLine =
-      "Base #1 Held: passed over (cannot open " + held + ": " + held + " (Is a directory))\n";
+  // The paths and the reason are the host's: what a Linux or a Windows build says of opening
+  // a directory.
+  const std::string heldLine = "Base #1 Held: passed over (cannot open …)\n";
   const std::string termination = "Date : 3/7/1999\nProgram Termination\nSearch Incomplete\n";
   const std::string complete = "Search for UNWANTED Messages is Complete...\n";
   const std::string searched =
@@ -222,10 +223,18 @@ TEST_F(TranscriptTest, TheLastLineSaysHowTheRunEnded) {
     transcript = {};
     keyboard.keys = c.keys;
     EXPECT_EQ(run().exitCode, c.exitCode);
+    std::string text = transcript.text;
+    const std::string passedOver = "Base #1 Held: passed over (cannot open ";
+    if (const std::size_t line = text.find(passedOver); line != std::string::npos) {
+      const std::size_t reason = line + passedOver.size();
+      const std::size_t end = text.find(")\n", reason);
+      ASSERT_NE(end, std::string::npos) << text;
+      text.replace(reason, end - reason, "…");
+    }
     const std::string prompt = "Delete Message #2 (Y/N) ?";
-    const std::size_t at = transcript.text.find(prompt);
-    ASSERT_NE(at, std::string::npos) << transcript.text;
-    EXPECT_EQ(transcript.text.substr(at + prompt.size(), c.tail.size()), c.tail) << transcript.text;
+    const std::size_t at = text.find(prompt);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.substr(at + prompt.size(), c.tail.size()), c.tail) << text;
     if (c.exitCode == 0) {
       EXPECT_FALSE(std::filesystem::exists("ERRORS.LOG"));
     }
