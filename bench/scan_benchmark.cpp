@@ -67,6 +67,7 @@ void BM_Scan(benchmark::State& state) {
     environment.arguments = {"postsift.cfg"};
     environment.clock = &clock;
     environment.keyboard = &keys;
+    platform::clearBreak();
     if (platform::runProcess(environment, runProgram) != 0) state.SkipWithError("run failed");
   }
   state.counters["headers/s"] = benchmark::Counter(

@@ -40,7 +40,7 @@ void loadSystemRecord() {
   platform::waitMilliseconds(1000);
 
   // Opened as bytes: the record's size is known only once the file has told its layout.
-  ioCheck(b.systemFile.open(path, 1, platform::FileAccess::kReadOnly));
+  ioCheck(b.systemFile.open({path, scanSettings.textOrigin}, 1, platform::FileAccess::kReadOnly));
   std::uint64_t fileSize = 0;
   ioCheck(b.systemFile.size(fileSize));
   std::vector<std::uint8_t> head(std::min<std::uint64_t>(fileSize, layout::kVersionProbeSize));
@@ -76,8 +76,8 @@ std::string baseListPath() {
 std::vector<std::string> baseFileNames() {
   BoardScanState& b = boardState;
   const layout::BoardLayout& board = b.boardLayout;
-  ioCheck(
-      b.baseListFile.open(baseListPath(), board.baseRecordSize, platform::FileAccess::kReadOnly));
+  ioCheck(b.baseListFile.open({baseListPath(), platform::TextOrigin::kCp437}, board.baseRecordSize,
+                              platform::FileAccess::kReadOnly));
   std::uint64_t baseCount = 0;
   ioCheck(b.baseListFile.size(baseCount));
   std::vector<std::uint8_t> record(board.baseRecordSize);
@@ -99,8 +99,8 @@ void scanMessageBases() {
   // A skip entry that names no base is refused before any message is searched.
   if (scanSettings.skipCount != 0) refuseSkipEntriesNamingNoBase(baseFileNames());
 
-  ioCheck(
-      b.baseListFile.open(baseListPath(), board.baseRecordSize, platform::FileAccess::kReadOnly));
+  ioCheck(b.baseListFile.open({baseListPath(), platform::TextOrigin::kCp437}, board.baseRecordSize,
+                              platform::FileAccess::kReadOnly));
   std::uint64_t baseCount = 0;
   ioCheck(b.baseListFile.size(baseCount));
   beginWalkTotals();

@@ -89,11 +89,11 @@ void scanBase() {
   // Written only to mark a deletion, so a dry run reads it only.
   const platform::FileAccess headerAccess =
       commandOptions.dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode;
-  const platform::IoStatus opened =
-      b.headerFile.open(basePath(".hdr"), layout::header::kSize, headerAccess);
-  if (opened != platform::dosError::kNone) {
-    if (opened != platform::dosError::kFileNotFound) {
-      passOverBase(platform::describeFileFailure(platform::currentFileFailure(opened)));
+  const platform::FileStatus opened = b.headerFile.open(
+      {basePath(".hdr"), platform::TextOrigin::kCp437}, layout::header::kSize, headerAccess);
+  if (opened.failed()) {
+    if (opened.code != platform::dosError::kFileNotFound) {
+      passOverBase(platform::describeFileFailure(opened.failure));
     }
     return;
   }
@@ -125,7 +125,8 @@ void scanMessageText() {
     (void)matchWordsInLine();
     return;
   }
-  ioCheck(b.textFile.open(basePath(".dat"), 1, platform::FileAccess::kReadOnly));
+  ioCheck(b.textFile.open({basePath(".dat"), platform::TextOrigin::kCp437}, 1,
+                          platform::FileAccess::kReadOnly));
   // The pointer counts from 1; a pointer of 0 wraps to the far end of the file, and the
   // first read there comes up short.
   textWindow.fileOffset = static_cast<std::uint32_t>(b.header.textPointer - 1);

@@ -54,6 +54,8 @@ void consoleNoteShown(int firstRow, int lastRow) {
     environment.sink->noteShown(environment.screen, firstRow, lastRow);
   // What is written from here on is a new line: an exit entry after a status line.
   environment.screen.forgetWritten();
+  // A transcript that could not take it ends the run here, before anything more is done.
+  checkBreak();
 }
 
 void consoleWriteShown(std::string_view text) {
@@ -94,6 +96,7 @@ void present(ProcessEnvironment& environment) {
   if (environment.sink != nullptr) environment.sink->present(environment.screen);
   // What is written after this shows over what was seen: a line overwriting the progress line.
   environment.screen.forgetWritten();
+  checkBreak();  // a terminal that hung up
 }
 }  // namespace
 

@@ -26,7 +26,8 @@ class ConsoleSink {
   virtual void noteAnswer(std::string_view answer) { (void)answer; }
   // How the run ends, when it ends on its own terms before its completion.
   virtual void noteEnd(std::string_view how) { (void)how; }
-  // What the run did, for the end: one line per base, the last line the totals.
+  // What the run did, for the end: one line per base, the last line the totals; UTF-8 with no
+  // control.
   virtual void noteTotals(const std::vector<std::string>& lines) { (void)lines; }
   // The process ends; the screen as it is now stays.
   virtual void finish(const Screen& screen) = 0;

@@ -16,31 +16,27 @@ namespace os {
 
 namespace {
 
-// The host's own calls, each operation starting a fresh failure record.
+// The host's own calls, straight on.
 class HostFileSystem final : public FileSystem {
  public:
-  IoStatus beginOperation(FileOperation operation, const void* file) override {
-    beginFileOperation(operation, file);
-    return dosError::kNone;
-  }
   std::string hostPlaceOf(std::string_view path) override { return os::hostPlaceOf(path); }
-  IoStatus openFile(std::string_view path, OpenMode mode, Creation creation,
-                    FileHandle& file) override {
+  Result openFile(std::string_view path, OpenMode mode, Creation creation,
+                  FileHandle& file) override {
     return os::openFile(path, mode, creation, file);
   }
-  IoStatus closeFile(FileHandle file) override { return os::closeFile(file); }
-  IoStatus readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
-                  std::size_t& got) override {
+  Result closeFile(FileHandle file) override { return os::closeFile(file); }
+  Result readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
+                std::size_t& got) override {
     return os::readAt(file, offset, buffer, bytes, got);
   }
-  IoStatus writeAt(FileHandle file, std::uint64_t offset, const void* buffer,
-                   std::size_t bytes) override {
+  Result writeAt(FileHandle file, std::uint64_t offset, const void* buffer,
+                 std::size_t bytes) override {
     return os::writeAt(file, offset, buffer, bytes);
   }
-  IoStatus fileSize(FileHandle file, std::uint64_t& bytes) override {
+  Result fileSize(FileHandle file, std::uint64_t& bytes) override {
     return os::fileSize(file, bytes);
   }
-  IoStatus truncateFile(FileHandle file, std::uint64_t length) override {
+  Result truncateFile(FileHandle file, std::uint64_t length) override {
     return os::truncateFile(file, length);
   }
   bool entryExists(std::string_view path) override { return os::entryExists(path); }
@@ -74,28 +70,61 @@ namespace {
 // files can be closed at its end the way a process end closes them.
 std::map<os::FileHandle, std::function<void()>> openHandles;
 
-// Every file operation passes here first.
-IoStatus beginOperation(FileOperation operation, const void* file) {
-  return os::fileSystem().beginOperation(operation, file);
+// The failure of `operation` on the file `name` with the host's `cause`; where the host gave no
+// place, the file's own, and where it gave no words, those of the error number.
+FileStatus failed(FileOperation operation, const FileName& name, os::Result cause) {
+  FileStatus status;
+  status.code = cause.status;
+  FileFailure& failure = status.failure;
+  failure.operation = operation;
+  failure.givenPath = name.given;
+  failure.givenOrigin = name.givenOrigin;
+  failure.hostPlace = std::move(cause.hostPlace);
+  if (failure.hostPlace.empty()) failure.hostPlace = name.host;
+  if (failure.hostPlace.empty() && !name.given.empty())
+    failure.hostPlace = os::fileSystem().hostPlaceOf(name.given);
+  failure.reason = cause.reason.empty() ? reasonForCode(cause.status) : std::move(cause.reason);
+  return status;
 }
 
-// An open or create of `file` on `path`: the name is kept first, so that even a failure
-// before the disk is touched can name the file.
-IoStatus beginOpening(FileOperation operation, const void* file, std::string_view path) {
-  noteFileName(file, path, os::fileSystem().hostPlaceOf(path));
-  return beginOperation(operation, file);
+// `operation` tried on a file that is not open (for it): `code` (103, 104 or 105), and why the
+// file's last open failed, when it did.
+FileStatus notOpen(FileOperation operation, const FileName& name, IoStatus code) {
+  std::string reason = reasonForCode(code);
+  if (!name.openRefusal.empty()) reason += "; opening it failed: " + name.openRefusal;
+  return failed(operation, name, os::Result::failure(code, std::move(reason)));
 }
 
-IoStatus openHandle(std::string_view path, os::OpenMode mode, os::Creation creation,
-                    std::intptr_t& handle, std::function<void()> forget) {
+// The outcome of `operation` on `name`: success, or its failure.
+FileStatus outcome(FileOperation operation, const FileName& name, os::Result result) {
+  if (result.ok()) return {};
+  return failed(operation, name, std::move(result));
+}
+
+// Opens `name` for `operation`; the failure is kept with the name, for what is later tried on
+// the file.
+FileStatus openHandle(FileOperation operation, FileName& name, os::OpenMode mode,
+                      os::Creation creation, std::intptr_t& handle, std::function<void()> forget) {
   os::FileHandle file = os::kNoFile;
-  if (IoStatus status = os::fileSystem().openFile(path, mode, creation, file)) return status;
+  os::Result result = os::fileSystem().openFile(name.given, mode, creation, file);
+  if (!result.ok()) {
+    FileStatus status = failed(operation, name, std::move(result));
+    name.openRefusal = status.failure.reason;
+    return status;
+  }
+  name.host = std::move(result.hostPlace);
+  name.openRefusal.clear();
   openHandles[file] = std::move(forget);
   handle = file;
-  return dosError::kNone;
+  return {};
 }
 
-[[nodiscard]] IoStatus closeHandle(std::intptr_t& handle) {
+// A new name for a file object about to be opened on `path`: nothing is known of it yet.
+FileName freshName(GivenPath path) {
+  return FileName{std::string(path.bytes), path.origin, {}, {}};
+}
+
+os::Result closeHandle(std::intptr_t& handle) {
   const os::FileHandle file = handle;
   openHandles.erase(file);
   handle = os::kNoFile;
@@ -103,11 +132,11 @@ IoStatus openHandle(std::string_view path, os::OpenMode mode, os::Creation creat
 }
 
 // Reads exactly `bytes` at `offset`; fewer is error 100.
-[[nodiscard]] IoStatus readFully(std::intptr_t handle, std::uint64_t offset, void* buffer,
-                                 std::size_t bytes) {
+os::Result readFully(std::intptr_t handle, std::uint64_t offset, void* buffer, std::size_t bytes) {
   std::size_t got = 0;
-  if (IoStatus status = os::fileSystem().readAt(handle, offset, buffer, bytes, got)) return status;
-  return got == bytes ? dosError::kNone : dosError::kReadPastEnd;
+  os::Result result = os::fileSystem().readAt(handle, offset, buffer, bytes, got);
+  if (!result.ok() || got == bytes) return result;
+  return os::Result::failure(dosError::kReadPastEnd);
 }
 
 // Text files are not opened in `fileOpenMode`: the configuration and the log stay open to
@@ -143,13 +172,12 @@ bool fileExists(std::string_view name) {
 DataFile::~DataFile() {
   // A file object that goes away closes its file; nobody is left to hear how that went.
   if (isOpen()) (void)closeHandle(handle_);
-  forgetFileName(this);
 }
 
-IoStatus DataFile::open(std::string_view path, std::size_t recordSize, FileAccess access) {
-  if (IoStatus fault = beginOpening(FileOperation::kOpen, this, path)) return fault;
+FileStatus DataFile::open(GivenPath path, std::size_t recordSize, FileAccess access) {
   // Opening again drops the file held before, as DOS does.
   if (isOpen()) (void)closeHandle(handle_);
+  name_ = freshName(path);
   recordSize_ = recordSize == 0 ? 1 : recordSize;
   position_ = 0;
   // Reading only keeps the sharing bits of the open mode.
@@ -157,69 +185,70 @@ IoStatus DataFile::open(std::string_view path, std::size_t recordSize, FileAcces
                                 ? static_cast<std::uint8_t>(fileOpenMode & ~7u)
                                 : fileOpenMode;
   const std::optional<os::OpenMode> mode = os::decodeOpenMode(code);
-  if (!mode) return dosError::kBadAccessCode;
-  return openHandle(path, *mode, os::Creation::kOpenExisting, handle_, [this] { handle_ = -1; });
+  if (!mode) {
+    FileStatus refused =
+        failed(FileOperation::kOpen, name_, os::Result::failure(dosError::kBadAccessCode));
+    name_.openRefusal = refused.failure.reason;
+    return refused;
+  }
+  return openHandle(FileOperation::kOpen, name_, *mode, os::Creation::kOpenExisting, handle_,
+                    [this] { handle_ = -1; });
 }
 
-IoStatus DataFile::close() {
-  if (IoStatus fault = beginOperation(FileOperation::kClose, this)) return fault;
-  if (!isOpen()) return dosError::kNotOpen;
-  return closeHandle(handle_);
+FileStatus DataFile::close() {
+  if (!isOpen()) return notOpen(FileOperation::kClose, name_, dosError::kNotOpen);
+  return outcome(FileOperation::kClose, name_, closeHandle(handle_));
 }
 
-IoStatus DataFile::seek(std::uint32_t record) {
-  if (IoStatus fault = beginOperation(FileOperation::kSeek, this)) return fault;
-  if (!isOpen()) return dosError::kNotOpen;
+FileStatus DataFile::seek(std::uint32_t record) {
+  if (!isOpen()) return notOpen(FileOperation::kSeek, name_, dosError::kNotOpen);
   position_ = record;
-  return dosError::kNone;
+  return {};
 }
 
-IoStatus DataFile::read(void* buffer, std::size_t records) {
-  if (IoStatus fault = beginOperation(FileOperation::kRead, this)) return fault;
-  if (!isOpen()) return dosError::kNotOpen;
-  IoStatus status = readFully(handle_, position_ * recordSize_, buffer, records * recordSize_);
-  if (status == dosError::kNone) position_ += records;
-  return status;
+FileStatus DataFile::read(void* buffer, std::size_t records) {
+  if (!isOpen()) return notOpen(FileOperation::kRead, name_, dosError::kNotOpen);
+  os::Result result = readFully(handle_, position_ * recordSize_, buffer, records * recordSize_);
+  if (result.ok()) position_ += records;
+  return outcome(FileOperation::kRead, name_, std::move(result));
 }
 
-IoStatus DataFile::write(const void* buffer, std::size_t records) {
-  if (IoStatus fault = beginOperation(FileOperation::kWrite, this)) return fault;
-  if (!isOpen()) return dosError::kNotOpen;
-  IoStatus status =
+FileStatus DataFile::write(const void* buffer, std::size_t records) {
+  if (!isOpen()) return notOpen(FileOperation::kWrite, name_, dosError::kNotOpen);
+  os::Result result =
       os::fileSystem().writeAt(handle_, position_ * recordSize_, buffer, records * recordSize_);
-  if (status == dosError::kNone) position_ += records;
-  return status;
+  if (result.ok()) position_ += records;
+  return outcome(FileOperation::kWrite, name_, std::move(result));
 }
 
-IoStatus DataFile::size(std::uint64_t& records) {
-  if (IoStatus fault = beginOperation(FileOperation::kSize, this)) return fault;
-  if (!isOpen()) return dosError::kNotOpen;
+FileStatus DataFile::size(std::uint64_t& records) {
+  if (!isOpen()) return notOpen(FileOperation::kSize, name_, dosError::kNotOpen);
   std::uint64_t bytes = 0;
-  if (IoStatus status = os::fileSystem().fileSize(handle_, bytes)) return status;
+  os::Result result = os::fileSystem().fileSize(handle_, bytes);
+  if (!result.ok()) return failed(FileOperation::kSize, name_, std::move(result));
   records = bytes / recordSize_;
-  return dosError::kNone;
+  return {};
 }
 
-IoStatus DataFile::readAt(std::uint64_t byteOffset, void* buffer, std::size_t bytes) {
-  if (IoStatus fault = beginOperation(FileOperation::kRead, this)) return fault;
-  if (!isOpen()) return dosError::kNotOpen;
-  return readFully(handle_, byteOffset, buffer, bytes);
+FileStatus DataFile::readAt(std::uint64_t byteOffset, void* buffer, std::size_t bytes) {
+  if (!isOpen()) return notOpen(FileOperation::kRead, name_, dosError::kNotOpen);
+  return outcome(FileOperation::kRead, name_, readFully(handle_, byteOffset, buffer, bytes));
 }
 
-IoStatus DataFile::readUpTo(std::uint64_t byteOffset, void* buffer, std::size_t bytes,
-                            std::size_t& got) {
+FileStatus DataFile::readUpTo(std::uint64_t byteOffset, void* buffer, std::size_t bytes,
+                              std::size_t& got) {
   got = 0;
-  if (IoStatus fault = beginOperation(FileOperation::kRead, this)) return fault;
-  if (!isOpen()) return dosError::kNotOpen;
-  const IoStatus status = os::fileSystem().readAt(handle_, byteOffset, buffer, bytes, got);
-  if (got > 0 || bytes == 0) return dosError::kNone;  // a failure after that: the next read's
-  return status != dosError::kNone ? status : dosError::kReadPastEnd;
+  if (!isOpen()) return notOpen(FileOperation::kRead, name_, dosError::kNotOpen);
+  os::Result result = os::fileSystem().readAt(handle_, byteOffset, buffer, bytes, got);
+  if (got > 0 || bytes == 0) return {};  // a failure after that: the next read's
+  if (result.ok()) result = os::Result::failure(dosError::kReadPastEnd);
+  return failed(FileOperation::kRead, name_, std::move(result));
 }
 
-IoStatus DataFile::writeAt(std::uint64_t byteOffset, const void* buffer, std::size_t bytes) {
-  if (IoStatus fault = beginOperation(FileOperation::kWrite, this)) return fault;
-  if (!isOpen()) return dosError::kNotOpen;
-  return os::fileSystem().writeAt(handle_, byteOffset, buffer, bytes);
+FileStatus DataFile::writeAt(std::uint64_t byteOffset, const void* buffer, std::size_t bytes) {
+  if (!isOpen()) return notOpen(FileOperation::kWrite, name_, dosError::kNotOpen);
+  return outcome(FileOperation::kWrite, name_,
+                 os::fileSystem().writeAt(handle_, byteOffset, buffer, bytes));
 }
 
 // ---- TextFile ----
@@ -227,7 +256,6 @@ IoStatus DataFile::writeAt(std::uint64_t byteOffset, const void* buffer, std::si
 TextFile::~TextFile() {
   // A file object that goes away closes its file; nobody is left to hear how that went.
   if (isOpen()) (void)closeHandle(handle_);
-  forgetFileName(this);
 }
 
 std::function<void()> TextFile::forgetter() {
@@ -237,78 +265,78 @@ std::function<void()> TextFile::forgetter() {
   };
 }
 
-IoStatus TextFile::openRead(std::string_view path, std::uint64_t mostBytes) {
-  if (IoStatus fault = beginOpening(FileOperation::kOpen, this, path)) return fault;
+FileStatus TextFile::openRead(GivenPath path, std::uint64_t mostBytes) {
   // Opening again drops the file held before, as DOS does.
   if (isOpen()) (void)closeHandle(handle_);
+  name_ = freshName(path);
   buffer_.clear();
   bufferPos_ = 0;
   offset_ = 0;
   atEnd_ = false;
   readLimit_ = mostBytes;
   passedLimit_ = false;
-  IoStatus status =
-      openHandle(path, kTextReading, os::Creation::kOpenExisting, handle_, forgetter());
-  mode_ = status == dosError::kNone ? Mode::kInput : Mode::kClosed;
+  FileStatus status = openHandle(FileOperation::kOpen, name_, kTextReading,
+                                 os::Creation::kOpenExisting, handle_, forgetter());
+  mode_ = status ? Mode::kClosed : Mode::kInput;
   return status;
 }
 
-IoStatus TextFile::openAppend(std::string_view path) {
-  if (IoStatus fault = beginOpening(FileOperation::kOpen, this, path)) return fault;
+FileStatus TextFile::openAppend(GivenPath path) {
   // Opening again drops the file held before, as DOS does.
   if (isOpen()) (void)closeHandle(handle_);
+  name_ = freshName(path);
   mode_ = Mode::kClosed;
-  IoStatus status =
-      openHandle(path, kTextAppending, os::Creation::kOpenExisting, handle_, forgetter());
-  if (status != dosError::kNone) return status;
-  // On every failure below the open is undone; the failure that made it fail is the outcome.
-  std::uint64_t end = 0;
-  if (IoStatus sized = os::fileSystem().fileSize(handle_, end)) {
+  if (FileStatus status = openHandle(FileOperation::kOpen, name_, kTextAppending,
+                                     os::Creation::kOpenExisting, handle_, forgetter()))
+    return status;
+  // On every failure below the open is undone, and counts as the open's failure; its cause is
+  // the outcome.
+  const auto undo = [this](os::Result cause) {
     (void)closeHandle(handle_);
-    return sized;
-  }
+    FileStatus status = failed(FileOperation::kOpen, name_, std::move(cause));
+    name_.openRefusal = status.failure.reason;
+    return status;
+  };
+  std::uint64_t end = 0;
+  if (os::Result sized = os::fileSystem().fileSize(handle_, end); !sized.ok())
+    return undo(std::move(sized));
   if (end > 0) {
     // A Ctrl-Z among the last 128 bytes ends the old text: the new text starts in its place.
     const std::uint64_t from = end > 128 ? end - 128 : 0;
     std::string tail(static_cast<std::size_t>(end - from), '\0');
-    if (readFully(handle_, from, tail.data(), tail.size()) != dosError::kNone) {
-      (void)closeHandle(handle_);
-      return dosError::kReadPastEnd;
-    }
+    if (os::Result read = readFully(handle_, from, tail.data(), tail.size()); !read.ok())
+      return undo(std::move(read));
     const std::size_t mark = tail.find('\x1A');
     if (mark != std::string::npos) {
       const std::uint64_t cut = from + mark;
-      if (IoStatus cutStatus = os::fileSystem().truncateFile(handle_, cut)) {
-        (void)closeHandle(handle_);
-        return cutStatus;
-      }
+      if (os::Result cutResult = os::fileSystem().truncateFile(handle_, cut); !cutResult.ok())
+        return undo(std::move(cutResult));
       end = cut;
     }
   }
   offset_ = end;
   mode_ = Mode::kOutput;
-  return dosError::kNone;
+  return {};
 }
 
-IoStatus TextFile::create(std::string_view path) {
-  if (IoStatus fault = beginOpening(FileOperation::kCreate, this, path)) return fault;
+FileStatus TextFile::create(GivenPath path) {
   // Opening again drops the file held before, as DOS does.
   if (isOpen()) (void)closeHandle(handle_);
+  name_ = freshName(path);
   offset_ = 0;
-  IoStatus status =
-      openHandle(path, kTextCreating, os::Creation::kCreateEmpty, handle_, forgetter());
-  mode_ = status == dosError::kNone ? Mode::kOutput : Mode::kClosed;
+  FileStatus status = openHandle(FileOperation::kCreate, name_, kTextCreating,
+                                 os::Creation::kCreateEmpty, handle_, forgetter());
+  mode_ = status ? Mode::kClosed : Mode::kOutput;
   return status;
 }
 
-IoStatus TextFile::close() {
-  if (IoStatus fault = beginOperation(FileOperation::kClose, this)) return fault;
-  if (!isOpen()) return dosError::kNotOpen;
+FileStatus TextFile::close() {
+  if (!isOpen()) return notOpen(FileOperation::kClose, name_, dosError::kNotOpen);
   mode_ = Mode::kClosed;
-  return closeHandle(handle_);
+  return outcome(FileOperation::kClose, name_, closeHandle(handle_));
 }
 
-IoStatus TextFile::fill() {
+FileStatus TextFile::fill() {
   char chunk[4096];
   std::size_t got = 0;
   // Nothing past the limit is taken: at the limit one byte is asked for only to tell whether
@@ -318,19 +346,20 @@ IoStatus TextFile::fill() {
       atLimit
           ? 1
           : static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, readLimit_ - offset_));
-  if (IoStatus status = os::fileSystem().readAt(handle_, offset_, chunk, wanted, got))
-    return status;
+  if (os::Result result = os::fileSystem().readAt(handle_, offset_, chunk, wanted, got);
+      !result.ok())
+    return failed(FileOperation::kRead, name_, std::move(result));
   if (atLimit) {
     passedLimit_ = got > 0;
     atEnd_ = true;
-    return dosError::kNone;
+    return {};
   }
   if (got == 0) atEnd_ = true;
   offset_ += got;
   buffer_.erase(0, bufferPos_);
   bufferPos_ = 0;
   buffer_.append(chunk, got);
-  return dosError::kNone;
+  return {};
 }
 
 // The next byte of the buffer, or -1 at its end or at a Ctrl-Z. readLine fills it first.
@@ -342,22 +371,22 @@ int TextFile::nextByte() {
   return c;
 }
 
-IoStatus TextFile::readLine(std::string& line, std::size_t capacity, bool* ended) {
-  if (IoStatus fault = beginOperation(FileOperation::kRead, this)) return fault;
+FileStatus TextFile::readLine(std::string& line, std::size_t capacity, bool* ended) {
   line.clear();
-  if (mode_ != Mode::kInput) return dosError::kNotOpenForInput;
+  if (mode_ != Mode::kInput)
+    return notOpen(FileOperation::kRead, name_, dosError::kNotOpenForInput);
   // Only the file's real end (or a Ctrl-Z) ends the text: a failing read is that read's error.
   const auto refill = [this] {
-    return bufferPos_ >= buffer_.size() && !atEnd_ ? fill() : dosError::kNone;
+    return bufferPos_ >= buffer_.size() && !atEnd_ ? fill() : FileStatus{};
   };
   bool any = false;
   for (;;) {
-    if (IoStatus status = refill()) return status;
+    if (FileStatus status = refill()) return status;
     int c = nextByte();
     if (c < 0) break;
     any = true;
     if (c == '\r') {
-      if (IoStatus status = refill()) return status;
+      if (FileStatus status = refill()) return status;
       if (bufferPos_ < buffer_.size() && buffer_[bufferPos_] == '\n') ++bufferPos_;
       break;
     }
@@ -365,25 +394,26 @@ IoStatus TextFile::readLine(std::string& line, std::size_t capacity, bool* ended
     if (line.size() < capacity) line += static_cast<char>(c);
   }
   if (ended != nullptr) *ended = !any;
-  return dosError::kNone;
+  return {};
 }
 
-IoStatus TextFile::writeLine(std::string_view text) {
-  if (IoStatus fault = beginOperation(FileOperation::kWrite, this)) return fault;
+FileStatus TextFile::writeLine(std::string_view text) {
   // A log that stayed closed fails here as "not open for output".
-  if (mode_ != Mode::kOutput) return dosError::kNotOpenForOutput;
+  if (mode_ != Mode::kOutput)
+    return notOpen(FileOperation::kWrite, name_, dosError::kNotOpenForOutput);
   std::string out(text);
   out += "\r\n";
-  if (IoStatus status = os::fileSystem().writeAt(handle_, offset_, out.data(), out.size()))
-    return status;
+  if (os::Result result = os::fileSystem().writeAt(handle_, offset_, out.data(), out.size());
+      !result.ok())
+    return failed(FileOperation::kWrite, name_, std::move(result));
   offset_ += out.size();
-  return dosError::kNone;
+  return {};
 }
 
-IoStatus TextFile::flush() {
-  if (IoStatus fault = beginOperation(FileOperation::kFlush, this)) return fault;
-  if (mode_ != Mode::kOutput) return dosError::kNotOpenForOutput;
-  return dosError::kNone;
+FileStatus TextFile::flush() {
+  if (mode_ != Mode::kOutput)
+    return notOpen(FileOperation::kFlush, name_, dosError::kNotOpenForOutput);
+  return {};
 }
 
 }  // namespace postsift::platform

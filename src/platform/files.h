@@ -1,6 +1,7 @@
 // Record, byte and text files with the DOS file layer's behaviour. Every operation returns
-// the DOS error number of its outcome (0 for success), which the caller must look at: it decides
-// whether a failure ends the run.
+// a FileStatus: the DOS error number of its outcome (0 for success) and, for a failure, what
+// failed and why. The caller must look at it: it decides whether a failure ends the run, and
+// hands the failure on to the line that names it.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,8 @@
 #include <limits>
 #include <string>
 #include <string_view>
+
+#include "platform/diagnostic_line.h"
 
 namespace postsift::platform {
 
@@ -39,6 +42,29 @@ inline constexpr IoStatus kReadFault = 161;
 inline constexpr IoStatus kHardwareFailure = 162;
 }  // namespace dosError
 
+enum class FileOperation { kOpen, kCreate, kRead, kWrite, kSeek, kSize, kFlush, kClose };
+
+// A failed file operation, for the line on standard error that names it: which operation, on
+// which file as it was given, where that is on this host, and the system's own reason.
+struct FileFailure {
+  FileOperation operation = FileOperation::kOpen;
+  std::string givenPath;  // as the configuration or the board gave it
+  TextOrigin givenOrigin = TextOrigin::kHost;
+  std::string hostPlace;  // the path on this host, or where finding it stopped
+  std::string reason;     // the system's own words
+};
+
+// The outcome of a file operation; `failure` is filled only for a failure.
+struct [[nodiscard]] FileStatus {
+  IoStatus code = dosError::kNone;
+  FileFailure failure;
+
+  bool failed() const { return code != dosError::kNone; }
+  // True for a failure, as a non-zero error number is.
+  explicit operator bool() const { return failed(); }
+  friend bool operator==(const FileStatus& status, IoStatus code) { return status.code == code; }
+};
+
 // The access-and-sharing code for opening record and byte files, in the layout of the DOS
 // open call: bits 0-2 the access (0 read, 1 write, 2 read and write), bits 4-6 sharing.
 // Process-wide, like the DOS run-time's; 2 when the process starts.
@@ -46,8 +72,31 @@ extern std::uint8_t fileOpenMode;
 // The `fileOpenMode` in force when the program started, put back before each orderly exit.
 extern std::uint8_t savedOpenMode;
 
+// A path as the run was given it, and where its text came from: a failure report shows it by
+// that origin. A bare string is a host path (an argument, a name of the program's own); a path
+// that the board stores says so.
+struct GivenPath {
+  GivenPath(std::string_view path, TextOrigin from = TextOrigin::kHost)
+      : bytes(path), origin(from) {}
+  GivenPath(const std::string& path, TextOrigin from = TextOrigin::kHost)
+      : bytes(path), origin(from) {}
+  GivenPath(const char* path, TextOrigin from = TextOrigin::kHost) : bytes(path), origin(from) {}
+  std::string_view bytes;
+  TextOrigin origin;
+};
+
 // What an open asks for: the access of `fileOpenMode`, or reading only with its sharing bits.
 enum class FileAccess { kOpenMode, kReadOnly };
+
+// What a file object knows of the file it names, for the failures of its operations. Kept
+// after a failed open, so that what is later tried on it can say which file it is and why it
+// is not open.
+struct FileName {
+  std::string given;  // as the configuration or the board gave it
+  TextOrigin givenOrigin = TextOrigin::kHost;
+  std::string host;         // where it was found on this host; empty: where `given` leads
+  std::string openRefusal;  // why its last open failed; empty after one that worked
+};
 
 // A file of fixed-size records; a byte file is one with records of 1 byte.
 class DataFile {
@@ -59,29 +108,29 @@ class DataFile {
 
   // Opens an existing file in the current `fileOpenMode`, or for reading only with its
   // sharing; nothing is locked.
-  [[nodiscard]] IoStatus open(std::string_view path, std::size_t recordSize,
-                              FileAccess access = FileAccess::kOpenMode);
-  [[nodiscard]] IoStatus close();
+  FileStatus open(GivenPath path, std::size_t recordSize,
+                  FileAccess access = FileAccess::kOpenMode);
+  FileStatus close();
   bool isOpen() const { return handle_ >= 0; }
 
   // Positions are taken as unsigned 32-bit record numbers, as DOS takes them.
-  [[nodiscard]] IoStatus seek(std::uint32_t record);
+  FileStatus seek(std::uint32_t record);
   // Reads or writes exactly `records` records at the position and advances it;
   // fewer bytes than asked is error 100.
-  [[nodiscard]] IoStatus read(void* buffer, std::size_t records = 1);
-  [[nodiscard]] IoStatus write(const void* buffer, std::size_t records = 1);
+  FileStatus read(void* buffer, std::size_t records = 1);
+  FileStatus write(const void* buffer, std::size_t records = 1);
   // Whole records in the file.
-  [[nodiscard]] IoStatus size(std::uint64_t& records);
+  FileStatus size(std::uint64_t& records);
   // Byte-addressed access that leaves the record position alone.
-  [[nodiscard]] IoStatus readAt(std::uint64_t byteOffset, void* buffer, std::size_t bytes);
-  [[nodiscard]] IoStatus writeAt(std::uint64_t byteOffset, const void* buffer, std::size_t bytes);
+  FileStatus readAt(std::uint64_t byteOffset, void* buffer, std::size_t bytes);
+  FileStatus writeAt(std::uint64_t byteOffset, const void* buffer, std::size_t bytes);
   // Reads up to `bytes` at `byteOffset`, fewer only where the file ends or fails after the
   // first byte (the next read there tells); `got` says how many. Nothing read is error 100.
-  [[nodiscard]] IoStatus readUpTo(std::uint64_t byteOffset, void* buffer, std::size_t bytes,
-                                  std::size_t& got);
+  FileStatus readUpTo(std::uint64_t byteOffset, void* buffer, std::size_t bytes, std::size_t& got);
 
  private:
   std::intptr_t handle_ = -1;
+  FileName name_;
   std::size_t recordSize_ = 1;
   std::uint64_t position_ = 0;  // in records
 };
@@ -98,32 +147,33 @@ class TextFile {
   // Opens a file for reading. The text is taken only up to `mostBytes` bytes: it ends there,
   // and `passedReadLimit` tells that the file goes on, so that a file far larger than any text
   // it should hold (a device that never ends) is not read through.
-  [[nodiscard]] IoStatus openRead(
-      std::string_view path, std::uint64_t mostBytes = std::numeric_limits<std::uint64_t>::max());
+  FileStatus openRead(GivenPath path,
+                      std::uint64_t mostBytes = std::numeric_limits<std::uint64_t>::max());
   bool passedReadLimit() const { return passedLimit_; }
   // Opens an existing file for writing at its end; a Ctrl-Z among its last 128 bytes cuts the
   // file at the first such byte first.
-  [[nodiscard]] IoStatus openAppend(std::string_view path);
+  FileStatus openAppend(GivenPath path);
   // Creates a new empty file (or empties an existing one).
-  [[nodiscard]] IoStatus create(std::string_view path);
-  [[nodiscard]] IoStatus close();
+  FileStatus create(GivenPath path);
+  FileStatus close();
   bool isOpen() const { return handle_ >= 0; }
 
   // Reads one line, keeping at most `capacity` characters and skipping the rest of the line.
   // `ended`, when given, is set when there was no line left: the text had ended before it.
   // A failing read is its error, never the end of the text.
-  [[nodiscard]] IoStatus readLine(std::string& line, std::size_t capacity, bool* ended = nullptr);
+  FileStatus readLine(std::string& line, std::size_t capacity, bool* ended = nullptr);
   // Writes `text` followed by CR LF.
-  [[nodiscard]] IoStatus writeLine(std::string_view text);
-  [[nodiscard]] IoStatus flush();
+  FileStatus writeLine(std::string_view text);
+  FileStatus flush();
 
  private:
   enum class Mode { kClosed, kInput, kOutput };
-  [[nodiscard]] IoStatus fill();
+  FileStatus fill();
   std::function<void()> forgetter();
   int nextByte();
 
   std::intptr_t handle_ = -1;
+  FileName name_;
   std::uint64_t offset_ = 0;  // where the next read or write goes
   Mode mode_ = Mode::kClosed;
   std::string buffer_;

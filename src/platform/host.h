@@ -7,16 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/diagnostic_line.h"
+
 namespace postsift::platform {
 
 class Clock;
 
-// An end before the run starts: what goes to standard output and standard error, and the
-// exit code.
+// An end before the run starts: what goes to standard output (the program's own text) and
+// the lines for standard error, and the exit code.
 struct EarlyEnd {
   int exitCode = 0;
   std::string standardOutput;
-  std::string standardError;
+  std::vector<DiagnosticLine> standardError;
 };
 // Looks at the arguments (without the program name) before anything is set up.
 using EarlyCheck = std::optional<EarlyEnd> (*)(const std::vector<std::string>& arguments);

@@ -1,9 +1,10 @@
 // The host system's files as the file layer uses them, one implementation per host: open with
 // the access and sharing of the DOS open call, positioned reads and writes, size, truncation,
 // close, and the names in a directory. Paths are the board's own: code page 437 bytes, with
-// backslashes and drive letters; each host finds them its own way. Every call gives the DOS
-// error number of its outcome, taken from the real cause, and notes the failure's host place
-// and the system's words for it with the failure record (platform/file_failure.h).
+// backslashes and drive letters; each host finds them its own way. Every call that can fail
+// returns a Result: the DOS error number of its outcome, taken from the real cause, with the
+// system's words for a failure and where on the host it stopped, so that whoever reports the
+// failure has its cause in hand and asks nothing later.
 #pragma once
 
 #include <cstddef>
@@ -11,14 +12,31 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "platform/file_failure.h"
 #include "platform/files.h"
 
-namespace postsift::platform {}  // namespace postsift::platform
-
 namespace postsift::platform::os {
+
+// The outcome of one host call. A new call that can fail returns one too, filling what it
+// knows.
+struct [[nodiscard]] Result {
+  IoStatus status = dosError::kNone;
+  // For a failure, the system's own words; empty: the words of `status` (a short read, a
+  // fault planted by a test).
+  std::string reason;
+  // For a failure, where on the host it stopped (no "X" in /srv/bbs/C:); for an open that
+  // worked, the path it found when that differs from the one asked for. Empty: the file's own
+  // place.
+  std::string hostPlace;
+
+  bool ok() const { return status == dosError::kNone; }
+  static Result failure(IoStatus status, std::string reason = {}, std::string hostPlace = {}) {
+    return Result{status, std::move(reason), std::move(hostPlace)};
+  }
+  friend bool operator==(const Result& result, IoStatus status) { return result.status == status; }
+};
 
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle kNoFile = -1;
@@ -44,47 +62,43 @@ struct OpenMode {
 std::optional<OpenMode> decodeOpenMode(std::uint8_t code);
 
 // Opens `path`; `file` is kNoFile unless it succeeded. A directory is access denied (5).
-[[nodiscard]] IoStatus openFile(std::string_view path, OpenMode mode, Creation creation,
-                                FileHandle& file);
-[[nodiscard]] IoStatus closeFile(FileHandle file);
+Result openFile(std::string_view path, OpenMode mode, Creation creation, FileHandle& file);
+Result closeFile(FileHandle file);
 // Reads up to `bytes` at `offset`; `got` is less only where the file ends.
-[[nodiscard]] IoStatus readAt(FileHandle file, std::uint64_t offset, void* buffer,
-                              std::size_t bytes, std::size_t& got);
+Result readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
+              std::size_t& got);
 // Writes all `bytes` at `offset`, or fails (101 when the disk is full).
-[[nodiscard]] IoStatus writeAt(FileHandle file, std::uint64_t offset, const void* buffer,
-                               std::size_t bytes);
-[[nodiscard]] IoStatus fileSize(FileHandle file, std::uint64_t& bytes);
+Result writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std::size_t bytes);
+Result fileSize(FileHandle file, std::uint64_t& bytes);
 // Cuts the file to `length` bytes.
-[[nodiscard]] IoStatus truncateFile(FileHandle file, std::uint64_t length);
+Result truncateFile(FileHandle file, std::uint64_t length);
 
 // True when a directory entry of any kind (file, directory, link, device) has this name.
 bool entryExists(std::string_view path);
 // The names of the entries of `directory` ("" for the current one), without "." and "..",
 // as bytes. Where the host keeps names in Unicode, a character that code page 437 lacks reads
 // as '?', so that the name matches none a board can store.
-[[nodiscard]] IoStatus listDirectory(std::string_view directory, std::vector<std::string>& names);
-// Where `path` is on this host, for a failure report: the full path it names. No disk access
-// needed.
+Result listDirectory(std::string_view directory, std::vector<std::string>& names);
+// Where `path` is on this host, for a failure report: the full path it names, in the host's
+// text (UTF-8). No disk access needed.
 std::string hostPlaceOf(std::string_view path);
 
 // The calls above as the file layer reaches them: one replaceable object, so that something
-// can stand between the file layer and the host (a test that fails chosen operations).
+// can be put between the file layer and the host from outside (a test that fails chosen
+// calls). The host's own passes each call straight on.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // A file-layer operation on the file object `file` starts (a fresh failure record); a
-  // failure here ends the operation before anything is touched.
-  [[nodiscard]] virtual IoStatus beginOperation(FileOperation operation, const void* file) = 0;
   virtual std::string hostPlaceOf(std::string_view path) = 0;
-  [[nodiscard]] virtual IoStatus openFile(std::string_view path, OpenMode mode, Creation creation,
-                                          FileHandle& file) = 0;
-  [[nodiscard]] virtual IoStatus closeFile(FileHandle file) = 0;
-  [[nodiscard]] virtual IoStatus readAt(FileHandle file, std::uint64_t offset, void* buffer,
-                                        std::size_t bytes, std::size_t& got) = 0;
-  [[nodiscard]] virtual IoStatus writeAt(FileHandle file, std::uint64_t offset, const void* buffer,
-                                         std::size_t bytes) = 0;
-  [[nodiscard]] virtual IoStatus fileSize(FileHandle file, std::uint64_t& bytes) = 0;
-  [[nodiscard]] virtual IoStatus truncateFile(FileHandle file, std::uint64_t length) = 0;
+  virtual Result openFile(std::string_view path, OpenMode mode, Creation creation,
+                          FileHandle& file) = 0;
+  virtual Result closeFile(FileHandle file) = 0;
+  virtual Result readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
+                        std::size_t& got) = 0;
+  virtual Result writeAt(FileHandle file, std::uint64_t offset, const void* buffer,
+                         std::size_t bytes) = 0;
+  virtual Result fileSize(FileHandle file, std::uint64_t& bytes) = 0;
+  virtual Result truncateFile(FileHandle file, std::uint64_t length) = 0;
   virtual bool entryExists(std::string_view path) = 0;
 };
 

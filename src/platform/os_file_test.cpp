@@ -75,7 +75,7 @@ TEST_F(OsFileTest, OpenFailuresGiveTheirDosNumbers) {
             dosError::kPathNotFound);
   // A name longer than the host takes is the host's own failure, never a file cut to fit.
   for (const Creation creation : {Creation::kOpenExisting, Creation::kCreateEmpty}) {
-    const IoStatus tooLong = openFile(path(std::string(300, 'N')), kShared, creation, file);
+    const IoStatus tooLong = openFile(path(std::string(300, 'N')), kShared, creation, file).status;
 #ifdef _WIN32
     // Wine says not found, Windows path not found.
     EXPECT_TRUE(tooLong == dosError::kFileNotFound || tooLong == dosError::kPathNotFound)

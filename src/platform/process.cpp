@@ -28,6 +28,9 @@ struct ProgramEnd {
 ProcessEnvironment* current = nullptr;
 std::atomic<bool> breakFlag{false};
 bool breakChecks = false;
+// The first failure of the console's output, until the run acts on it.
+int outputFailureCode = 0;
+std::optional<DiagnosticLine> outputFailureLine;
 
 std::uint16_t hashFileName(std::string_view path) {
   std::size_t slash = path.find_last_of("/\\");
@@ -56,8 +59,8 @@ void raiseRunTimeError(int code, std::source_location where) {
   throw ProgramEnd{code, placeOf(where), std::nullopt};
 }
 
-void raiseFileError(IoStatus code, std::source_location where) {
-  throw ProgramEnd{code, placeOf(where), currentFileFailure(code)};
+void raiseFileError(const FileStatus& status, std::source_location where) {
+  throw ProgramEnd{status.code, placeOf(where), status.failure};
 }
 
 void haltProcess(int code) {
@@ -68,18 +71,40 @@ ProcessEnvironment& currentEnvironment() {
   return *current;
 }
 
-void reportDiagnostic(std::string line) {
-  current->diagnostics.push_back(std::move(line));
+void reportDiagnostic(const DiagnosticLine& line) {
+  current->diagnostics.push_back(line.text());
 }
 
 void requestBreak() {
   breakFlag = true;
 }
+bool breakRequested() {
+  return breakFlag;
+}
+void clearBreak() {
+  breakFlag = false;
+}
 void checkBreak() {
-  if (breakChecks && breakFlag) {
+  if (!breakChecks) return;
+  if (outputFailureCode != 0) {
+    breakChecks = false;  // the run ends once, and its end is not written where it failed
+    const int code = outputFailureCode;
+    outputFailureCode = 0;
+    if (outputFailureLine) reportDiagnostic(*outputFailureLine);
+    outputFailureLine.reset();
+    if (code == 255) haltProcess(255);
+    raiseRunTimeError(code);
+  }
+  if (breakFlag) {
     breakChecks = false;  // one break ends the run once
     haltProcess(255);
   }
+}
+
+void noteOutputFailure(int code, DiagnosticLine line) {
+  if (!breakChecks || outputFailureCode != 0) return;
+  outputFailureCode = code;
+  if (!line.empty()) outputFailureLine = std::move(line);
 }
 
 int runProcess(ProcessEnvironment& environment, void (*program)()) {
@@ -89,16 +114,18 @@ int runProcess(ProcessEnvironment& environment, void (*program)()) {
   errorAddress = {};
   exitProcedure = nullptr;
   fileOpenMode = 2;
-  breakFlag = false;
   breakChecks = true;
-  resetFileFailures();
+  outputFailureCode = 0;
+  outputFailureLine.reset();
 
-  // Only the end that ends the process is named: a failing exit hook replaces the run's own.
-  std::optional<FileFailure> endedBy;
+  // The failures that ended the run, in order: the run's own, then that of an exit hook that
+  // failed in turn (ERRORS.LOG that could not be written), which gives the exit code but does
+  // not hide what came before it.
+  std::vector<FileFailure> endedBy;
   auto record = [&endedBy](const ProgramEnd& end) {
     exitCode = static_cast<std::int16_t>(end.code);
     errorAddress = end.address;
-    endedBy = end.failure;
+    if (end.failure) endedBy.push_back(*end.failure);
   };
   try {
     program();
@@ -121,7 +148,8 @@ int runProcess(ProcessEnvironment& environment, void (*program)()) {
 
   environment.filesOpenAtEnd = closeLeftOpenFiles();
   if (environment.sink != nullptr) environment.sink->finish(environment.screen);
-  if (endedBy) reportDiagnostic("postsift: " + describeFileFailure(*endedBy));
+  for (const FileFailure& failure : endedBy)
+    reportDiagnostic(DiagnosticLine("postsift: ").add(describeFileFailure(failure)));
   return exitCode & 0xFF;
 }
 

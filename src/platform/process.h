@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/diagnostic_line.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 
@@ -34,13 +35,14 @@ ErrorAddress placeOf(const std::source_location& where);
                                     std::source_location where = std::source_location::current());
 // Ends the program at once with `code`, no run-time error pending.
 [[noreturn]] void haltProcess(int code);
-// Ends the program at once with run-time error `code`, the outcome of the file operation just
-// made; the end of the run then names that operation's failure on standard error.
-[[noreturn]] void raiseFileError(IoStatus code,
+// Ends the program at once with run-time error `status.code`, the outcome of a failed file
+// operation; the end of the run then names that failure on standard error.
+[[noreturn]] void raiseFileError(const FileStatus& status,
                                  std::source_location where = std::source_location::current());
 // Ends the program with the failure's number when `status` is a failure.
-inline void ioCheck(IoStatus status, std::source_location where = std::source_location::current()) {
-  if (status != dosError::kNone) raiseFileError(status, where);
+inline void ioCheck(const FileStatus& status,
+                    std::source_location where = std::source_location::current()) {
+  if (status.failed()) raiseFileError(status, where);
 }
 
 class Clock;
@@ -58,7 +60,8 @@ struct ProcessEnvironment {
   // output is a terminal or a console). A batch run takes the time of its work alone.
   bool screenWaits = true;
   Screen screen;
-  // Lines for standard error, written once the run has ended and the screen is finished.
+  // Lines for standard error, made safe (DiagnosticLine::text), written once the run has
+  // ended and the screen is finished.
   std::vector<std::string> diagnostics;
   // Text for standard output, written after the screen is finished.
   std::string standardOutput;
@@ -74,12 +77,23 @@ int runProcess(ProcessEnvironment& environment, void (*program)());
 // The environment of the run in progress.
 ProcessEnvironment& currentEnvironment();
 
-// Keeps `line` for standard error, where it goes after the screen is finished.
-void reportDiagnostic(std::string line);
+// The one way to standard error: `line` is made safe and kept, and goes there after the screen
+// is finished.
+void reportDiagnostic(const DiagnosticLine& line);
 
 // Break handling: a break requested (Ctrl-C, a terminating signal) ends the program with exit
-// code 255 at the next console write or key read.
+// code 255 at the next console write or key read. The request stays until cleared: the host
+// clears it where it installs its break handlers, so that one that comes before the run is
+// kept; in-process runs are cleared by whoever starts them.
 void requestBreak();
+bool breakRequested();
+void clearBreak();
 void checkBreak();
+
+// The console's output cannot be written: a transcript write failed (`code` 101, a disk write
+// error, `line` saying why on standard error) or the terminal hung up (255, the break). The
+// run ends with it at once, at the console write or key read under way, before anything more
+// is done; only the first is kept. Once the run is ending it changes nothing.
+void noteOutputFailure(int code, DiagnosticLine line = {});
 
 }  // namespace postsift::platform

@@ -95,11 +95,7 @@ void TranscriptWriter::noteAnswer(std::string_view answer) {
 
 void TranscriptWriter::finish(const Screen&) {
   endOpenLine();
-  for (const std::string& line : totals_) {
-    std::string shown;
-    for (char c : line) shown += cp437Glyph(static_cast<std::uint8_t>(c));
-    emit(shown + "\n");
-  }
+  for (const std::string& line : totals_) emit(line + "\n");
   emit(transcriptEndLine(exitCode, end_));
 }
 

@@ -10,9 +10,9 @@ CommandOptions commandOptions;
 
 namespace {
 
-constexpr const char* kSynopsis = "Usage: postsift [--dry-run] [CONFIG]\n";
+constexpr std::string_view kSynopsis = "Usage: postsift [--dry-run] [CONFIG]";
 
-CommandOptions refused(std::string problem) {
+CommandOptions refused(platform::DiagnosticLine problem) {
   CommandOptions options;
   options.action = CommandOptions::Action::kRefuse;
   options.problem = std::move(problem);
@@ -47,13 +47,16 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
       }
       // A lone "-" is a file name; anything else with a leading hyphen is meant as an option.
       if (argument.size() > 1 && argument[0] == '-') {
-        return refused("unknown option '" + argument + "'");
+        return refused(platform::DiagnosticLine("unknown option '").host(argument).program("'"));
       }
     }
-    if (argument.empty()) return refused("empty configuration path");
+    if (argument.empty()) return refused(platform::DiagnosticLine("empty configuration path"));
     if (havePath) {
-      return refused("more than one configuration path: '" + options.configPath + "' and '" +
-                     argument + "'");
+      return refused(platform::DiagnosticLine("more than one configuration path: '")
+                         .host(options.configPath)
+                         .program("' and '")
+                         .host(argument)
+                         .program("'"));
     }
     options.configPath = argument;
     havePath = true;
@@ -68,7 +71,7 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
 
 std::string helpText() {
   return std::string(kSynopsis) +
-         "\n"
+         "\n\n"
          "Finds unwanted messages in every message base of a Renegade BBS and marks them\n"
          "deleted. CONFIG is the configuration file; without it, postsift.cfg in the\n"
          "current directory is read. The path is taken whole, blanks included.\n"
@@ -119,8 +122,9 @@ std::string versionText() {
   return "postsift " POSTSIFT_VERSION "\n";
 }
 
-std::string usageText(const std::string& problem) {
-  return "postsift: " + problem + "\n" + kSynopsis + "Try 'postsift --help' for more.\n";
+std::vector<platform::DiagnosticLine> usageLines(const platform::DiagnosticLine& problem) {
+  return {platform::DiagnosticLine("postsift: ").add(problem), platform::DiagnosticLine(kSynopsis),
+          platform::DiagnosticLine("Try 'postsift --help' for more.")};
 }
 
 std::optional<platform::EarlyEnd> earlyEndOf(const CommandOptions& options) {
@@ -128,13 +132,13 @@ std::optional<platform::EarlyEnd> earlyEndOf(const CommandOptions& options) {
     case CommandOptions::Action::kRun:
       return std::nullopt;
     case CommandOptions::Action::kHelp:
-      return platform::EarlyEnd{0, helpText(), ""};
+      return platform::EarlyEnd{0, helpText(), {}};
     case CommandOptions::Action::kVersion:
-      return platform::EarlyEnd{0, versionText(), ""};
+      return platform::EarlyEnd{0, versionText(), {}};
     case CommandOptions::Action::kRefuse:
       break;
   }
-  return platform::EarlyEnd{2, "", usageText(options.problem)};
+  return platform::EarlyEnd{2, "", usageLines(options.problem)};
 }
 
 std::optional<platform::EarlyEnd> earlyEnd(const std::vector<std::string>& arguments) {

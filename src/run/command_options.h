@@ -17,7 +17,7 @@ struct CommandOptions {
   // The configuration file's path as given, or empty for the default.
   std::string configPath;
   // Why the arguments are refused (kRefuse only).
-  std::string problem;
+  platform::DiagnosticLine problem;
 };
 
 // The options of this run, set by the run driver from the arguments.
@@ -28,10 +28,10 @@ extern CommandOptions commandOptions;
 // refused, never ignored.
 CommandOptions parseCommandOptions(const std::vector<std::string>& arguments);
 
-// The texts of the early ends: for standard output, or (usage) for standard error.
+// The texts of the early ends: for standard output, or (usage) the lines for standard error.
 std::string helpText();
 std::string versionText();
-std::string usageText(const std::string& problem);
+std::vector<platform::DiagnosticLine> usageLines(const platform::DiagnosticLine& problem);
 
 // The end that `options` ask for without a run (help, version, a refusal), if any.
 std::optional<platform::EarlyEnd> earlyEndOf(const CommandOptions& options);

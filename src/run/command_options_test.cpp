@@ -58,7 +58,7 @@ TEST(CommandOptionsTest, WhatTheArgumentsAskFor) {
     EXPECT_EQ(options.action, c.action);
     EXPECT_EQ(options.dryRun, c.dryRun);
     EXPECT_EQ(options.configPath, c.configPath);
-    EXPECT_EQ(options.problem, c.problem);
+    EXPECT_EQ(options.problem.text(), c.problem);
   }
 }
 
@@ -70,7 +70,7 @@ TEST(CommandOptionsTest, EarlyEndsAndTheirStreams) {
   ASSERT_TRUE(help.has_value());
   EXPECT_EQ(help->exitCode, 0);
   EXPECT_EQ(help->standardOutput, helpText());
-  EXPECT_EQ(help->standardError, "");
+  EXPECT_TRUE(help->standardError.empty());
   for (const char* part :
        {"Usage: postsift [--dry-run] [CONFIG]", "--dry-run", "--version",
         "field mode: TO, FROM or BOTH", "action mode: ASK", "from 0 to 255", "is refused",
@@ -96,7 +96,9 @@ TEST(CommandOptionsTest, EarlyEndsAndTheirStreams) {
   ASSERT_TRUE(refusal.has_value());
   EXPECT_EQ(refusal->exitCode, 2);
   EXPECT_EQ(refusal->standardOutput, "");
-  EXPECT_EQ(refusal->standardError,
+  std::string lines;
+  for (const platform::DiagnosticLine& line : refusal->standardError) lines += line.text() + "\n";
+  EXPECT_EQ(lines,
             "postsift: more than one configuration path: 'a.cfg' and 'b.cfg'\n"
             "Usage: postsift [--dry-run] [CONFIG]\n"
             "Try 'postsift --help' for more.\n");

@@ -92,7 +92,7 @@ std::string takeLine(ConfigText& text) {
   return converted(text, text.lines[text.next++]);
 }
 
-// A value as a refusal quotes it: control bytes written out, a long value cut.
+// A value as the shown refusal quotes it: control bytes written out, a long value cut.
 std::string quoted(std::string_view value) {
   std::string out = "\"";
   for (std::size_t i = 0; i < value.size() && i < kMostShownOfAValue; ++i) {
@@ -109,34 +109,48 @@ std::string quoted(std::string_view value) {
   return out + "\"";
 }
 
-// Ends the run on a file that does not say plainly what to do: the problem and its line shown
-// in the work area and kept for standard error (which gets the line's own bytes), then run-time
-// error 106 with its log entry. Nothing of the board has been opened yet, or (for the skip
-// list, which needs the list of bases) nothing but RENEGADE.DAT and MBASES.DAT, read only.
-[[noreturn]] void refuseAt(const std::string& where, std::string_view shownProblem,
-                           std::string_view reportedProblem) {
-  showConfigurationRefusal(where, shownProblem);
-  platform::reportDiagnostic("postsift: " + where + std::string(reportedProblem));
+// How the file's text reads on standard error.
+platform::TextOrigin originOf(const ConfigText& text) {
+  return text.utf8 ? platform::TextOrigin::kHost : platform::TextOrigin::kCp437;
+}
+
+// A value as standard error quotes it: its own text, cut like the shown one.
+platform::DiagnosticLine quotedForReport(const ConfigText& text, std::string_view value) {
+  const platform::TextOrigin origin = originOf(text);
+  const std::size_t kept = platform::lengthOfFirstCharacters(origin, value, kMostShownOfAValue);
+  platform::DiagnosticLine line("\"");
+  line.add(origin, value.substr(0, kept));
+  if (kept < value.size()) line.program("...");
+  return line.program("\"");
+}
+
+// Ends the run on a file that does not say plainly what to do: the problem and its place
+// (`lineNumber` 0: the whole file) shown in the work area and told on standard error, then
+// run-time error 106 with its log entry. Nothing of the board has been opened yet, or (for the
+// skip list, which needs the list of bases) nothing but RENEGADE.DAT and MBASES.DAT, read only.
+[[noreturn]] void refuseAt(const ConfigText& text, std::size_t lineNumber,
+                           std::string_view shownProblem,
+                           const platform::DiagnosticLine& reportedProblem) {
+  const std::string line = lineNumber == 0 ? "" : " line " + std::to_string(lineNumber);
+  showConfigurationRefusal(text.fileName + line + ": ", shownProblem);
+  platform::reportDiagnostic(platform::DiagnosticLine("postsift: ")
+                                 .host(text.fileName)
+                                 .program(line + ": ")
+                                 .add(reportedProblem));
   platform::raiseRunTimeError(platform::dosError::kBadNumericFormat);
 }
 
 [[noreturn]] void refuse(const ConfigText& text, std::size_t lineNumber,
-                         std::string_view shownProblem, std::string_view reportedProblem) {
-  refuseAt(text.fileName + " line " + std::to_string(lineNumber) + ": ", shownProblem,
-           reportedProblem);
-}
-
-[[noreturn]] void refuse(const ConfigText& text, std::size_t lineNumber,
                          const std::string& problem) {
-  refuse(text, lineNumber, problem, problem);
+  refuseAt(text, lineNumber, problem, platform::DiagnosticLine(problem));
 }
 
 // Refuses the value of line `lineNumber`, quoted before `problem`.
 [[noreturn]] void refuseValue(const ConfigText& text, std::size_t lineNumber,
                               const std::string& problem) {
   const std::string& line = text.lines[lineNumber - 1];
-  refuse(text, lineNumber, quoted(trimmed(converted(text, line))) + " " + problem,
-         quoted(trimmed(line)) + " " + problem);
+  refuseAt(text, lineNumber, quoted(trimmed(converted(text, line))) + " " + problem,
+           quotedForReport(text, trimmed(line)).program(" " + problem));
 }
 
 // A mode line: exactly one of `accepted`, blanks around it and letter case ignored.
@@ -186,10 +200,10 @@ int digitValue(char c) {
 // Where each skip entry stood, for a refusal once the base list is known.
 struct SkipEntrySource {
   std::size_t lineNumber = 0;
-  std::string shown;     // quoted as the console shows it
-  std::string reported;  // quoted as the file has it, for standard error
+  std::string shown;                  // quoted as the console shows it
+  platform::DiagnosticLine reported;  // quoted as the file has it, for standard error
 };
-std::string skipListFileName;
+ConfigText skipListText;  // its name and encoding only
 std::vector<SkipEntrySource> skipEntrySources;
 
 }  // namespace
@@ -202,9 +216,9 @@ void refuseSkipEntriesNamingNoBase(const std::vector<std::string>& baseFileNames
         });
     if (namesABase) continue;
     const SkipEntrySource& entry = skipEntrySources[static_cast<std::size_t>(i)];
-    const std::string where = skipListFileName + " line " + std::to_string(entry.lineNumber) + ": ";
     const std::string problem = " names no message base (skip list)";
-    refuseAt(where, entry.shown + problem, entry.reported + problem);
+    platform::DiagnosticLine reported = entry.reported;
+    refuseAt(skipListText, entry.lineNumber, entry.shown + problem, reported.program(problem));
   }
 }
 
@@ -244,10 +258,11 @@ void loadConfiguration() {
         " bytes, more than any configuration holds (3 lines, then 3 counts, each followed by up "
         "to " +
         std::to_string(kMaxListEntries) + " entries)";
-    refuseAt(text.fileName + ": ", problem, problem);
+    refuseAt(text, 0, problem, platform::DiagnosticLine(problem));
   }
 
   ScanSettings& s = scanSettings;
+  s.textOrigin = originOf(text);
   // The board's directory is a path of this host, whose names are in its own encoding: kept
   // as its bytes.
   if (!atEnd(text)) s.bbsDirectory = cutTo<kBoardDirectoryCapacity>(text.lines[text.next++]);
@@ -279,7 +294,9 @@ void loadConfiguration() {
   }
   s.skipCount = readCount(text, "bases to skip");
   countLine = text.next;
-  skipListFileName = text.fileName;
+  skipListText = {};
+  skipListText.fileName = text.fileName;
+  skipListText.utf8 = text.utf8;
   skipEntrySources.clear();
   for (int i = 0; i < s.skipCount; ++i) {
     const std::size_t lineNumber = nextLineNumber(text);
@@ -287,7 +304,7 @@ void loadConfiguration() {
     s.skipBaseNames[i] = cutTo<kSkipNameCapacity>(upcaseText(configLine));
     const std::string& line = text.lines[lineNumber - 1];
     skipEntrySources.push_back(
-        {lineNumber, quoted(converted(text, line)), quoted(std::string_view(line))});
+        {lineNumber, quoted(converted(text, line)), quotedForReport(text, line)});
   }
 }
 

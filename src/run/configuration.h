@@ -32,6 +32,9 @@ struct ScanSettings {
   std::array<ShortString<kWordCapacity>, kMaxListEntries> searchWords;
   std::uint8_t skipCount = 0;
   std::array<ShortString<kSkipNameCapacity>, kMaxListEntries> skipBaseNames;
+  // How the file's text reads, `bbsDirectory` included: UTF-8 when it was written so, code page
+  // 437 otherwise.
+  platform::TextOrigin textOrigin = platform::TextOrigin::kCp437;
 };
 
 extern ScanSettings scanSettings;

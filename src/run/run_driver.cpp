@@ -53,12 +53,8 @@ void runProgram() {
   commandOptions = parseCommandOptions(environment.arguments);
   if (const std::optional<platform::EarlyEnd> end = earlyEndOf(commandOptions)) {
     environment.standardOutput += end->standardOutput;
-    std::string_view text = end->standardError;
-    while (!text.empty()) {
-      const std::size_t lineEnd = std::min(text.find('\n'), text.size());
-      platform::reportDiagnostic(std::string(text.substr(0, lineEnd)));
-      text.remove_prefix(std::min(lineEnd + 1, text.size()));
-    }
+    for (const platform::DiagnosticLine& line : end->standardError)
+      platform::reportDiagnostic(line);
     platform::haltProcess(end->exitCode);
   }
   platform::savedOpenMode = platform::fileOpenMode;

@@ -59,11 +59,13 @@ void countKept() {
   if (BaseTotals* base = currentBase()) ++base->kept;
 }
 
-void passOverBase(std::string_view reason) {
+void passOverBase(const platform::DiagnosticLine& reason) {
   BaseTotals* base = currentBase();
   if (base == nullptr) return;
-  platform::reportDiagnostic("postsift: base #" + std::to_string(base->number) +
-                             " passed over: " + std::string(reason));
+  platform::reportDiagnostic(platform::DiagnosticLine("postsift: base #")
+                                 .program(std::to_string(base->number))
+                                 .program(" passed over: ")
+                                 .add(reason));
   base->outcome = BaseTotals::Outcome::kPassedOver;
   base->reason = reason;
 }
@@ -94,22 +96,24 @@ std::vector<std::string> totalsLines(bool dryRun, bool soFar) {
   std::vector<std::string> lines;
   std::uint64_t searched = 0, alreadyDeleted = 0, deleted = 0, kept = 0;
   for (const BaseTotals& base : runTotals.bases) {
-    std::string line = "Base #" + std::to_string(base.number) + " " + base.name + ": ";
+    // The name is the board's, in code page 437; the reason may hold host paths.
+    platform::DiagnosticLine line("Base #" + std::to_string(base.number) + " ");
+    line.cp437(base.name).program(": ");
     const std::string done =
         work(base.searched, base.alreadyDeleted, base.deleted, base.kept, dryRun);
     switch (base.outcome) {
       case BaseTotals::Outcome::kSkipped:
-        line += "skipped";
+        line.program("skipped");
         break;
       case BaseTotals::Outcome::kSearched:
-        line += done;
+        line.program(done);
         break;
       case BaseTotals::Outcome::kPassedOver:
-        line += "passed over (" + base.reason + ")";
-        if (base.searched != 0) line += " after " + done;
+        line.program("passed over (").add(base.reason).program(")");
+        if (base.searched != 0) line.program(" after " + done);
         break;
     }
-    lines.push_back(std::move(line));
+    lines.push_back(line.text());
     searched += base.searched;
     alreadyDeleted += base.alreadyDeleted;
     deleted += base.deleted;

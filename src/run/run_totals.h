@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/diagnostic_line.h"
+
 namespace postsift {
 
 struct BaseTotals {
@@ -18,7 +20,7 @@ struct BaseTotals {
   std::uint64_t alreadyDeleted = 0;  // of those, deleted before this run came to them
   std::uint64_t deleted = 0;         // in a dry run: would have been
   std::uint64_t kept = 0;            // answered with anything but Y
-  std::string reason;                // why it was passed over
+  platform::DiagnosticLine reason;   // why it was passed over
 };
 
 struct RunTotals {
@@ -42,7 +44,7 @@ void countKept();
 // The current base is passed over, or its walk ends, for `reason` (a header file that cannot
 // be opened, a record that changed while it was shown, ...): told on standard error after
 // "postsift: base #N passed over: ", counted in the totals, and the search is incomplete.
-void passOverBase(std::string_view reason);
+void passOverBase(const platform::DiagnosticLine& reason);
 // The piped answers ended at a prompt: the rest was not searched.
 void noteAnswersEnded();
 
@@ -50,8 +52,8 @@ void noteAnswersEnded();
 bool searchIncomplete();
 // What the end line adds for bases passed over ("; incomplete: 1 base passed over"), or "".
 std::string incompleteNote();
-// One line per base reached, then the line of totals; `soFar` when an error or a break ended
-// the run; `dryRun` counts what would have been deleted.
+// One line per base reached, then the line of totals, in UTF-8 with no control; `soFar` when
+// an error or a break ended the run; `dryRun` counts what would have been deleted.
 std::vector<std::string> totalsLines(bool dryRun, bool soFar);
 
 }  // namespace postsift

@@ -1,56 +1,16 @@
 #include "text/encoding.h"
 
-#include <cstdint>
-
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace postsift {
-
-namespace {
-
-// The next character of `text` from `at`, advancing `at`; nothing for a sequence that is not
-// well-formed UTF-8 (a stray or missing continuation byte, an overlong form, a surrogate, a
-// code point past U+10FFFF).
-std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& at) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-  const std::uint8_t lead = byte(at);
-  std::size_t length;
-  char32_t codePoint;
-  std::uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead < 0x80) {
-    ++at;
-    return lead;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, codePoint = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, codePoint = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, codePoint = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return std::nullopt;
-  }
-  if (text.size() - at < length) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    const std::uint8_t next = byte(at + i);
-    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return std::nullopt;
-    codePoint = (codePoint << 6) | (next & 0x3F);
-  }
-  at += length;
-  return codePoint;
-}
-
-}  // namespace
 
 std::optional<std::string> utf8ToCp437(std::string_view text) {
   std::string converted;
   converted.reserve(text.size());
   std::size_t at = 0;
   while (at < text.size()) {
-    const std::optional<char32_t> codePoint = nextCodePoint(text, at);
+    const std::optional<char32_t> codePoint = platform::nextUtf8Character(text, at);
     if (!codePoint) return std::nullopt;
     const std::optional<std::uint8_t> byte = platform::cp437Byte(*codePoint);
     if (!byte) return std::nullopt;
@@ -62,7 +22,7 @@ std::optional<std::string> utf8ToCp437(std::string_view text) {
 bool isWellFormedUtf8(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
-    if (!nextCodePoint(text, at)) return false;
+    if (!platform::nextUtf8Character(text, at)) return false;
   }
   return true;
 }

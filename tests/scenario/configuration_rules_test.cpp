@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <map>
@@ -82,6 +83,7 @@ class ConfigurationRulesTest : public ScenarioTest {
     planFileFault(fault);
     clock.waits.clear();
     RunResult r;
+    platform::clearBreak();
     r.exitCode = platform::runProcess(environment, runProgram);
     r.screen = environment.screen;
     r.waits = clock.waits;
@@ -356,8 +358,13 @@ TEST_F(ConfigurationRulesTest, AReadThatFailsAnywhereEndsWithItsErrorAndDeletesN
   const std::vector<std::string> lines =
       joined({{directoryLine(), "both", "auto"}, kFiveUsers, kFiveWords, {"0"}});
   writeFile("postsift.cfg", configText(lines));
-  // The open, a read for each line and one that finds the end, the close.
-  const long lastOperation = 1 + static_cast<long>(lines.size()) + 1 + 1;
+  // The open, the reads (the last one finds the end), the close: the host calls up to the
+  // first close.
+  ASSERT_EQ(runWith({}).exitCode, 0);
+  const std::vector<std::string>& calls = fileOperations();
+  const long lastOperation = std::find(calls.begin(), calls.end(), "close") - calls.begin() + 1;
+  ASSERT_GE(lastOperation, 4);
+  for (const auto& [path, bytes] : board) writeFile(path, bytes);
   for (const platform::IoStatus cause : {5, 6, 100}) {
     for (long k = 2; k <= lastOperation; ++k) {
       SCOPED_TRACE("operation " + std::to_string(k) + ", cause " + std::to_string(cause));

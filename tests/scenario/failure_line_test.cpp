@@ -49,6 +49,7 @@ class FailureLineTest : public ScenarioTest {
     environment.keyboard = &keyboard;
     environment.clock = &clock;
     planFileFault(fault);
+    platform::clearBreak();
     EXPECT_EQ(platform::runProcess(environment, runProgram), code);
     return environment.diagnostics;
   }
@@ -134,19 +135,23 @@ TEST_F(FailureLineTest, EachOperationOnAnOpenFileIsNamedWithItsReason) {
   }
 }
 
-TEST_F(FailureLineTest, TheErrorLogThatEndsTheRunIsNamedInsteadOfTheRunsOwnFailure) {
+TEST_F(FailureLineTest, TheErrorLogThatEndsTheRunIsNamedAfterTheRunsOwnFailure) {
+  // The run ends for want of its configuration; then ERRORS.LOG cannot be written, which gives
+  // the exit code. Both are named, the run's own cause first.
   fs::remove("postsift.cfg");
+  const std::string cause = "postsift: cannot open postsift.cfg: no \"postsift.cfg\" in " + here +
+                            " (No such file or directory)";
   fs::create_directory("ERRORS.LOG");
   EXPECT_EQ(linesOfRunEndingWith(105),
-            std::vector<std::string>{"postsift: cannot write ERRORS.LOG: " + here +
-                                     "/ERRORS.LOG (file not open for output; opening it failed: "
-                                     "Is a directory)"});
+            (std::vector<std::string>{cause, "postsift: cannot write ERRORS.LOG: " + here +
+                                                 "/ERRORS.LOG (file not open for output; opening "
+                                                 "it failed: Is a directory)"}));
   fs::remove("ERRORS.LOG");
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   fs::create_symlink("/dev/full", "ERRORS.LOG");
   EXPECT_EQ(linesOfRunEndingWith(101),
-            std::vector<std::string>{"postsift: cannot write ERRORS.LOG: " + here +
-                                     "/ERRORS.LOG (No space left on device)"});
+            (std::vector<std::string>{cause, "postsift: cannot write ERRORS.LOG: " + here +
+                                                 "/ERRORS.LOG (No space left on device)"}));
 }
 
 TEST_F(FailureLineTest, ABasePassedOverForAnyReasonButAMissingHeaderFileIsNamed) {

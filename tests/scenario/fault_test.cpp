@@ -111,6 +111,7 @@ class FaultTest : public ScenarioTest {
     environment.clock = &clock;
     environment.sink = &watcher;
     planFileFault(fault);
+    platform::clearBreak();
     outcome.exitCode = platform::runProcess(environment, runProgram);
     outcome.operations = fileOperationCount();
     outcome.screen = environment.screen;
@@ -165,6 +166,7 @@ struct Sweep {
   std::string actionMode;
   std::vector<Message> deletions;  // in the order the scan makes them
   int textReads;                   // messages whose .dat is opened, and closed
+  int openAtEnd;                   // files still open for the closes of the end
 };
 
 void PrintTo(const Sweep& sweep, std::ostream* out) {
@@ -297,16 +299,18 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
       deletedBefore = deleted.size();
     }
     EXPECT_EQ(skippedBases, 4);
-    EXPECT_EQ(toleratedCloses, sweep.textReads + 5);
+    EXPECT_EQ(toleratedCloses, sweep.textReads + sweep.openAtEnd);
   }
   RecordProperty("faultPoints", faultPoints);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ScanFaultTest,
-    // ASK ends with ESC at the last message, AUTO with the completion: both close all files.
-    ::testing::Values(Sweep{"ask", {{1, 1}, {1, 3}, {2, 1}, {5, 1}}, 5},
-                      Sweep{"auto", {{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 3}, {5, 1}, {5, 2}}, 4}),
+    // ASK ends with ESC at the last message, with the base list and the last header file
+    // open; AUTO with the completion, all of its files closed already. Both close all files.
+    ::testing::Values(Sweep{"ask", {{1, 1}, {1, 3}, {2, 1}, {5, 1}}, 5, 2},
+                      Sweep{
+                          "auto", {{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 3}, {5, 1}, {5, 2}}, 4, 0}),
     [](const auto& info) { return info.param.actionMode; });
 
 // ---- the error log's own operations ----
@@ -352,10 +356,10 @@ TEST_F(LogFaultTest, EveryOperationOfTheHandlerFailsInTurn) {
     const std::vector<std::string> entry = entryOf(ending);
     std::vector<std::string> logged = entry;
     logged.push_back(kEntrySeparator);
-    // The handler's operations end the run: open, one write per line, flush, close.
-    const long handlerOperations = static_cast<long>(logged.size()) + 3;
+    // Without a log the handler's calls end the run: the create, one write per line, the
+    // close.
     fs::remove("ERRORS.LOG");
-    const long first = endRun(ending, {}).operations - handlerOperations + 1;
+    const long first = endRun(ending, {}).operations - (static_cast<long>(logged.size()) + 2) + 1;
     if (ending == Ending::kRunTimeError) {
       EXPECT_EQ(first, 2);  // after the failed open
     }
@@ -363,39 +367,42 @@ TEST_F(LogFaultTest, EveryOperationOfTheHandlerFailsInTurn) {
         ending == Ending::kBreak ? std::vector<unsigned>{1000, 1000} : std::vector<unsigned>{1000};
 
     for (const OldLog& old : kOldLogs) {
+      fs::remove("ERRORS.LOG");
+      if (old.before) writeFile("ERRORS.LOG", *old.before);
+      (void)endRun(ending, {});
+      const std::vector<std::string> calls(fileOperations().begin() + first - 1,
+                                           fileOperations().end());
       for (const Cause& cause : kCauses) {
-        for (long j = 0; j <= handlerOperations; ++j) {
-          SCOPED_TRACE(std::string(old.name) + ", handler operation " + std::to_string(j) +
-                       ", cause " + std::to_string(cause.code));
+        long writes = 0;  // before the failing call
+        for (std::size_t j = 0; j <= calls.size(); ++j) {
+          SCOPED_TRACE(std::string(old.name) + ", handler call " + std::to_string(j) + ", cause " +
+                       std::to_string(cause.code));
           fs::remove("ERRORS.LOG");
           if (old.before) writeFile("ERRORS.LOG", *old.before);
-          const Outcome o = endRun(ending, {.operation = first + j, .cause = cause.code});
-          if (j == handlerOperations) {
-            // Past the handler's last operation: nothing failed.
-            EXPECT_EQ(o.operations, first + handlerOperations - 1);
+          const Outcome o =
+              endRun(ending, {.operation = first + static_cast<long>(j), .cause = cause.code});
+          if (j == calls.size()) {
+            // Past the handler's last call: nothing failed.
+            EXPECT_EQ(o.operations, first + static_cast<long>(calls.size()) - 1);
             EXPECT_EQ(o.exitCode, codeOf(ending));
             EXPECT_EQ(maskedAddress(errorLogText()), old.kept + logLines(logged));
             continue;
           }
           ++faultPoints;
-          if (j == 0) {
-            // A failed open is tried again at once, and the second attempt opens the log.
-            EXPECT_EQ(o.operations, first + handlerOperations);
+          if (calls[j] != "write" && calls[j] != "close") {
+            // A failed open (or what it reads and cuts) is tried again at once, and the second
+            // attempt opens the log.
             EXPECT_EQ(o.exitCode, codeOf(ending));
             EXPECT_EQ(maskedAddress(errorLogText()), old.kept + logLines(logged));
             expectShownAboveCursor(o.screen, entry);
             EXPECT_EQ(o.waits, handlerWait);
             continue;
           }
-          // A write, the flush or the close fails: the handler ends there with that error,
-          // and the platform reports it on the line after the entry.
-          const std::size_t written =
-              std::min<std::size_t>(static_cast<std::size_t>(j) - 1, logged.size());
-          EXPECT_EQ(o.operations, first + j);
+          // A write or the close fails: the handler ends there with that error, and the
+          // platform reports it on the line after the entry.
           EXPECT_EQ(o.exitCode, cause.code);
-          EXPECT_EQ(
-              maskedAddress(errorLogText()),
-              old.kept + logLines({logged.begin(), logged.begin() + static_cast<long>(written)}));
+          EXPECT_EQ(maskedAddress(errorLogText()),
+                    old.kept + logLines({logged.begin(), logged.begin() + writes}));
           expectShownAboveCursor(o.screen, entry, 1);
           const std::string report = o.screen.trimmedRow(o.screen.row() - 1);
           EXPECT_TRUE(std::regex_match(report, kPlatformReport)) << report;
@@ -403,6 +410,7 @@ TEST_F(LogFaultTest, EveryOperationOfTheHandlerFailsInTurn) {
           std::snprintf(code, sizeof code, "%03d", cause.code & 0xFF);
           EXPECT_EQ(report.substr(14, 3), code);
           EXPECT_EQ(o.waits, std::vector<unsigned>{1000}) << "no wait after a failed handler";
+          if (calls[j] == "write") ++writes;
         }
       }
     }
@@ -423,15 +431,14 @@ TEST_F(LogFaultTest, FifteenAttemptsToOpenThenError105) {
       if (failures == 14) {
         // The fifteenth attempt opens it.
         EXPECT_EQ(o.exitCode, 2);
-        EXPECT_EQ(o.operations, 1 + 14 + 10);
         EXPECT_EQ(maskedAddress(errorLogText()),
                   old.kept + logLines(entry) + kEntrySeparator + "\r\n");
         continue;
       }
       // Fifteen attempts of one kind (append for a log that exists, create for one that does
-      // not), then the first write fails as not open for output.
+      // not), then the first write fails as not open for output, without a call to the host.
       EXPECT_EQ(o.exitCode, 105);
-      EXPECT_EQ(o.operations, 1 + 15 + 1);
+      EXPECT_EQ(o.operations, 1 + 15);
       if (old.before) {
         EXPECT_EQ(errorLogText(), *old.before);
       } else {
@@ -451,7 +458,7 @@ TEST_F(LogFaultTest, DirectoryAndFullDiskOnTheRealFileSystem) {
   fs::create_directory("ERRORS.LOG");
   Outcome o = endRun(Ending::kRunTimeError, {});
   EXPECT_EQ(o.exitCode, 105);
-  EXPECT_EQ(o.operations, 1 + 15 + 1);
+  EXPECT_EQ(o.operations, 1 + 15);
   EXPECT_TRUE(fs::is_empty("ERRORS.LOG"));
   expectShownAboveCursor(o.screen, entry, 1);
   EXPECT_TRUE(std::regex_match(o.screen.trimmedRow(o.screen.row() - 1),
@@ -463,7 +470,9 @@ TEST_F(LogFaultTest, DirectoryAndFullDiskOnTheRealFileSystem) {
   fs::create_symlink("/dev/full", "ERRORS.LOG");
   o = endRun(Ending::kRunTimeError, {});
   EXPECT_EQ(o.exitCode, 101);
-  EXPECT_EQ(o.operations, 1 + 1 + 1);
+  // The configuration's open; the log's open and size; its first write, which fails; the
+  // close at the end of the process.
+  EXPECT_EQ(fileOperations(), (std::vector<std::string>{"open", "open", "size", "write", "close"}));
   expectShownAboveCursor(o.screen, entry, 1);
   EXPECT_TRUE(std::regex_match(o.screen.trimmedRow(o.screen.row() - 1),
                                std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.")));

@@ -136,6 +136,22 @@ TEST_F(RunTest, BreakDuringTheFirstWaitEndsWith255AndATerminationEntry) {
             logLines({"Date : 3/7/1999", "Program Termination", "255", kEntrySeparator}));
 }
 
+TEST_F(RunTest, ABreakAskedForBeforeTheRunStartsEndsItBeforeAnythingIsDeleted) {
+  writeBoard(dir / "board",
+             BoardPlan{.bases = {BasePlan{.name = "General",
+                                          .fileName = "GENERAL",
+                                          .messages = {message("Spam King", "All", "Hi")}}}});
+  writeConfiguration(
+      "postsift.cfg",
+      {.boardDirectory = directoryOf(dir / "board"), .actionMode = "auto", .users = {"spam king"}});
+  breakBeforeRun = true;
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 255);
+  EXPECT_EQ(headerStatuses(dir / "board" / "msgs" / "GENERAL.hdr"), std::vector<int>{0});
+  EXPECT_EQ(errorLogText(),
+            logLines({"Date : 3/7/1999", "Program Termination", "255", kEntrySeparator}));
+}
+
 TEST_F(RunTest, AppendsToTheLogAndCutsAtACtrlZNearItsEnd) {
   const std::string old = std::string(300, 'o') + "\r\n";
   for (bool withCtrlZ : {false, true}) {

@@ -47,7 +47,7 @@ TEST_F(TextReadTest, ATextTakesOneReadHoweverManyLinesItHas) {
     EXPECT_EQ(status(), 1) << "the word on the last line is found";
     // Open, one read, close (and the deletion's own read and write of the status byte, and
     // the header read back).
-    EXPECT_EQ(fileOperationCount() - withoutText, 3 + 4);
+    EXPECT_EQ(fileOperationCount() - withoutText, 3 + 3);
   }
 }
 

@@ -131,6 +131,7 @@ TEST_F(TranscriptTest, AnErrorEntryFollowsTheLineItCameAfterWithoutRepeatingIt) 
   environment.clock = &clock;
   environment.sink = &transcript;
   planFileFault({.operation = failing, .cause = platform::dosError::kAccessDenied});
+  platform::clearBreak();
   EXPECT_EQ(platform::runProcess(environment, runProgram), 5);
   EXPECT_NE(transcript.text.find("Searching #1 Chat for UNWANTED Messages...\n"
                                  "Date : 3/7/1999\n"

@@ -1,5 +1,7 @@
 #include "support/file_faults.h"
 
+#include <optional>
+
 #include "platform/file_failure.h"
 #include "platform/os_file.h"
 
@@ -8,49 +10,60 @@ namespace postsift::testing {
 namespace {
 
 namespace os = platform::os;
-using platform::IoStatus;
 
-// Every call goes on to the host's; only the start of an operation is looked at.
+// Every call is counted and, unless planned to fail, goes on to the host's.
 class FaultingFileSystem final : public os::FileSystem {
  public:
   explicit FaultingFileSystem(os::FileSystem& host) : host_(host) {}
 
   FileFault plan;
-  long operations = 0;
+  std::vector<std::string> calls;
 
-  IoStatus beginOperation(platform::FileOperation operation, const void* file) override {
-    if (IoStatus status = host_.beginOperation(operation, file)) return status;
-    ++operations;
-    if (plan.operation != 0 && operations >= plan.operation &&
-        operations - plan.operation < plan.count) {
-      platform::noteFileFailure({}, platform::reasonForCode(plan.cause));
-      return plan.cause;
-    }
-    return platform::dosError::kNone;
-  }
   std::string hostPlaceOf(std::string_view path) override { return host_.hostPlaceOf(path); }
-  IoStatus openFile(std::string_view path, os::OpenMode mode, os::Creation creation,
-                    os::FileHandle& file) override {
+  os::Result openFile(std::string_view path, os::OpenMode mode, os::Creation creation,
+                      os::FileHandle& file) override {
+    file = os::kNoFile;
+    if (auto fault = planned("open")) return *fault;
     return host_.openFile(path, mode, creation, file);
   }
-  IoStatus closeFile(os::FileHandle file) override { return host_.closeFile(file); }
-  IoStatus readAt(os::FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
-                  std::size_t& got) override {
+  os::Result closeFile(os::FileHandle file) override {
+    // A planned failure of a close still lets go of the file, as a host's failed close does.
+    os::Result closed = host_.closeFile(file);
+    if (auto fault = planned("close")) return *fault;
+    return closed;
+  }
+  os::Result readAt(os::FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
+                    std::size_t& got) override {
+    got = 0;
+    if (auto fault = planned("read")) return *fault;
     return host_.readAt(file, offset, buffer, bytes, got);
   }
-  IoStatus writeAt(os::FileHandle file, std::uint64_t offset, const void* buffer,
-                   std::size_t bytes) override {
+  os::Result writeAt(os::FileHandle file, std::uint64_t offset, const void* buffer,
+                     std::size_t bytes) override {
+    if (auto fault = planned("write")) return *fault;
     return host_.writeAt(file, offset, buffer, bytes);
   }
-  IoStatus fileSize(os::FileHandle file, std::uint64_t& bytes) override {
+  os::Result fileSize(os::FileHandle file, std::uint64_t& bytes) override {
+    if (auto fault = planned("size")) return *fault;
     return host_.fileSize(file, bytes);
   }
-  IoStatus truncateFile(os::FileHandle file, std::uint64_t length) override {
+  os::Result truncateFile(os::FileHandle file, std::uint64_t length) override {
+    if (auto fault = planned("cut")) return *fault;
     return host_.truncateFile(file, length);
   }
   bool entryExists(std::string_view path) override { return host_.entryExists(path); }
 
  private:
+  // Counts a call of `kind`; its failure when it is one of the planned.
+  std::optional<os::Result> planned(const char* kind) {
+    calls.emplace_back(kind);
+    const long n = static_cast<long>(calls.size());
+    if (plan.operation != 0 && n >= plan.operation && n - plan.operation < plan.count)
+      return os::Result::failure(
+          plan.cause, plan.reason.empty() ? platform::reasonForCode(plan.cause) : plan.reason);
+    return std::nullopt;
+  }
+
   os::FileSystem& host_;
 };
 
@@ -72,11 +85,15 @@ FaultingFileSystem& faulting() {
 
 void planFileFault(FileFault fault) {
   faulting().plan = fault;
-  faulting().operations = 0;
+  faulting().calls.clear();
 }
 
 long fileOperationCount() {
-  return faulting().operations;
+  return static_cast<long>(faulting().calls.size());
+}
+
+const std::vector<std::string>& fileOperations() {
+  return faulting().calls;
 }
 
 }  // namespace postsift::testing

@@ -1,23 +1,31 @@
 // File failures planted from the test side: the test program puts a file system between the
-// file layer and the host's that counts the file layer's operations (open, read, readLine,
-// seek, size, write, flush, close, ...) and fails the planned ones before they touch the disk.
+// file layer and the host's that counts the host calls it sees (open, close, read, write, size,
+// cut) and fails the planned ones before they touch the disk, as the host would: with the
+// error number and, for the reason, the words of that number.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "platform/files.h"
 
 namespace postsift::testing {
 
-// The `operation`-th file operation (1-based, counted from the plan; 0 for none) and the
-// `count` - 1 after it fail with `cause`.
+// The `operation`-th host call (1-based, counted from the plan; 0 for none) and the `count` - 1
+// after it fail with `cause`, for `reason` in the system's words (empty: the words of the
+// cause).
 struct FileFault {
   long operation = 0;
   platform::IoStatus cause = platform::dosError::kNone;
   long count = 1;
+  std::string reason{};
 };
 
-// Plans `fault` and counts operations from zero again; a run planned for starts right after.
+// Plans `fault` and counts calls from zero again; a run planned for starts right after.
 void planFileFault(FileFault fault = {});
-// The file operations since the last plan.
+// The host calls since the last plan.
 long fileOperationCount();
+// Their kinds, in order: "open", "close", "read", "write", "size", "cut".
+const std::vector<std::string>& fileOperations();
 
 }  // namespace postsift::testing

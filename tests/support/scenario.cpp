@@ -60,6 +60,10 @@ RunResult ScenarioTest::run(std::vector<std::string> arguments) {
   keyboard.screensAtKeys.clear();
   planFileFault();
   RunResult result;
+  // A break asked for by an earlier run is no break of this one; one asked for before this
+  // run starts, as a host's signal handler may, is.
+  platform::clearBreak();
+  if (breakBeforeRun) platform::requestBreak();
   result.exitCode = platform::runProcess(environment, runProgram);
   result.screen = environment.screen;
   result.waits = clock.waits;

@@ -81,6 +81,8 @@ class ScenarioTest : public ::testing::Test {
   ScriptedKeyboard keyboard;
   RecordingClock clock;
   platform::ConsoleSink* sink = nullptr;
+  // A break is asked for before the run starts.
+  bool breakBeforeRun = false;
   // False for a run whose output is no terminal: it makes none of its screen waits.
   bool screenWaits = true;
 

@@ -48,5 +48,15 @@ TEST_F(FailureLineTerminalTest, AMissingConfigurationIsNamedOnStandardErrorAfter
   EXPECT_EQ(run.errors(), "");
 }
 
+TEST_F(FailureLineTerminalTest, BytesOfAPathThatWouldActOnTheTerminalReachItEscaped) {
+  PtyOptions options;
+  options.arguments = {"\x1B[2J\x1B]0;pwn\x07\x9B\xC3.cfg"};
+  PtyRun run(dir, options);
+  ASSERT_EQ(run.finish(), 2);
+  const std::string escaped = "\\x1B[2J\\x1B]0;pwn\\x07\\x9B\\xC3.cfg";
+  EXPECT_EQ(run.errors(), "postsift: cannot open " + escaped + ": no \"" + escaped + "\" in " +
+                              fs::canonical(dir).string() + " (No such file or directory)\n");
+}
+
 }  // namespace
 }  // namespace postsift::testing

@@ -109,6 +109,12 @@ TEST_F(OptionsTest, ArgumentsNotUnderstoodAreRefusedWithCode2OnStandardErrorOnly
       {{"postsift.cfg", "other.cfg"},
        "postsift: more than one configuration path: 'postsift.cfg' and 'other.cfg'"},
       {{""}, "postsift: empty configuration path"},
+      // Bytes that would act on the terminal reach it escaped.
+      {{"--\x1B]0;pwn\x07"}, "postsift: unknown option '--\\x1B]0;pwn\\x07'"},
+      {{"a.cfg",
+        "\x9B"
+        "2J\xC2\x9B"},
+       "postsift: more than one configuration path: 'a.cfg' and '\\x9B2J\\x9B'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -141,6 +147,11 @@ TEST_F(OptionsTest, APathWithBlanksIsTakenWhole) {
 
 TEST_F(OptionsTest, DryRunWorksOnABoardThatIsReadOnlyToIt) {
   writeBoardAndConfiguration(dir / "board", dir / "postsift.cfg", "ASK");
+  // The program is run from a copy in this folder: the build tree may lie where nobody but its
+  // owner can reach (a clone under /root), and no permission outside this folder changes.
+  fs::create_directory(dir / "bin");
+  const fs::path program = dir / "bin" / "postsift_fastclock";
+  fs::copy_file(POSTSIFT_FASTCLOCK_BINARY, program);
   // Readable by all, writable by none: files, folders and the current directory itself.
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     fs::permissions(entry.path(),
@@ -152,10 +163,13 @@ TEST_F(OptionsTest, DryRunWorksOnABoardThatIsReadOnlyToIt) {
   }
   fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(program, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                  fs::perm_options::add);
   const auto before = snapshot(dir);
 
   PtyOptions options = batch({"--dry-run"});
   options.unprivileged = true;
+  options.program = program;
   PtyRun run(dir, options);
   ASSERT_EQ(run.finish(), 0) << run.errors();
   const std::string& out = run.output();
@@ -186,6 +200,7 @@ TEST_F(OptionsTest, DryRunWorksOnABoardThatIsReadOnlyToIt) {
   options = batch({});
   options.input = "yyy";
   options.unprivileged = true;
+  options.program = program;
   PtyRun real(dir, options);
   real.finish();
   EXPECT_EQ(real.output().find("Delete Message #"), std::string::npos) << real.output();

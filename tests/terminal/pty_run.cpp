@@ -115,7 +115,9 @@ PtyRun::PtyRun(const std::filesystem::path& directory, const PtyOptions& options
   for (std::string& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);
 
-  std::vector<std::string> words{options.realClock ? POSTSIFT_BINARY : POSTSIFT_FASTCLOCK_BINARY};
+  std::vector<std::string> words{!options.program.empty() ? options.program.string()
+                                 : options.realClock      ? POSTSIFT_BINARY
+                                                          : POSTSIFT_FASTCLOCK_BINARY};
   words.insert(words.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -213,6 +215,37 @@ void PtyRun::releaseWait() {
   }
   ::close(holdPipe_);
   holdPipe_ = -1;
+}
+
+bool PtyRun::waitStopped(std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  const std::string statFile = "/proc/" + std::to_string(pid_) + "/stat";
+  do {
+    std::FILE* stat = std::fopen(statFile.c_str(), "r");
+    if (stat == nullptr) return false;
+    char text[512] = {};
+    const std::size_t got = std::fread(text, 1, sizeof text - 1, stat);
+    std::fclose(stat);
+    // The state follows the command name in parentheses, which may hold anything.
+    const std::string_view line(text, got);
+    const std::size_t close = line.rfind(") ");
+    if (close != std::string_view::npos && close + 2 < line.size() && line[close + 2] == 'T') {
+      return true;
+    }
+    pump(10);
+  } while (Clock::now() < deadline);
+  return false;
+}
+
+void PtyRun::showFromElsewhere(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(slave_, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      fail("write to the terminal's screen");
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
 }
 
 bool PtyRun::pump(int milliseconds) {

@@ -29,6 +29,8 @@ struct PtyOptions {
   std::optional<std::string> input{};
   // Started by root, the program runs as nobody (65534), for whom permission bits count.
   bool unprivileged = false;
+  // The program to run instead of postsift_fastclock or the real binary (a copy of one).
+  std::filesystem::path program{};
   // Standard error goes to the terminal too, as in an interactive shell (errors() stays empty).
   bool errorsToTerminal = false;
   // The real binary, whose waits take their time, instead of postsift_fastclock.
@@ -62,6 +64,11 @@ class PtyRun {
   void signal(int signal);
   // Ends the held first wait.
   void releaseWait();
+  // Whether the program is stopped, waiting for it up to `limit`.
+  bool waitStopped(std::chrono::milliseconds limit = std::chrono::seconds(5));
+  // Writes `bytes` to the terminal as another program on it does (a shell while this one is
+  // stopped).
+  void showFromElsewhere(std::string_view bytes);
   // Reads what the program shows until `done` holds; false when `limit` passed first. `done` is
   // asked about the screen as it stood at each of postsift_fastclock's waits as well.
   bool waitUntil(const std::function<bool()>& done,

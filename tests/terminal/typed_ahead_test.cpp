@@ -1,6 +1,8 @@
 // Keys typed on the terminal before a prompt is shown are no answer to it: the real binary on
 // a pseudo-terminal, keys typed during a wait, and a doubled key at a prompt.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
 
 #include <filesystem>
 #include <string>
@@ -76,6 +78,28 @@ TEST_F(TypedAheadTest, ADoubledYesDeletesOnlyTheMessageItAnswered) {
     ASSERT_EQ(run.finish(), 0) << run.errors();
     EXPECT_EQ(statuses(), (std::vector<int>{1, 0, 0}));
   }
+}
+
+TEST_F(TypedAheadTest, StoppedAndContinuedAtAPromptTheScreenIsBackAndKeysAreKeysAgain) {
+  PtyRun run(dir, {});
+  ASSERT_TRUE(shows(run, 15, "Delete Message #1 (Y/N) ?"));
+  run.signal(SIGTSTP);
+  ASSERT_TRUE(run.waitStopped());
+  // Stopped, the terminal is as the shell wants it: lines, with echo.
+  EXPECT_EQ(run.modes().c_lflag & (ICANON | ECHO), run.modesBefore().c_lflag & (ICANON | ECHO));
+  // Typed while stopped: no answer to the prompt. The shell writes over the screen meanwhile.
+  run.send("n");
+  run.showFromElsewhere("\x1b[2J\x1b[H$ fg\r\n");
+  ASSERT_TRUE(shows(run, 1, "$ fg"));
+  run.signal(SIGCONT);
+  ASSERT_TRUE(shows(run, 1, "POSTSIFT, v2.60 (04-06-96)"));
+  ASSERT_TRUE(shows(run, 15, "Delete Message #1 (Y/N) ?"));
+  EXPECT_EQ(run.terminal().rowText(2), "");
+  run.send("y");  // taken at once, without Enter
+  ASSERT_TRUE(shows(run, 15, "Delete Message #2 (Y/N) ?")) << run.terminal().rowText(9);
+  run.send("\x1b");
+  ASSERT_EQ(run.finish(), 0) << run.errors();
+  EXPECT_EQ(statuses(), (std::vector<int>{1, 0, 0}));
 }
 
 }  // namespace

@@ -193,6 +193,33 @@ TEST_F(WineRunTest, MissingDataDirectoryFailsAlike) {
       << runs.windows.errors;
 }
 
+TEST_F(WineRunTest, BytesThatWouldActOnTheTerminalReachStandardErrorEscapedAlike) {
+  // The board stores a data directory with an escape sequence and a code page 437 letter.
+  placeBoard("PSBYTES", [](const fs::path& root) {
+    BoardPlan board = dosBoard("PSBYTES", {{.name = "General", .fileName = "GENERAL"}});
+    board.storedDataDirectory = "C:\\PSBYTES\\D\x1B[2J\x81\\";
+    writeBoard(root, board);
+  });
+  configure(generatedConfiguration("PSBYTES", "auto"));
+  const Both runs = runBoth("");
+  expectSameRuns(runs);
+  EXPECT_EQ(runs.windows.errors.rfind(
+                "postsift: cannot open C:\\PSBYTES\\D\\x1B[2J\u00FC\\mbases.dat: ", 0),
+            0u)
+      << runs.windows.errors;
+
+  // An unknown option, on the command line of each.
+  const std::string option = "--\x1B]0;pwn\x07";
+  const Finished linux = Started({POSTSIFT_BINARY, option}, dir, "").wait();
+  const Finished windows =
+      Started(Wine::command({POSTSIFT_WINDOWS_EXE, option}), windowsDir(), "", Wine::environment())
+          .wait();
+  EXPECT_EQ(windows.exitCode, 2);
+  EXPECT_EQ(windows.errors, linux.errors);
+  EXPECT_EQ(windows.errors.rfind("postsift: unknown option '--\\x1B]0;pwn\\x07'\n", 0), 0u)
+      << windows.errors;
+}
+
 // ---- the console ----
 
 platform::Date today() {

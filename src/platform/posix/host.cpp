@@ -12,12 +12,26 @@
 
 namespace postsift::platform {
 
+namespace {
+
+// Lines made safe (DiagnosticLine::text), each followed by a line end.
+void writeStandardError(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  posix::writeAll(STDERR_FILENO, text);
+}
+
+}  // namespace
+
 int hostMain(int argc, char** argv, void (*program)(), Clock* clock, EarlyCheck early) {
+  const int closedStreams = posix::openClosedStandardStreams();
   std::vector<std::string> arguments = commandLineArguments(argc, argv);
   if (early != nullptr) {
     if (const std::optional<EarlyEnd> end = early(arguments)) {
       posix::writeAll(STDOUT_FILENO, end->standardOutput);
-      posix::writeAll(STDERR_FILENO, end->standardError);
+      std::vector<std::string> lines;
+      for (const DiagnosticLine& line : end->standardError) lines.push_back(line.text());
+      writeStandardError(lines);
       return end->exitCode;
     }
   }
@@ -35,9 +49,12 @@ int hostMain(int argc, char** argv, void (*program)(), Clock* clock, EarlyCheck 
   posix::InputKeyboard keyboard(STDIN_FILENO, inputIsTerminal);
   std::unique_ptr<ConsoleSink> sink;
   if (outputIsTerminal) {
-    sink = std::make_unique<posix::TerminalSink>(STDOUT_FILENO);
+    auto terminal = std::make_unique<posix::TerminalSink>(STDOUT_FILENO);
+    keyboard.onContinued([](void* shown) { static_cast<posix::TerminalSink*>(shown)->redraw(); },
+                         terminal.get());
+    sink = std::move(terminal);
   } else {
-    sink = std::make_unique<posix::TextSink>(STDOUT_FILENO);
+    sink = std::make_unique<posix::TextSink>(STDOUT_FILENO, (closedStreams & 2) != 0);
   }
 
   ProcessEnvironment environment;
@@ -50,10 +67,7 @@ int hostMain(int argc, char** argv, void (*program)(), Clock* clock, EarlyCheck 
   // The terminal is back in its own modes before anything goes to standard error.
   posix::restoreTerminalModes();
   posix::writeAll(STDOUT_FILENO, environment.standardOutput);
-  for (const std::string& line : environment.diagnostics) {
-    posix::writeAll(STDERR_FILENO, line);
-    posix::writeAll(STDERR_FILENO, "\n");
-  }
+  writeStandardError(environment.diagnostics);
   return code;
 }
 

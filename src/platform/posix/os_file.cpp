@@ -10,16 +10,15 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/file_failure.h"
 #include "platform/posix/dos_path.h"
 
 namespace postsift::platform::os {
 
 namespace {
 
-// The system's words for `error`, with the failure of the operation in progress.
-void noteSystemError(int error) {
-  if (error != 0) noteFileFailure({}, std::strerror(error));
+// `status`, for the cause `error`, in the system's words.
+Result systemFailure(IoStatus status, int error) {
+  return Result::failure(status, std::strerror(error));
 }
 
 bool isDirectory(const std::string& path) {
@@ -27,7 +26,7 @@ bool isDirectory(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-IoStatus openFailure(int error, const std::string& path) {
+IoStatus openFailureCode(int error, const std::string& path) {
   switch (error) {
     case ENOENT: {
       std::size_t slash = path.find_last_of('/');
@@ -66,7 +65,7 @@ int openFlags(OpenMode mode, Creation creation) {
   return flags;
 }
 
-IoStatus writeFailure(int error) {
+IoStatus writeFailureCode(int error) {
   switch (error) {
     case EBADF:
       return dosError::kBadHandle;
@@ -79,13 +78,14 @@ IoStatus writeFailure(int error) {
 
 }  // namespace
 
-IoStatus openFile(std::string_view path, OpenMode mode, Creation creation, FileHandle& file) {
+Result openFile(std::string_view path, OpenMode mode, Creation creation, FileHandle& file) {
   file = kNoFile;
   const int flags = openFlags(mode, creation);
   // Most opens find the file as written (a scan opens a text file for every message): they
   // take one call. A failed open goes through the name look-up, which then decides; so does
   // every open that may create, so that it takes a matching entry's name.
   int fd = -1;
+  std::string found;  // the host path the look-up found, when it was needed
   if (creation == Creation::kOpenExisting) {
     const std::string asWritten = posix::hostSeparators(path);
     if (!asWritten.empty()) fd = ::open(asWritten.c_str(), flags, 0666);
@@ -93,40 +93,37 @@ IoStatus openFile(std::string_view path, OpenMode mode, Creation creation, FileH
   if (fd < 0) {
     const posix::ResolvedPath host = posix::resolveDosPath(path);
     if (host.status != dosError::kNone) {
-      noteFileFailure(posix::describeHostPlace(host),
-                      "no guess between names that differ only in letter case");
-      return host.status;
+      return Result::failure(host.status, "no guess between names that differ only in letter case",
+                             posix::describeHostPlace(host));
     }
     fd = ::open(host.path.c_str(), flags, 0666);
     if (fd < 0) {
       const int error = errno;
-      noteFileFailure(posix::describeHostPlace(host), std::strerror(error));
-      return openFailure(error, host.path);
+      return Result::failure(openFailureCode(error, host.path), std::strerror(error),
+                             posix::describeHostPlace(host));
     }
-    noteHostPath(posix::absoluteHostPath(host.path));
+    found = posix::absoluteHostPath(host.path);
   }
   // Opened for writing, a directory has already failed (EISDIR).
   struct stat info {};
   if (mode.access == Access::kRead && (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
     ::close(fd);
-    noteSystemError(EISDIR);
-    return dosError::kAccessDenied;
+    return Result::failure(dosError::kAccessDenied, std::strerror(EISDIR), found);
   }
   file = fd;
-  return dosError::kNone;
+  return Result{dosError::kNone, {}, found};
 }
 
-IoStatus closeFile(FileHandle file) {
+Result closeFile(FileHandle file) {
   if (::close(static_cast<int>(file)) != 0 && errno != EINTR) {
     const int error = errno;
-    noteSystemError(error);
-    return error == EBADF ? dosError::kBadHandle : dosError::kWriteError;
+    return systemFailure(error == EBADF ? dosError::kBadHandle : dosError::kWriteError, error);
   }
-  return dosError::kNone;
+  return {};
 }
 
-IoStatus readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
-                std::size_t& got) {
+Result readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
+              std::size_t& got) {
   got = 0;
   auto* out = static_cast<char*>(buffer);
   while (got < bytes) {
@@ -135,16 +132,15 @@ IoStatus readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t
     if (part < 0 && errno == EINTR) continue;
     if (part < 0) {
       const int error = errno;
-      noteSystemError(error);
-      return error == EBADF ? dosError::kBadHandle : dosError::kReadPastEnd;
+      return systemFailure(error == EBADF ? dosError::kBadHandle : dosError::kReadPastEnd, error);
     }
     if (part == 0) break;
     got += static_cast<std::size_t>(part);
   }
-  return dosError::kNone;
+  return {};
 }
 
-IoStatus writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std::size_t bytes) {
+Result writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std::size_t bytes) {
   const auto* in = static_cast<const char*>(buffer);
   std::size_t put = 0;
   while (put < bytes) {
@@ -153,30 +149,26 @@ IoStatus writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std:
     if (part < 0 && errno == EINTR) continue;
     if (part < 0) {
       const int error = errno;
-      noteSystemError(error);
-      return writeFailure(error);
+      return systemFailure(writeFailureCode(error), error);
     }
-    if (part == 0) return dosError::kWriteError;
+    if (part == 0) return Result::failure(dosError::kWriteError);
     put += static_cast<std::size_t>(part);
   }
-  return dosError::kNone;
+  return {};
 }
 
-IoStatus fileSize(FileHandle file, std::uint64_t& bytes) {
+Result fileSize(FileHandle file, std::uint64_t& bytes) {
   struct stat info {};
-  if (::fstat(static_cast<int>(file), &info) != 0) {
-    noteSystemError(errno);
-    return dosError::kBadHandle;
-  }
+  if (::fstat(static_cast<int>(file), &info) != 0)
+    return systemFailure(dosError::kBadHandle, errno);
   bytes = static_cast<std::uint64_t>(info.st_size);
-  return dosError::kNone;
+  return {};
 }
 
-IoStatus truncateFile(FileHandle file, std::uint64_t length) {
-  if (::ftruncate(static_cast<int>(file), static_cast<off_t>(length)) == 0) return dosError::kNone;
+Result truncateFile(FileHandle file, std::uint64_t length) {
+  if (::ftruncate(static_cast<int>(file), static_cast<off_t>(length)) == 0) return {};
   const int error = errno;
-  noteSystemError(error);
-  return error == EBADF ? dosError::kBadHandle : dosError::kAccessDenied;
+  return systemFailure(error == EBADF ? dosError::kBadHandle : dosError::kAccessDenied, error);
 }
 
 bool entryExists(std::string_view path) {
@@ -189,21 +181,23 @@ std::string hostPlaceOf(std::string_view path) {
   return posix::absoluteHostPath(posix::hostSeparators(path));
 }
 
-IoStatus listDirectory(std::string_view directory, std::vector<std::string>& names) {
+Result listDirectory(std::string_view directory, std::vector<std::string>& names) {
   names.clear();
   std::string host = directory.empty() ? std::string(".") : posix::hostSeparators(directory);
   DIR* listing = ::opendir(host.c_str());
   if (listing == nullptr) {
-    if (errno == ENOENT || errno == ENOTDIR) return dosError::kPathNotFound;
-    return errno == EMFILE || errno == ENFILE ? dosError::kTooManyOpenFiles
-                                              : dosError::kAccessDenied;
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return systemFailure(dosError::kPathNotFound, error);
+    return systemFailure(
+        error == EMFILE || error == ENFILE ? dosError::kTooManyOpenFiles : dosError::kAccessDenied,
+        error);
   }
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view name(entry->d_name);
     if (name != "." && name != "..") names.emplace_back(name);
   }
   ::closedir(listing);
-  return dosError::kNone;
+  return {};
 }
 
 }  // namespace postsift::platform::os

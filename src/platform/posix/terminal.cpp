@@ -7,8 +7,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/cp437.h"
@@ -21,11 +25,16 @@ namespace {
 
 // How long a lone ESC waits for the rest of an escape sequence.
 constexpr int kQuietMilliseconds = 50;
+// After a break, how long an output that takes nothing is waited for before it is given up.
+constexpr int kStalledOutputMilliseconds = 200;
 
 struct termios savedModes;
+struct termios keyModes;
 int modesFd = -1;
 volatile sig_atomic_t modesSaved = 0;
 volatile sig_atomic_t outputIsTerminal = 0;
+// Counts the times the process was continued after a stop.
+volatile sig_atomic_t continuedCount = 0;
 
 // A break signal writes a byte here, so that a wait for a key that began just before the
 // signal still ends.
@@ -47,6 +56,29 @@ void onBreakSignal(int) {
 
 void onResize(int) {
   resized = 1;
+}
+
+// The terminal as the shell had it while the process is stopped; the stop itself cannot be
+// caught, and the process group may be one that the kernel does not stop for these signals.
+void onStopSignal(int) {
+  const int saved = errno;
+  restoreTerminalModes();
+  if (outputIsTerminal) {
+    [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, "\x1b[0m", 4);
+  }
+  ::kill(::getpid(), SIGSTOP);
+  errno = saved;
+}
+
+// Key mode again, unless the run was continued in the background: then the next read of the
+// terminal stops it, and it comes back here once in the foreground.
+void onContinue(int) {
+  const int saved = errno;
+  if (modesSaved && ::tcgetpgrp(modesFd) == ::getpgrp()) {
+    ::tcsetattr(modesFd, TCSANOW, &keyModes);
+  }
+  continuedCount = continuedCount + 1;
+  errno = saved;
 }
 
 void onFatalSignal(int signal, siginfo_t* info, void*) {
@@ -99,6 +131,7 @@ void enterKeyMode(int fd) {
   // would leave the terminal in these modes.
   modes.c_cc[VSUSP] = _POSIX_VDISABLE;
   modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+  keyModes = modes;
   modesFd = fd;
   modesSaved = 1;
   static const bool registered = std::atexit(restoreTerminalModes) == 0;
@@ -106,15 +139,42 @@ void enterKeyMode(int fd) {
   ::tcsetattr(fd, TCSANOW, &modes);
 }
 
+int openClosedStandardStreams() {
+  int closed = 0;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    closed |= 1 << fd;
+    // The lowest free descriptor is this one: those below it are open by now.
+    const int opened = ::open("/dev/null", O_RDWR | O_NOCTTY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+  return closed;
+}
+
 void installSignalHandlers(bool outputToTerminal) {
   outputIsTerminal = outputToTerminal ? 1 : 0;
   if (breakPipe[0] < 0 && ::pipe2(breakPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     breakPipe[0] = breakPipe[1] = -1;
   }
+  // From here on a break counts, also one that comes before the run begins.
+  clearBreak();
+  if (breakPipe[0] >= 0) drainBreakPipe();
   // Without SA_RESTART: a read blocked on the keyboard returns.
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) install(signal, onBreakSignal, 0);
-  install(SIGPIPE, SIG_IGN, 0);
+  install(SIGPIPE, SIG_IGN, 0);  // the write fails with EPIPE instead
   if (outputToTerminal) install(SIGWINCH, onResize, SA_RESTART);
+  for (int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int blocked : {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT}) sigaddset(&action.sa_mask, blocked);
+    ::sigaction(signal, &action, nullptr);
+  }
+  install(SIGCONT, onContinue, SA_RESTART);
   for (int signal : kFatalSignals) {
     struct sigaction action {};
     action.sa_sigaction = onFatalSignal;
@@ -124,22 +184,47 @@ void installSignalHandlers(bool outputToTerminal) {
   }
 }
 
-void writeAll(int fd, std::string_view bytes) {
+int writeEvery(int fd, std::string_view bytes) {
+  using Clock = std::chrono::steady_clock;
+  bool broken = false;
+  Clock::time_point giveUpAt;
   while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    // Waits for room first, so that a write never blocks where a break cannot end it: a pipe
+    // with room takes up to PIPE_BUF bytes at once.
+    if (!broken && breakRequested()) {
+      broken = true;
+      giveUpAt = Clock::now() + std::chrono::milliseconds(kStalledOutputMilliseconds);
+    }
+    struct pollfd watched[2] = {{fd, POLLOUT, 0}, {breakPipe[0], POLLIN, 0}};
+    int timeout = -1;
+    if (broken) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(giveUpAt - Clock::now());
+      timeout = static_cast<int>(std::max<long long>(left.count(), 0));
+    }
+    const int ready = ::poll(watched, broken || breakPipe[0] < 0 ? 1 : 2, timeout);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return errno;
+    if (ready == 0) return kOutputStalled;
+    if (watched[0].revents == 0) {
+      if (!breakRequested()) drainBreakPipe();  // nothing that counts any more
+      continue;                                 // a break: given its grace above
+    }
+    const ssize_t written =
+        ::write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && errno == EAGAIN) {
-      struct pollfd ready {
-        fd, POLLOUT, 0
-      };
-      ::poll(&ready, 1, -1);
+    } else if (written < 0 && (errno == EINTR || errno == EAGAIN)) {
+      continue;  // poll waits for room again
     } else {
-      return;  // the terminal or pipe is gone (EIO, EPIPE): nobody is left to see it
+      return written < 0 ? errno : EIO;
     }
   }
+  return 0;
+}
+
+void writeAll(int fd, std::string_view bytes) {
+  [[maybe_unused]] const int ignored = writeEvery(fd, bytes);
 }
 
 void InputKeyboard::take(const unsigned char* bytes, long count) {
@@ -166,6 +251,14 @@ int InputKeyboard::readKey() {
     struct pollfd watched[2] = {{fd_, POLLIN, 0}, {breakPipe[0], POLLIN, 0}};
     const int quiet = fromTerminal_ && decoder_.pending() ? kQuietMilliseconds : -1;
     const int ready = ::poll(watched, breakPipe[0] >= 0 ? 2 : 1, quiet);
+    if (fromTerminal_ && continuedSeen_ != static_cast<unsigned long>(continuedCount)) {
+      // Stopped and continued: what was typed meanwhile is no answer, and the shell may have
+      // written over the screen.
+      continuedSeen_ = static_cast<unsigned long>(continuedCount);
+      dropTypedAhead();
+      if (redraw_ != nullptr) redraw_(redrawContext_);
+      continue;
+    }
     if (ready < 0) {
       if (errno == EINTR) continue;  // a break shows in the pipe
       ended_ = true;
@@ -199,17 +292,38 @@ void InputKeyboard::dropTypedAhead() {
   ::tcflush(fd_, TCIFLUSH);
 }
 
-TerminalSink::TerminalSink(int fd) : fd_(fd), renderer_(terminalSize(fd)) {}
+TerminalSink::TerminalSink(int fd)
+    : fd_(fd), renderer_(terminalSize(fd)), continuedSeen_(continuedCount) {}
 
-void TerminalSink::followResize() {
-  if (!resized) return;
+void TerminalSink::followChanges() {
+  const auto continued = static_cast<unsigned long>(continuedCount);
+  if (!resized && continued == continuedSeen_) return;
   resized = 0;
+  continuedSeen_ = continued;
   renderer_.reset(terminalSize(fd_));
 }
 
+void TerminalSink::put(std::string_view bytes) {
+  if (gone_) return;
+  const int error = writeEvery(fd_, bytes);
+  if (error == 0) return;
+  gone_ = true;
+  // A terminal that hung up ends the run as a break would; one that stalled after a break is
+  // left behind.
+  if (error != kOutputStalled) noteOutputFailure(255);
+}
+
 void TerminalSink::present(const Screen& screen) {
-  followResize();
-  writeAll(fd_, renderer_.render(screen));
+  shown_ = &screen;
+  followChanges();
+  put(renderer_.render(screen));
+}
+
+void TerminalSink::redraw() {
+  if (shown_ == nullptr) return;
+  renderer_.reset(terminalSize(fd_));
+  continuedSeen_ = static_cast<unsigned long>(continuedCount);
+  put(renderer_.render(*shown_));
 }
 
 void TerminalSink::noteTotals(const std::vector<std::string>& lines) {
@@ -217,13 +331,23 @@ void TerminalSink::noteTotals(const std::vector<std::string>& lines) {
 }
 
 void TerminalSink::finish(const Screen& screen) {
-  followResize();
-  writeAll(fd_, renderer_.finish(screen));
-  if (!totals_.empty()) writeAll(fd_, totalsBelowScreen(screen, totals_));
+  followChanges();
+  put(renderer_.finish(screen));
+  if (!totals_.empty()) put(totalsBelowScreen(screen, totals_));
 }
 
 void TextSink::emit(std::string_view bytes) {
-  writeAll(fd_, bytes);
+  if (gone_) return;
+  const int error = closedAtStart_ ? EBADF : writeEvery(fd_, bytes);
+  if (error == 0) return;
+  gone_ = true;
+  if (error == kOutputStalled) return;
+  noteOutputFailure(
+      dosError::kWriteError,
+      closedAtStart_
+          ? DiagnosticLine("postsift: cannot write the transcript: standard output is closed")
+          : DiagnosticLine("postsift: cannot write the transcript to standard output: ")
+                .host(std::strerror(error)));
 }
 
 }  // namespace postsift::platform::posix

@@ -6,6 +6,8 @@
 #include "platform/process.h"
 #include "platform/transcript.h"
 #include "platform/windows/console_model.h"
+#include "platform/windows/dos_error.h"
+#include "platform/windows/wide_text.h"
 
 namespace postsift::platform::windows {
 
@@ -54,6 +56,9 @@ void registerRestore() {
 
 void installBreakHandler() {
   if (breakEvent == nullptr) breakEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // From here on a break counts, also one that comes before the run begins.
+  clearBreak();
+  ::ResetEvent(breakEvent);
   ::SetConsoleCtrlHandler(onControlEvent, TRUE);
 }
 
@@ -93,12 +98,38 @@ std::uint8_t currentAttribute(HANDLE output) {
   return static_cast<std::uint8_t>(info.wAttributes & 0xFF);
 }
 
-void writeAll(HANDLE output, std::string_view bytes) {
+DWORD writeEvery(HANDLE output, std::string_view bytes) {
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
   while (!bytes.empty()) {
     DWORD written = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
-    if (!::WriteFile(output, bytes.data(), want, &written, nullptr) || written == 0) return;
+    if (!::WriteFile(output, bytes.data(), want, &written, nullptr)) return ::GetLastError();
+    if (written == 0) return ERROR_WRITE_FAULT;
     bytes.remove_prefix(written);
+  }
+  return ERROR_SUCCESS;
+}
+
+void writeAll(HANDLE output, std::string_view bytes) {
+  [[maybe_unused]] const DWORD ignored = writeEvery(output, bytes);
+}
+
+void writeStandardError(HANDLE error, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  DWORD mode = 0;
+  if (error == nullptr || error == INVALID_HANDLE_VALUE || !::GetConsoleMode(error, &mode)) {
+    writeAll(error, text);
+    return;
+  }
+  // The console's code page does not decide how the characters are shown.
+  const std::wstring all = wideFromUtf8(text);
+  std::wstring_view wide = all;
+  while (!wide.empty()) {
+    DWORD written = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(wide.size(), 4096));
+    if (!::WriteConsoleW(error, wide.data(), want, &written, nullptr) || written == 0) return;
+    wide.remove_prefix(written);
   }
 }
 
@@ -142,56 +173,62 @@ void ConsoleKeyboard::dropTypedAhead() {
 
 // ---- StreamKeyboard ----
 
-StreamKeyboard::StreamKeyboard(HANDLE input)
-    : input_(input), ready_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-  ::InitializeCriticalSection(&lock_);
-  thread_ = ::CreateThread(nullptr, 0, readAhead, this, 0, nullptr);
-  if (thread_ == nullptr) ended_ = true;
+StreamKeyboard::StreamKeyboard(HANDLE input) : shared_(new Shared) {
+  shared_->input = input;
+  shared_->ready = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ::InitializeCriticalSection(&shared_->lock);
+  thread_ = ::CreateThread(nullptr, 0, readAhead, shared_, 0, nullptr);
+  if (thread_ == nullptr) shared_->ended = true;
 }
 
 StreamKeyboard::~StreamKeyboard() {
-  // A thread still blocked in its read ends with the process; it touches nothing else.
   if (thread_ != nullptr) {
     ::CancelSynchronousIo(thread_);
-    ::WaitForSingleObject(thread_, 100);
+    // A thread still blocked in its read keeps what it shares until the process ends.
+    if (::WaitForSingleObject(thread_, 100) != WAIT_OBJECT_0) return;
+    ::CloseHandle(thread_);
   }
+  ::DeleteCriticalSection(&shared_->lock);
+  if (shared_->ready != nullptr) ::CloseHandle(shared_->ready);
+  delete shared_;
 }
 
-DWORD WINAPI StreamKeyboard::readAhead(void* self) {
-  auto* keyboard = static_cast<StreamKeyboard*>(self);
+DWORD WINAPI StreamKeyboard::readAhead(void* state) {
+  auto* shared = static_cast<Shared*>(state);
   for (;;) {
     unsigned char chunk[256];
     DWORD got = 0;
-    const BOOL read = ::ReadFile(keyboard->input_, chunk, sizeof chunk, &got, nullptr);
-    ::EnterCriticalSection(&keyboard->lock_);
+    const BOOL read = ::ReadFile(shared->input, chunk, sizeof chunk, &got, nullptr);
+    ::EnterCriticalSection(&shared->lock);
     if (!read || got == 0) {
-      keyboard->ended_ = true;  // the end of input, a broken pipe, or a read cancelled
+      shared->ended = true;  // the end of input, a broken pipe, or a read cancelled
     } else {
-      keyboard->bytes_.insert(keyboard->bytes_.end(), chunk, chunk + got);
+      shared->bytes.insert(shared->bytes.end(), chunk, chunk + got);
     }
-    const bool ended = keyboard->ended_;
-    ::SetEvent(keyboard->ready_);
-    ::LeaveCriticalSection(&keyboard->lock_);
+    const bool ended = shared->ended;
+    ::SetEvent(shared->ready);
+    ::LeaveCriticalSection(&shared->lock);
     if (ended) return 0;
   }
 }
 
 int StreamKeyboard::readKey() {
+  Shared& shared = *shared_;
   for (;;) {
-    ::EnterCriticalSection(&lock_);
-    if (!bytes_.empty()) {
-      const int key = bytes_.front();
-      bytes_.pop_front();
-      ::LeaveCriticalSection(&lock_);
+    ::EnterCriticalSection(&shared.lock);
+    if (!shared.bytes.empty()) {
+      const int key = shared.bytes.front();
+      shared.bytes.pop_front();
+      ::LeaveCriticalSection(&shared.lock);
       return key;
     }
-    if (ended_) {
-      ::LeaveCriticalSection(&lock_);
+    if (shared.ended) {
+      ::LeaveCriticalSection(&shared.lock);
       return kEndOfInput;
     }
-    ::ResetEvent(ready_);
-    ::LeaveCriticalSection(&lock_);
-    HANDLE watched[2] = {ready_, breakEvent};
+    ::ResetEvent(shared.ready);
+    ::LeaveCriticalSection(&shared.lock);
+    HANDLE watched[2] = {shared.ready, breakEvent};
     const DWORD ready =
         ::WaitForMultipleObjects(breakEvent != nullptr ? 2 : 1, watched, FALSE, INFINITE);
     if (ready == WAIT_OBJECT_0 + 1) {
@@ -276,7 +313,16 @@ void ConsoleWindowSink::finish(const Screen& screen) {
 // ---- TranscriptSink ----
 
 void TranscriptSink::emit(std::string_view bytes) {
-  writeAll(output_, bytes);
+  if (gone_) return;
+  const DWORD error = writeEvery(output_, bytes);
+  if (error == ERROR_SUCCESS) return;
+  gone_ = true;
+  noteOutputFailure(
+      dosError::kWriteError,
+      error == ERROR_INVALID_HANDLE
+          ? DiagnosticLine("postsift: cannot write the transcript: there is no standard output")
+          : DiagnosticLine("postsift: cannot write the transcript to standard output: ")
+                .host(systemMessage(error)));
 }
 
 }  // namespace postsift::platform::windows

@@ -51,14 +51,20 @@ class StreamKeyboard : public Keyboard {
   int readKey() override;
 
  private:
-  static DWORD WINAPI readAhead(void* self);
+  // What the reading thread shares with the keyboard. A thread that the keyboard could not
+  // stop (a read that no cancel reaches) may use it until the process ends, so it is freed
+  // only once the thread has ended.
+  struct Shared {
+    HANDLE input;
+    HANDLE ready;  // set while there is a byte or the end to take
+    CRITICAL_SECTION lock;
+    std::deque<unsigned char> bytes;
+    bool ended = false;
+  };
+  static DWORD WINAPI readAhead(void* shared);
 
-  HANDLE input_;
-  HANDLE ready_;  // set while there is a byte or the end to take
+  Shared* shared_;
   HANDLE thread_ = nullptr;
-  CRITICAL_SECTION lock_;
-  std::deque<unsigned char> bytes_;
-  bool ended_ = false;
 };
 
 // The screen drawn into the console window at the window's origin (the buffer may be larger
@@ -81,6 +87,8 @@ class ConsoleWindowSink : public ConsoleSink {
 };
 
 // The console as a transcript on a file or pipe: the bytes the Linux build writes, exactly.
+// A transcript that cannot be written (a full disk, a pipe whose reader has gone, no standard
+// output at all) ends the run as a disk write error; nothing more is written.
 class TranscriptSink : public TranscriptWriter {
  public:
   explicit TranscriptSink(HANDLE output) : output_(output) {}
@@ -89,10 +97,18 @@ class TranscriptSink : public TranscriptWriter {
   void emit(std::string_view bytes) override;
 
   HANDLE output_;
+  bool gone_ = false;
 };
 
-// Writes every byte unless the output is gone; console output does not fail.
+// Writes every byte: ERROR_SUCCESS, or the system's error (ERROR_INVALID_HANDLE for a missing
+// standard handle).
+DWORD writeEvery(HANDLE output, std::string_view bytes);
+// writeEvery for output whose failure nobody is left to hear of.
 void writeAll(HANDLE output, std::string_view bytes);
+
+// Writes `lines` (made safe, valid UTF-8), each followed by a line end, to standard error
+// `error`: to a console as its characters (UTF-16), elsewhere as UTF-8.
+void writeStandardError(HANDLE error, const std::vector<std::string>& lines);
 
 // The colours the console output writes in now, or 7 when it is no console.
 std::uint8_t currentAttribute(HANDLE output);

@@ -1,6 +1,5 @@
 #include "platform/windows/dos_error.h"
 
-#include "platform/file_failure.h"
 #include "platform/os_file.h"
 #include "platform/windows/wide_text.h"
 
@@ -61,7 +60,7 @@ std::string systemMessage(DWORD error) {
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
   std::string words;
-  if (length != 0 && text != nullptr) words = cp437FromWide(std::wstring_view(text, length));
+  if (length != 0 && text != nullptr) words = utf8FromWide(std::wstring_view(text, length));
   if (text != nullptr) ::LocalFree(text);
   // The system ends its sentences with a full stop and a line end; the failure line does not.
   while (!words.empty() && (words.back() == '\r' || words.back() == '\n' || words.back() == ' ' ||
@@ -72,9 +71,8 @@ std::string systemMessage(DWORD error) {
   return words;
 }
 
-IoStatus noteFailure(DWORD error, IoStatus otherwise) {
-  noteFileFailure({}, systemMessage(error));
-  return dosErrorOf(error, otherwise);
+os::Result failure(DWORD error, IoStatus otherwise) {
+  return os::Result::failure(dosErrorOf(error, otherwise), systemMessage(error));
 }
 
 }  // namespace postsift::platform::windows

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/os_file.h"
 
 namespace postsift::platform::windows {
 
@@ -15,12 +16,12 @@ namespace postsift::platform::windows {
 // denied (5, "File Access Denied"), as DOS gives it.
 IoStatus dosErrorOf(DWORD error, IoStatus otherwise);
 
-// The system's own words for `error` (FormatMessageW), in code page 437 like the board's paths
-// beside them on the failure line: "The process cannot access the file because it is being
-// used by another process".
+// The system's own words for `error` (FormatMessageW), in UTF-8 as the host's text is on the
+// failure line: "The process cannot access the file because it is being used by another
+// process".
 std::string systemMessage(DWORD error);
 
-// `error` with the failure of the file operation in progress, then its DOS number.
-IoStatus noteFailure(DWORD error, IoStatus otherwise);
+// The failure `error`: its DOS number (as dosErrorOf) and the system's words for it.
+os::Result failure(DWORD error, IoStatus otherwise);
 
 }  // namespace postsift::platform::windows

@@ -47,7 +47,9 @@ int hostMain(int, char**, void (*program)(), Clock* clock, EarlyCheck early) {
   if (early != nullptr) {
     if (const std::optional<EarlyEnd> end = early(arguments)) {
       windows::writeAll(output, end->standardOutput);
-      windows::writeAll(error, end->standardError);
+      std::vector<std::string> lines;
+      for (const DiagnosticLine& line : end->standardError) lines.push_back(line.text());
+      windows::writeStandardError(error, lines);
       return end->exitCode;
     }
   }
@@ -89,10 +91,7 @@ int hostMain(int, char**, void (*program)(), Clock* clock, EarlyCheck early) {
   // The console is back in its own modes before anything goes to standard error.
   windows::restoreConsole();
   windows::writeAll(output, environment.standardOutput);
-  for (const std::string& line : environment.diagnostics) {
-    windows::writeAll(error, line);
-    windows::writeAll(error, "\n");
-  }
+  windows::writeStandardError(error, environment.diagnostics);
   return code;
 }
 

@@ -67,10 +67,10 @@ constexpr DWORD kLargestTransfer = 1u << 30;
 
 }  // namespace
 
-IoStatus openFile(std::string_view path, OpenMode mode, Creation creation, FileHandle& file) {
+Result openFile(std::string_view path, OpenMode mode, Creation creation, FileHandle& file) {
   file = kNoFile;
   const std::wstring name = windows::wideFromCp437(path);
-  if (name.empty()) return dosError::kFileNotFound;
+  if (name.empty()) return Result::failure(dosError::kFileNotFound);
   HANDLE handle =
       ::CreateFileW(name.c_str(), desiredAccess(mode.access), shareMode(mode.sharing), nullptr,
                     creation == Creation::kCreateEmpty ? CREATE_ALWAYS : OPEN_EXISTING,
@@ -80,22 +80,21 @@ IoStatus openFile(std::string_view path, OpenMode mode, Creation creation, FileH
     // A name no entry can have (a control character in it) in a directory that is there is
     // a file not found, as on every other host; elsewhere it stays a path not found.
     if (error == ERROR_INVALID_NAME && directoryOfExists(name)) {
-      (void)windows::noteFailure(error, dosError::kFileNotFound);
-      return dosError::kFileNotFound;
+      return Result::failure(dosError::kFileNotFound, windows::systemMessage(error));
     }
-    return windows::noteFailure(error, dosError::kAccessDenied);
+    return windows::failure(error, dosError::kAccessDenied);
   }
   file = reinterpret_cast<FileHandle>(handle);
-  return dosError::kNone;
+  return {};
 }
 
-IoStatus closeFile(FileHandle file) {
-  if (::CloseHandle(nativeOf(file))) return dosError::kNone;
-  return windows::noteFailure(::GetLastError(), dosError::kWriteError);
+Result closeFile(FileHandle file) {
+  if (::CloseHandle(nativeOf(file))) return {};
+  return windows::failure(::GetLastError(), dosError::kWriteError);
 }
 
-IoStatus readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
-                std::size_t& got) {
+Result readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
+              std::size_t& got) {
   got = 0;
   auto* out = static_cast<char*>(buffer);
   while (got < bytes) {
@@ -105,15 +104,15 @@ IoStatus readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t
     if (!::ReadFile(nativeOf(file), out + got, want, &part, &place)) {
       const DWORD error = ::GetLastError();
       if (error == ERROR_HANDLE_EOF) break;
-      return windows::noteFailure(error, dosError::kReadPastEnd);
+      return windows::failure(error, dosError::kReadPastEnd);
     }
     if (part == 0) break;
     got += part;
   }
-  return dosError::kNone;
+  return {};
 }
 
-IoStatus writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std::size_t bytes) {
+Result writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std::size_t bytes) {
   const auto* in = static_cast<const char*>(buffer);
   std::size_t put = 0;
   while (put < bytes) {
@@ -121,30 +120,30 @@ IoStatus writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std:
     OVERLAPPED place = at(offset + put);
     DWORD part = 0;
     if (!::WriteFile(nativeOf(file), in + put, want, &part, &place)) {
-      return windows::noteFailure(::GetLastError(), dosError::kWriteError);
+      return windows::failure(::GetLastError(), dosError::kWriteError);
     }
-    if (part == 0) return dosError::kWriteError;
+    if (part == 0) return Result::failure(dosError::kWriteError);
     put += part;
   }
-  return dosError::kNone;
+  return {};
 }
 
-IoStatus fileSize(FileHandle file, std::uint64_t& bytes) {
+Result fileSize(FileHandle file, std::uint64_t& bytes) {
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(nativeOf(file), &size)) {
-    return windows::noteFailure(::GetLastError(), dosError::kBadHandle);
+    return windows::failure(::GetLastError(), dosError::kBadHandle);
   }
   bytes = static_cast<std::uint64_t>(size.QuadPart);
-  return dosError::kNone;
+  return {};
 }
 
-IoStatus truncateFile(FileHandle file, std::uint64_t length) {
+Result truncateFile(FileHandle file, std::uint64_t length) {
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
   if (::SetFileInformationByHandle(nativeOf(file), FileEndOfFileInfo, &end, sizeof end)) {
-    return dosError::kNone;
+    return {};
   }
-  return windows::noteFailure(::GetLastError(), dosError::kAccessDenied);
+  return windows::failure(::GetLastError(), dosError::kAccessDenied);
 }
 
 bool entryExists(std::string_view path) {
@@ -159,16 +158,16 @@ std::string hostPlaceOf(std::string_view path) {
   for (;;) {
     const DWORD length =
         ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0) return std::string(path);
+    if (length == 0) return windows::utf8FromWide(name);
     if (length < full.size()) {
       full.resize(length);
-      return windows::cp437FromWide(full);
+      return windows::utf8FromWide(full);
     }
     full.assign(length, L'\0');
   }
 }
 
-IoStatus listDirectory(std::string_view directory, std::vector<std::string>& names) {
+Result listDirectory(std::string_view directory, std::vector<std::string>& names) {
   names.clear();
   std::wstring pattern = windows::wideFromCp437(directory);
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' &&
@@ -180,15 +179,15 @@ IoStatus listDirectory(std::string_view directory, std::vector<std::string>& nam
   HANDLE search = ::FindFirstFileW(pattern.c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return dosError::kNone;
-    return windows::dosErrorOf(error, dosError::kPathNotFound);
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return {};
+    return windows::failure(error, dosError::kPathNotFound);
   }
   do {
     const std::wstring_view name(entry.cFileName);
     if (name != L"." && name != L"..") names.push_back(windows::cp437FromWide(name));
   } while (::FindNextFileW(search, &entry));
   ::FindClose(search);
-  return dosError::kNone;
+  return {};
 }
 
 }  // namespace postsift::platform::os

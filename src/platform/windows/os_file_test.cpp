@@ -134,11 +134,11 @@ TEST(WideText, EveryByteTurnsIntoItsCharacterAndBack) {
 
 // The failure line names the file as given, its full path here and the system's own words.
 TEST_F(WindowsFileTest, AFailedOpenIsDescribedInTheSystemsWords) {
-  resetFileFailures();
   const std::string given = path("MISSING.DAT");
   DataFile file;
-  ASSERT_EQ(file.open(given, 1), dosError::kFileNotFound);
-  const FileFailure failure = currentFileFailure(dosError::kFileNotFound);
+  const FileStatus missing = file.open(given, 1);
+  ASSERT_EQ(missing, dosError::kFileNotFound);
+  const FileFailure& failure = missing.failure;
   EXPECT_EQ(failure.givenPath, given);
   EXPECT_EQ(failure.hostPlace, given) << "the temporary directory's path is already full";
   EXPECT_EQ(failure.reason, windows::systemMessage(ERROR_FILE_NOT_FOUND));
@@ -146,13 +146,13 @@ TEST_F(WindowsFileTest, AFailedOpenIsDescribedInTheSystemsWords) {
   EXPECT_NE(failure.reason.back(), '.');
 
   // A sharing violation: the board holds the file deny-write.
-  HANDLE held = hold(L"HELD.HDR", GENERIC_READ, FILE_SHARE_READ);
+  HANDLE board = hold(L"HELD.HDR", GENERIC_READ, FILE_SHARE_READ);
   fileOpenMode = 66;
-  EXPECT_EQ(file.open(path("HELD.HDR"), 1), dosError::kAccessDenied);
+  const FileStatus held = file.open(path("HELD.HDR"), 1);
   fileOpenMode = 2;
-  EXPECT_EQ(currentFileFailure(dosError::kAccessDenied).reason,
-            windows::systemMessage(ERROR_SHARING_VIOLATION));
-  ::CloseHandle(held);
+  EXPECT_EQ(held, dosError::kAccessDenied);
+  EXPECT_EQ(held.failure.reason, windows::systemMessage(ERROR_SHARING_VIOLATION));
+  ::CloseHandle(board);
 }
 
 // Records past 4 GiB land where they belong, in a 32-bit build too: the positions the file

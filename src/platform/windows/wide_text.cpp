@@ -1,6 +1,7 @@
 #include "platform/windows/wide_text.h"
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace postsift::platform::windows {
 
@@ -28,6 +29,60 @@ std::string cp437FromWide(std::wstring_view text) {
     } else {
       const std::optional<std::uint8_t> byte = cp437Byte(unit);
       bytes += byte && *byte >= 0x80 ? static_cast<char>(*byte) : '?';
+    }
+  }
+  return bytes;
+}
+
+std::wstring wideFromUtf8(std::string_view text) {
+  std::wstring wide;
+  wide.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    char32_t c = 0xFFFD;
+    if (const std::optional<char32_t> next = nextUtf8Character(text, at)) {
+      c = *next;
+    } else {
+      ++at;
+    }
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      wide += static_cast<wchar_t>(0xD800 + (c >> 10));
+      wide += static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      wide += static_cast<wchar_t>(c);
+    }
+  }
+  return wide;
+}
+
+std::string utf8FromWide(std::wstring_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = static_cast<char16_t>(text[i]);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
+      const char32_t low = static_cast<char16_t>(text[i + 1]);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+    if (c < 0x80) {
+      bytes += static_cast<char>(c);
+    } else if (c < 0x800) {
+      bytes += static_cast<char>(0xC0 | (c >> 6));
+      bytes += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      bytes += static_cast<char>(0xE0 | (c >> 12));
+      bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      bytes += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      bytes += static_cast<char>(0xF0 | (c >> 18));
+      bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      bytes += static_cast<char>(0x80 | (c & 0x3F));
     }
   }
   return bytes;

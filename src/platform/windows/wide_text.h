@@ -12,4 +12,9 @@ std::wstring wideFromCp437(std::string_view bytes);
 // The reverse; a character that code page 437 lacks becomes '?'.
 std::string cp437FromWide(std::wstring_view text);
 
+// UTF-8 text, the host's own (arguments, the system's words), and UTF-16. A sequence that is not
+// well-formed becomes U+FFFD; an unpaired surrogate becomes U+FFFD as well.
+std::wstring wideFromUtf8(std::string_view text);
+std::string utf8FromWide(std::wstring_view text);
+
 }  // namespace postsift::platform::windows

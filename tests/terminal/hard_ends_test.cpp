@@ -1,0 +1,238 @@
+// The real binary with standard streams that do not behave: closed at start, a full disk, a pipe
+// whose reader has gone, a pipe that nobody reads. Each run ends at once, says why, and deletes
+// nothing it could not report.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board_plan/board_plan.h"
+#include "exit/error_texts.h"
+#include "terminal/pty_test.h"
+
+namespace postsift::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kClosed = -1;
+
+// postsift_fastclock started in `directory` with descriptors 0 to 2 taken from `streams`
+// (kClosed: closed, as the shell's `<&-` leaves them).
+class Spawned {
+ public:
+  Spawned(const fs::path& directory, std::vector<std::string> arguments,
+          std::array<int, 3> streams) {
+    std::vector<std::string> words{POSTSIFT_FASTCLOCK_BINARY};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const std::string where = directory.string();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // Out of the way first, so that placing one stream cannot overwrite another's source.
+      std::array<int, 3> moved{kClosed, kClosed, kClosed};
+      for (int i = 0; i < 3; ++i) {
+        if (streams[i] != kClosed) moved[i] = ::fcntl(streams[i], F_DUPFD, 10);
+      }
+      for (int i = 0; i < 3; ++i) {
+        if (moved[i] != kClosed) {
+          ::dup2(moved[i], i);
+        } else {
+          ::close(i);
+        }
+      }
+      ::closefrom(3);
+      if (::chdir(where.c_str()) != 0) ::_exit(126);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+  }
+  ~Spawned() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  Spawned(const Spawned&) = delete;
+  Spawned& operator=(const Spawned&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // The exit code, or -1 when the program had not ended within `limit` (it is killed then).
+  int wait(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) != pid_) {
+      if (std::chrono::steady_clock::now() >= deadline) return -1;
+      std::this_thread::sleep_for(5ms);
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+struct Pipe {
+  Pipe() {
+    if (::pipe(ends) != 0) ends[0] = ends[1] = -1;
+  }
+  ~Pipe() {
+    closeReader();
+    closeWriter();
+  }
+  void closeReader() {
+    if (ends[0] >= 0) ::close(ends[0]);
+    ends[0] = -1;
+  }
+  void closeWriter() {
+    if (ends[1] >= 0) ::close(ends[1]);
+    ends[1] = -1;
+  }
+  // What is left in the pipe; the writer must be closed.
+  std::string readAll() {
+    std::string text;
+    char buffer[4096];
+    ssize_t count;
+    while ((count = ::read(ends[0], buffer, sizeof buffer)) > 0) {
+      text.append(buffer, static_cast<std::size_t>(count));
+    }
+    return text;
+  }
+  int ends[2];
+};
+
+class HardEndsTest : public PtyTest {
+ protected:
+  void SetUp() override {
+    PtyTest::SetUp();
+    devNull = ::open("/dev/null", O_RDWR);
+    ASSERT_GE(devNull, 0);
+  }
+  void TearDown() override {
+    ::close(devNull);
+    PtyTest::TearDown();
+  }
+
+  // One base of `count` messages, each from a listed user.
+  void writeBoardOf(int count, const std::string& actionMode) {
+    BasePlan base{.name = "General", .fileName = "GENERAL"};
+    for (int i = 0; i < count; ++i) base.messages.push_back(message("Spam King", "All", "Buy"));
+    writeBoard(dir / "board", BoardPlan{.bases = {base}});
+    writeConfiguration(dir / "postsift.cfg", {.boardDirectory = directoryOf(dir / "board"),
+                                              .actionMode = actionMode,
+                                              .users = {"spam king"}});
+  }
+  std::vector<int> statuses() const {
+    return headerStatuses(dir / "board" / "msgs" / "GENERAL.hdr");
+  }
+  std::string errorLog() const {
+    const auto bytes = readFile(dir / "ERRORS.LOG");
+    return {bytes.begin(), bytes.end()};
+  }
+
+  int devNull = -1;
+};
+
+std::string entryOf(int code) {
+  return "Run-Time ERROR " + std::to_string(code) + " Has Occurred\r\n" + errorDescription(code) +
+         "\r\n";
+}
+
+TEST_F(HardEndsTest, ATranscriptThatCannotBeWrittenEndsTheRunAsError101BeforeAnyDeletion) {
+  writeBoardOf(3, "AUTO");
+  const std::vector<int> before = statuses();
+  enum class Output { kFullDisk, kClosed, kReaderGone, kAllClosed };
+  const struct {
+    const char* name;
+    Output output;
+    std::string errorLine;
+  } cases[] = {
+      {"full disk", Output::kFullDisk,
+       "postsift: cannot write the transcript to standard output: No space left on device\n"},
+      {"closed", Output::kClosed,
+       "postsift: cannot write the transcript: standard output is closed\n"},
+      {"reader gone", Output::kReaderGone,
+       "postsift: cannot write the transcript to standard output: Broken pipe\n"},
+      {"all three closed", Output::kAllClosed, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir / "ERRORS.LOG");
+    const int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    Pipe output;
+    output.closeReader();
+    Pipe errors;
+    std::array<int, 3> streams{devNull, kClosed, errors.ends[1]};
+    if (c.output == Output::kFullDisk) streams[1] = full;
+    if (c.output == Output::kReaderGone) streams[1] = output.ends[1];
+    if (c.output == Output::kAllClosed) streams = {kClosed, kClosed, kClosed};
+    Spawned run(dir, {}, streams);
+    ::close(full);
+    errors.closeWriter();
+    EXPECT_EQ(run.wait(10s), 101);
+    const std::string stderrText = errors.readAll();
+    EXPECT_EQ(stderrText.substr(0, stderrText.find("waits=")), c.errorLine);
+    EXPECT_NE(errorLog().find(entryOf(101)), std::string::npos) << errorLog();
+    EXPECT_EQ(statuses(), before);  // the banner was the first write: nothing deleted
+  }
+}
+
+TEST_F(HardEndsTest, AClosedStandardInputIsTheEndOfTheAnswers) {
+  writeBoardOf(2, "ASK");
+  Pipe output;
+  Spawned run(dir, {}, {kClosed, output.ends[1], devNull});
+  output.closeWriter();
+  // The transcript is small enough to wait in the pipe until the run has ended; the rest was
+  // not searched.
+  ASSERT_EQ(run.wait(10s), 10);
+  const std::string transcript = output.readAll();
+  EXPECT_NE(transcript.find("End of run: answers ended at base #1 message #1.\n"),
+            std::string::npos)
+      << transcript;
+  EXPECT_EQ(statuses(), (std::vector<int>{0, 0}));
+}
+
+TEST_F(HardEndsTest, ABreakWhileNobodyReadsTheTranscriptEndsTheRunWithin255AndItsEntry) {
+  // A dry run whose reports (some 20 KiB) fill a small pipe that the test never reads.
+  writeBoardOf(200, "AUTO");
+  Pipe output;
+  ASSERT_GT(::fcntl(output.ends[0], F_SETPIPE_SZ, 8192), 0);
+  Spawned run(dir, {"--dry-run"}, {devNull, output.ends[1], devNull});
+  output.closeWriter();
+  int queued = 0;
+  int before = -1;
+  for (auto until = std::chrono::steady_clock::now() + 10s;
+       std::chrono::steady_clock::now() < until && (queued < 4096 || queued != before);) {
+    before = queued;
+    std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(::ioctl(output.ends[0], FIONREAD, &queued), 0);
+  }
+  ASSERT_GE(queued, 4096) << "the transcript did not fill the pipe";
+  ASSERT_EQ(::waitpid(run.pid(), nullptr, WNOHANG), 0);  // waiting in its write
+
+  ::kill(run.pid(), SIGTERM);
+  const auto sent = std::chrono::steady_clock::now();
+  EXPECT_EQ(run.wait(5s), 255);
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
+  EXPECT_NE(errorLog().find("Program Termination\r\n" + exitReason(255) + "\r\n"),
+            std::string::npos)
+      << errorLog();
+}
+
+}  // namespace
+}  // namespace postsift::testing
