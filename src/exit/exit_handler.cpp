@@ -59,8 +59,11 @@ void openErrorLog() {
   if (platform::fileExists(kErrorLogName)) {
     tryToOpen([] { return errorLog.openAppend(kErrorLogName); });
   }
+  // Created empty; but another run that ends at the same time may have made it meanwhile,
+  // and its entry is kept.
   if (!platform::fileExists(kErrorLogName)) {
-    tryToOpen([] { return errorLog.create(kErrorLogName); });
+    tryToOpen(
+        [] { return errorLog.openAppend(kErrorLogName, platform::TextFile::Missing::kCreate); });
   }
 }
 

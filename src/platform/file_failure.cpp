@@ -25,6 +25,10 @@ const char* verb(FileOperation operation) {
       return "flush";
     case FileOperation::kClose:
       return "close";
+    case FileOperation::kLock:
+      return "lock";
+    case FileOperation::kCut:
+      return "cut short";
   }
   return "use";
 }

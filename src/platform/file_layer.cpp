@@ -39,6 +39,8 @@ class HostFileSystem final : public FileSystem {
   Result truncateFile(FileHandle file, std::uint64_t length) override {
     return os::truncateFile(file, length);
   }
+  Result lockFile(FileHandle file) override { return os::lockFile(file); }
+  Result unlockFile(FileHandle file) override { return os::unlockFile(file); }
   bool entryExists(std::string_view path) override { return os::entryExists(path); }
 };
 
@@ -142,8 +144,7 @@ os::Result readFully(std::intptr_t handle, std::uint64_t offset, void* buffer, s
 // Text files are not opened in `fileOpenMode`: the configuration and the log stay open to
 // every other program.
 constexpr os::OpenMode kTextReading{os::Access::kRead, os::Sharing::kDenyNone};
-constexpr os::OpenMode kTextAppending{os::Access::kReadWrite, os::Sharing::kDenyNone};
-constexpr os::OpenMode kTextCreating{os::Access::kWrite, os::Sharing::kDenyNone};
+constexpr os::OpenMode kTextWriting{os::Access::kReadWrite, os::Sharing::kDenyNone};
 
 }  // namespace
 
@@ -281,59 +282,35 @@ FileStatus TextFile::openRead(GivenPath path, std::uint64_t mostBytes) {
   return status;
 }
 
-FileStatus TextFile::openAppend(GivenPath path) {
+FileStatus TextFile::openForWriting(GivenPath path, FileOperation operation,
+                                    os::Creation creation) {
   // Opening again drops the file held before, as DOS does.
   if (isOpen()) (void)closeHandle(handle_);
   name_ = freshName(path);
-  mode_ = Mode::kClosed;
-  if (FileStatus status = openHandle(FileOperation::kOpen, name_, kTextAppending,
-                                     os::Creation::kOpenExisting, handle_, forgetter()))
-    return status;
-  // On every failure below the open is undone, and counts as the open's failure; its cause is
-  // the outcome.
-  const auto undo = [this](os::Result cause) {
-    (void)closeHandle(handle_);
-    FileStatus status = failed(FileOperation::kOpen, name_, std::move(cause));
-    name_.openRefusal = status.failure.reason;
-    return status;
-  };
-  std::uint64_t end = 0;
-  if (os::Result sized = os::fileSystem().fileSize(handle_, end); !sized.ok())
-    return undo(std::move(sized));
-  if (end > 0) {
-    // A Ctrl-Z among the last 128 bytes ends the old text: the new text starts in its place.
-    const std::uint64_t from = end > 128 ? end - 128 : 0;
-    std::string tail(static_cast<std::size_t>(end - from), '\0');
-    if (os::Result read = readFully(handle_, from, tail.data(), tail.size()); !read.ok())
-      return undo(std::move(read));
-    const std::size_t mark = tail.find('\x1A');
-    if (mark != std::string::npos) {
-      const std::uint64_t cut = from + mark;
-      if (os::Result cutResult = os::fileSystem().truncateFile(handle_, cut); !cutResult.ok())
-        return undo(std::move(cutResult));
-      end = cut;
-    }
-  }
-  offset_ = end;
-  mode_ = Mode::kOutput;
-  return {};
-}
-
-FileStatus TextFile::create(GivenPath path) {
-  // Opening again drops the file held before, as DOS does.
-  if (isOpen()) (void)closeHandle(handle_);
-  name_ = freshName(path);
-  offset_ = 0;
-  FileStatus status = openHandle(FileOperation::kCreate, name_, kTextCreating,
-                                 os::Creation::kCreateEmpty, handle_, forgetter());
+  kept_.clear();
+  // Read as well as written: the flush looks at the last bytes.
+  FileStatus status = openHandle(operation, name_, kTextWriting, creation, handle_, forgetter());
   mode_ = status ? Mode::kClosed : Mode::kOutput;
   return status;
 }
 
+FileStatus TextFile::openAppend(GivenPath path, Missing missing) {
+  if (missing == Missing::kCreate)
+    return openForWriting(path, FileOperation::kCreate, os::Creation::kOpenOrCreate);
+  return openForWriting(path, FileOperation::kOpen, os::Creation::kOpenExisting);
+}
+
+FileStatus TextFile::create(GivenPath path) {
+  return openForWriting(path, FileOperation::kCreate, os::Creation::kCreateEmpty);
+}
+
 FileStatus TextFile::close() {
   if (!isOpen()) return notOpen(FileOperation::kClose, name_, dosError::kNotOpen);
+  FileStatus flushed = mode_ == Mode::kOutput ? flush() : FileStatus{};
   mode_ = Mode::kClosed;
-  return outcome(FileOperation::kClose, name_, closeHandle(handle_));
+  kept_.clear();
+  FileStatus closed = outcome(FileOperation::kClose, name_, closeHandle(handle_));
+  return flushed ? flushed : closed;
 }
 
 FileStatus TextFile::fill() {
@@ -401,18 +378,51 @@ FileStatus TextFile::writeLine(std::string_view text) {
   // A log that stayed closed fails here as "not open for output".
   if (mode_ != Mode::kOutput)
     return notOpen(FileOperation::kWrite, name_, dosError::kNotOpenForOutput);
-  std::string out(text);
-  out += "\r\n";
-  if (os::Result result = os::fileSystem().writeAt(handle_, offset_, out.data(), out.size());
-      !result.ok())
-    return failed(FileOperation::kWrite, name_, std::move(result));
-  offset_ += out.size();
+  kept_ += text;
+  kept_ += "\r\n";
   return {};
 }
 
 FileStatus TextFile::flush() {
   if (mode_ != Mode::kOutput)
     return notOpen(FileOperation::kFlush, name_, dosError::kNotOpenForOutput);
+  if (kept_.empty()) return {};
+  os::FileSystem& files = os::fileSystem();
+  if (os::Result locked = files.lockFile(handle_); !locked.ok())
+    return failed(FileOperation::kLock, name_, std::move(locked));
+  FileStatus status = appendKept();
+  // Closing lets go of the lock too: a failure here harms nothing written.
+  (void)files.unlockFile(handle_);
+  return status;
+}
+
+// Under the lock: the Ctrl-Z rule, then what is kept in one write at the end.
+FileStatus TextFile::appendKept() {
+  os::FileSystem& files = os::fileSystem();
+  std::uint64_t end = 0;
+  if (os::Result sized = files.fileSize(handle_, end); !sized.ok())
+    return failed(FileOperation::kSize, name_, std::move(sized));
+  if (end > 0) {
+    // A Ctrl-Z among the last 128 bytes ends the old text: the new text starts in its place.
+    const std::uint64_t from = end > 128 ? end - 128 : 0;
+    std::string tail(static_cast<std::size_t>(end - from), '\0');
+    if (os::Result read = readFully(handle_, from, tail.data(), tail.size()); !read.ok())
+      return failed(FileOperation::kRead, name_, std::move(read));
+    const std::size_t mark = tail.find('\x1A');
+    if (mark != std::string::npos) {
+      const std::uint64_t cut = from + mark;
+      if (os::Result cutResult = files.truncateFile(handle_, cut); !cutResult.ok())
+        return failed(FileOperation::kCut, name_, std::move(cutResult));
+      end = cut;
+    }
+  }
+  if (os::Result written = files.writeAt(handle_, end, kept_.data(), kept_.size()); !written.ok()) {
+    // Whatever part of it reached the file goes again; the write's failure is the outcome.
+    std::uint64_t now = 0;
+    if (files.fileSize(handle_, now).ok() && now > end) (void)files.truncateFile(handle_, end);
+    return failed(FileOperation::kWrite, name_, std::move(written));
+  }
+  kept_.clear();
   return {};
 }
 

@@ -15,6 +15,10 @@
 
 namespace postsift::platform {
 
+namespace os {
+enum class Creation;  // os_file.h
+}  // namespace os
+
 using IoStatus = int;
 
 namespace dosError {
@@ -42,7 +46,18 @@ inline constexpr IoStatus kReadFault = 161;
 inline constexpr IoStatus kHardwareFailure = 162;
 }  // namespace dosError
 
-enum class FileOperation { kOpen, kCreate, kRead, kWrite, kSeek, kSize, kFlush, kClose };
+enum class FileOperation {
+  kOpen,
+  kCreate,
+  kRead,
+  kWrite,
+  kSeek,
+  kSize,
+  kFlush,
+  kClose,
+  kLock,
+  kCut
+};
 
 // A failed file operation, for the line on standard error that names it: which operation, on
 // which file as it was given, where that is on this host, and the system's own reason.
@@ -136,7 +151,9 @@ class DataFile {
 };
 
 // A text file: lines end at CR (an LF after it belongs to the line end; a lone LF ends a
-// line too), Ctrl-Z ends the text, reading past the end gives empty lines.
+// line too), Ctrl-Z ends the text, reading past the end gives empty lines. Written, it is shared
+// with other programs appending to it at the same time (the error log of runs that end
+// together): lines are kept until the flush, which adds them at the file's end as one piece.
 class TextFile {
  public:
   TextFile() = default;
@@ -150,11 +167,13 @@ class TextFile {
   FileStatus openRead(GivenPath path,
                       std::uint64_t mostBytes = std::numeric_limits<std::uint64_t>::max());
   bool passedReadLimit() const { return passedLimit_; }
-  // Opens an existing file for writing at its end; a Ctrl-Z among its last 128 bytes cuts the
-  // file at the first such byte first.
-  FileStatus openAppend(GivenPath path);
+  // Opens a file for writing at its end: an existing one, or with kCreateMissing one created
+  // empty when there is none (one that another program made meanwhile is kept).
+  enum class Missing { kFail, kCreate };
+  FileStatus openAppend(GivenPath path, Missing missing = Missing::kFail);
   // Creates a new empty file (or empties an existing one).
   FileStatus create(GivenPath path);
+  // Flushes what is kept (as flush()), then closes; the first failure is the outcome.
   FileStatus close();
   bool isOpen() const { return handle_ >= 0; }
 
@@ -162,20 +181,27 @@ class TextFile {
   // `ended`, when given, is set when there was no line left: the text had ended before it.
   // A failing read is its error, never the end of the text.
   FileStatus readLine(std::string& line, std::size_t capacity, bool* ended = nullptr);
-  // Writes `text` followed by CR LF.
+  // Writes `text` followed by CR LF: kept until the flush.
   FileStatus writeLine(std::string_view text);
+  // Under an exclusive lock on the file: a Ctrl-Z among its last 128 bytes cuts it at the
+  // first such byte (the old text ends there, as DOS takes it), then what was kept is written
+  // at the end in one write. A write that fails part-way (a full disk) is cut back to where it
+  // began, so that no torn piece is left, and fails.
   FileStatus flush();
 
  private:
   enum class Mode { kClosed, kInput, kOutput };
   FileStatus fill();
+  FileStatus appendKept();
+  FileStatus openForWriting(GivenPath path, FileOperation operation, os::Creation creation);
   std::function<void()> forgetter();
   int nextByte();
 
   std::intptr_t handle_ = -1;
   FileName name_;
-  std::uint64_t offset_ = 0;  // where the next read or write goes
+  std::uint64_t offset_ = 0;  // where the next read goes
   Mode mode_ = Mode::kClosed;
+  std::string kept_;  // written, not yet flushed
   std::string buffer_;
   std::size_t bufferPos_ = 0;
   bool atEnd_ = false;

@@ -47,7 +47,8 @@ enum class Access { kRead, kWrite, kReadWrite };
 enum class Sharing { kCompatibility, kDenyAll, kDenyWrite, kDenyRead, kDenyNone };
 enum class Creation {
   kOpenExisting,
-  kCreateEmpty,  // creates the file, or empties the one there
+  kCreateEmpty,   // creates the file, or empties the one there
+  kOpenOrCreate,  // opens the file, or creates it empty when there is none
 };
 
 struct OpenMode {
@@ -72,6 +73,12 @@ Result writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std::s
 Result fileSize(FileHandle file, std::uint64_t& bytes);
 // Cuts the file to `length` bytes.
 Result truncateFile(FileHandle file, std::uint64_t length);
+// Takes an exclusive lock on the whole file, against every other process that asks for one,
+// waiting up to kLockPatienceMilliseconds for a holder to let go; then fails as access denied (5).
+Result lockFile(FileHandle file);
+// Lets go of the lock; closing the file does too.
+Result unlockFile(FileHandle file);
+inline constexpr int kLockPatienceMilliseconds = 2000;
 
 // True when a directory entry of any kind (file, directory, link, device) has this name.
 bool entryExists(std::string_view path);
@@ -99,6 +106,8 @@ class FileSystem {
                          std::size_t bytes) = 0;
   virtual Result fileSize(FileHandle file, std::uint64_t& bytes) = 0;
   virtual Result truncateFile(FileHandle file, std::uint64_t length) = 0;
+  virtual Result lockFile(FileHandle file) = 0;
+  virtual Result unlockFile(FileHandle file) = 0;
   virtual bool entryExists(std::string_view path) = 0;
 };
 

@@ -6,7 +6,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace postsift::platform::os {
 namespace {
@@ -125,6 +131,64 @@ TEST_F(OsFileTest, PositionedReadsAndWritesSizeAndTruncation) {
   EXPECT_EQ(size, 0u);
   ASSERT_EQ(closeFile(file), dosError::kNone);
 }
+
+TEST_F(OsFileTest, ALockIsTakenLetGoAndTakenAgain) {
+  FileHandle file = kNoFile;
+  ASSERT_EQ(openFile(path("ERRORS.LOG"), kShared, Creation::kOpenOrCreate, file), dosError::kNone);
+  ASSERT_EQ(writeAt(file, 0, "old", 3), dosError::kNone);
+  ASSERT_EQ(closeFile(file), dosError::kNone);
+  // Opened again, or created: what is there stays.
+  ASSERT_EQ(openFile(path("ERRORS.LOG"), kShared, Creation::kOpenOrCreate, file), dosError::kNone);
+  std::uint64_t size = 0;
+  ASSERT_EQ(fileSize(file, size), dosError::kNone);
+  EXPECT_EQ(size, 3u);
+  // The holder reads, writes and cuts under its own lock.
+  ASSERT_EQ(lockFile(file), dosError::kNone);
+  char buffer[4] = {};
+  std::size_t got = 0;
+  ASSERT_EQ(readAt(file, 0, buffer, 3, got), dosError::kNone);
+  ASSERT_EQ(writeAt(file, 3, "new", 3), dosError::kNone);
+  ASSERT_EQ(truncateFile(file, 5), dosError::kNone);
+  ASSERT_EQ(unlockFile(file), dosError::kNone);
+  ASSERT_EQ(lockFile(file), dosError::kNone);
+  ASSERT_EQ(unlockFile(file), dosError::kNone);
+  ASSERT_EQ(closeFile(file), dosError::kNone);
+  std::ifstream in(dir_ / "ERRORS.LOG", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "oldne");
+}
+
+#ifndef _WIN32
+// Another process that holds the lock keeps us waiting, for a bounded while only.
+TEST_F(OsFileTest, ALockHeldElsewhereIsWaitedForAWhileThenRefused) {
+  FileHandle file = kNoFile;
+  ASSERT_EQ(openFile(path("ERRORS.LOG"), kShared, Creation::kOpenOrCreate, file), dosError::kNone);
+  int held[2], release[2];
+  ASSERT_EQ(::pipe(held), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    FileHandle own = kNoFile;
+    char byte = 0;
+    if (!openFile(path("ERRORS.LOG"), kShared, Creation::kOpenExisting, own).ok() ||
+        !lockFile(own).ok())
+      ::_exit(1);
+    (void)!::write(held[1], "x", 1);
+    (void)!::read(release[0], &byte, 1);
+    ::_exit(0);  // the lock goes with the process
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(held[0], &byte, 1), 1);
+  const Result refused = lockFile(file);
+  EXPECT_EQ(refused, dosError::kAccessDenied);
+  EXPECT_FALSE(refused.reason.empty());
+  ASSERT_EQ(::write(release[1], "x", 1), 1);
+  int status = 0;
+  ::waitpid(holder, &status, 0);
+  EXPECT_EQ(lockFile(file), dosError::kNone);
+  EXPECT_EQ(closeFile(file), dosError::kNone);
+  for (int end : {held[0], held[1], release[0], release[1]}) ::close(end);
+}
+#endif
 
 TEST_F(OsFileTest, DirectoryEntriesAndTheirListing) {
   fs::create_directory(dir_ / "Sub");

@@ -356,10 +356,10 @@ TEST_F(LogFaultTest, EveryOperationOfTheHandlerFailsInTurn) {
     const std::vector<std::string> entry = entryOf(ending);
     std::vector<std::string> logged = entry;
     logged.push_back(kEntrySeparator);
-    // Without a log the handler's calls end the run: the create, one write per line, the
-    // close.
+    // Without a log the handler's calls end the run: the create, the lock, the size, the
+    // entry's one write, the unlock, the close.
     fs::remove("ERRORS.LOG");
-    const long first = endRun(ending, {}).operations - (static_cast<long>(logged.size()) + 2) + 1;
+    const long first = endRun(ending, {}).operations - 6 + 1;
     if (ending == Ending::kRunTimeError) {
       EXPECT_EQ(first, 2);  // after the failed open
     }
@@ -372,11 +372,12 @@ TEST_F(LogFaultTest, EveryOperationOfTheHandlerFailsInTurn) {
       (void)endRun(ending, {});
       const std::vector<std::string> calls(fileOperations().begin() + first - 1,
                                            fileOperations().end());
+      EXPECT_EQ(std::count(calls.begin(), calls.end(), "write"), 1) << "one write per entry";
       for (const Cause& cause : kCauses) {
-        long writes = 0;  // before the failing call
         for (std::size_t j = 0; j <= calls.size(); ++j) {
-          SCOPED_TRACE(std::string(old.name) + ", handler call " + std::to_string(j) + ", cause " +
-                       std::to_string(cause.code));
+          const std::string call = j < calls.size() ? calls[j] : "none";
+          SCOPED_TRACE(std::string(old.name) + ", handler call " + std::to_string(j) + " (" + call +
+                       "), cause " + std::to_string(cause.code));
           fs::remove("ERRORS.LOG");
           if (old.before) writeFile("ERRORS.LOG", *old.before);
           const Outcome o =
@@ -384,25 +385,26 @@ TEST_F(LogFaultTest, EveryOperationOfTheHandlerFailsInTurn) {
           if (j == calls.size()) {
             // Past the handler's last call: nothing failed.
             EXPECT_EQ(o.operations, first + static_cast<long>(calls.size()) - 1);
-            EXPECT_EQ(o.exitCode, codeOf(ending));
-            EXPECT_EQ(maskedAddress(errorLogText()), old.kept + logLines(logged));
-            continue;
           }
-          ++faultPoints;
-          if (calls[j] != "write" && calls[j] != "close") {
-            // A failed open (or what it reads and cuts) is tried again at once, and the second
-            // attempt opens the log.
+          if (call == "none" || call == "open" || call == "unlock") {
+            // Nothing failed; or a failed open is tried again at once, and the second attempt
+            // opens the log; or the lock is not let go of until the close.
             EXPECT_EQ(o.exitCode, codeOf(ending));
             EXPECT_EQ(maskedAddress(errorLogText()), old.kept + logLines(logged));
             expectShownAboveCursor(o.screen, entry);
             EXPECT_EQ(o.waits, handlerWait);
             continue;
           }
-          // A write or the close fails: the handler ends there with that error, and the
-          // platform reports it on the line after the entry.
+          ++faultPoints;
+          // The flush or the close fails: the handler ends there with that error, and the
+          // platform reports it on the line after the entry. The entry is whole or absent:
+          // written before a failed close, never after a failure before its write (the log
+          // as it was, its Ctrl-Z not yet cut) or of its write (after the cut).
           EXPECT_EQ(o.exitCode, cause.code);
-          EXPECT_EQ(maskedAddress(errorLogText()),
-                    old.kept + logLines({logged.begin(), logged.begin() + writes}));
+          std::string expected = old.before.value_or("");
+          if (call == "write") expected = old.kept;
+          if (call == "close") expected = old.kept + logLines(logged);
+          EXPECT_EQ(maskedAddress(errorLogText()), expected);
           expectShownAboveCursor(o.screen, entry, 1);
           const std::string report = o.screen.trimmedRow(o.screen.row() - 1);
           EXPECT_TRUE(std::regex_match(report, kPlatformReport)) << report;
@@ -410,7 +412,6 @@ TEST_F(LogFaultTest, EveryOperationOfTheHandlerFailsInTurn) {
           std::snprintf(code, sizeof code, "%03d", cause.code & 0xFF);
           EXPECT_EQ(report.substr(14, 3), code);
           EXPECT_EQ(o.waits, std::vector<unsigned>{1000}) << "no wait after a failed handler";
-          if (calls[j] == "write") ++writes;
         }
       }
     }
@@ -465,14 +466,12 @@ TEST_F(LogFaultTest, DirectoryAndFullDiskOnTheRealFileSystem) {
                                std::regex("Runtime error 105 at [0-9A-F]{4}:[0-9A-F]{4}\\.")));
   fs::remove("ERRORS.LOG");
 
-  // A device that is always full: it opens, and the first write fails with 101.
+  // A device that is always full: it opens, and the entry's write fails with 101.
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   fs::create_symlink("/dev/full", "ERRORS.LOG");
   o = endRun(Ending::kRunTimeError, {});
   EXPECT_EQ(o.exitCode, 101);
-  // The configuration's open; the log's open and size; its first write, which fails; the
-  // close at the end of the process.
-  EXPECT_EQ(fileOperations(), (std::vector<std::string>{"open", "open", "size", "write", "close"}));
+  EXPECT_EQ(std::count(fileOperations().begin(), fileOperations().end(), "write"), 1);
   expectShownAboveCursor(o.screen, entry, 1);
   EXPECT_TRUE(std::regex_match(o.screen.trimmedRow(o.screen.row() - 1),
                                std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.")));

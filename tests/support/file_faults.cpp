@@ -51,6 +51,16 @@ class FaultingFileSystem final : public os::FileSystem {
     if (auto fault = planned("cut")) return *fault;
     return host_.truncateFile(file, length);
   }
+  os::Result lockFile(os::FileHandle file) override {
+    if (auto fault = planned("lock")) return *fault;
+    return host_.lockFile(file);
+  }
+  os::Result unlockFile(os::FileHandle file) override {
+    // A planned failure still lets go, as closing the file would.
+    os::Result unlocked = host_.unlockFile(file);
+    if (auto fault = planned("unlock")) return *fault;
+    return unlocked;
+  }
   bool entryExists(std::string_view path) override { return host_.entryExists(path); }
 
  private:

@@ -1,7 +1,7 @@
 // File failures planted from the test side: the test program puts a file system between the
 // file layer and the host's that counts the host calls it sees (open, close, read, write, size,
-// cut) and fails the planned ones before they touch the disk, as the host would: with the
-// error number and, for the reason, the words of that number.
+// cut, lock, unlock) and fails the planned ones before they touch the disk, as the host would: with
+// the error number and, for the reason, the words of that number.
 #pragma once
 
 #include <string>
@@ -25,7 +25,7 @@ struct FileFault {
 void planFileFault(FileFault fault = {});
 // The host calls since the last plan.
 long fileOperationCount();
-// Their kinds, in order: "open", "close", "read", "write", "size", "cut".
+// Their kinds, in order: "open", "close", "read", "write", "size", "cut", "lock", "unlock".
 const std::vector<std::string>& fileOperations();
 
 }  // namespace postsift::testing

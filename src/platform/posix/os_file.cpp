@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 
 #include "platform/posix/dos_path.h"
 
@@ -62,6 +64,7 @@ int openFlags(OpenMode mode, Creation creation) {
       break;
   }
   if (creation == Creation::kCreateEmpty) flags |= O_CREAT | O_TRUNC;
+  if (creation == Creation::kOpenOrCreate) flags |= O_CREAT;
   return flags;
 }
 
@@ -168,6 +171,48 @@ Result fileSize(FileHandle file, std::uint64_t& bytes) {
 Result truncateFile(FileHandle file, std::uint64_t length) {
   if (::ftruncate(static_cast<int>(file), static_cast<off_t>(length)) == 0) return {};
   const int error = errno;
+  return systemFailure(error == EBADF ? dosError::kBadHandle : dosError::kAccessDenied, error);
+}
+
+namespace {
+
+// The whole file, as fcntl names it: from the start, to wherever the end is.
+bool setWholeFileLock(FileHandle file, short type, int& error) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = 0;
+  range.l_len = 0;
+  if (::fcntl(static_cast<int>(file), F_SETLK, &range) == 0) return true;
+  error = errno;
+  return false;
+}
+
+}  // namespace
+
+Result lockFile(FileHandle file) {
+  // Tried again every millisecond rather than waited for in the system, so that a holder that
+  // never lets go costs a bounded wait, and a signal meanwhile is no failure.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockPatienceMilliseconds);
+  for (;;) {
+    int error = 0;
+    if (setWholeFileLock(file, F_WRLCK, error)) return {};
+    // A file system that keeps no locks: the entry goes on unguarded, as nothing else can be
+    // done for it.
+    if (error == ENOLCK || error == EOPNOTSUPP) return {};
+    if (error != EAGAIN && error != EACCES && error != EINTR)
+      return systemFailure(error == EBADF ? dosError::kBadHandle : dosError::kAccessDenied, error);
+    if (std::chrono::steady_clock::now() >= deadline)
+      return systemFailure(dosError::kAccessDenied, error);
+    const timespec pause{0, 1'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+Result unlockFile(FileHandle file) {
+  int error = 0;
+  if (setWholeFileLock(file, F_UNLCK, error) || error == ENOLCK || error == EOPNOTSUPP) return {};
   return systemFailure(error == EBADF ? dosError::kBadHandle : dosError::kAccessDenied, error);
 }
 

@@ -65,6 +65,23 @@ bool directoryOfExists(const std::wstring& name) {
 
 constexpr DWORD kLargestTransfer = 1u << 30;
 
+DWORD creationDisposition(Creation creation) {
+  switch (creation) {
+    case Creation::kCreateEmpty:
+      return CREATE_ALWAYS;
+    case Creation::kOpenOrCreate:
+      return OPEN_ALWAYS;
+    case Creation::kOpenExisting:
+      break;
+  }
+  return OPEN_EXISTING;
+}
+
+// The whole file: from the start, every byte a 64-bit offset can reach.
+OVERLAPPED wholeFile() {
+  return at(0);
+}
+
 }  // namespace
 
 Result openFile(std::string_view path, OpenMode mode, Creation creation, FileHandle& file) {
@@ -73,8 +90,7 @@ Result openFile(std::string_view path, OpenMode mode, Creation creation, FileHan
   if (name.empty()) return Result::failure(dosError::kFileNotFound);
   HANDLE handle =
       ::CreateFileW(name.c_str(), desiredAccess(mode.access), shareMode(mode.sharing), nullptr,
-                    creation == Creation::kCreateEmpty ? CREATE_ALWAYS : OPEN_EXISTING,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
+                    creationDisposition(creation), FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     // A name no entry can have (a control character in it) in a directory that is there is
@@ -143,6 +159,29 @@ Result truncateFile(FileHandle file, std::uint64_t length) {
   if (::SetFileInformationByHandle(nativeOf(file), FileEndOfFileInfo, &end, sizeof end)) {
     return {};
   }
+  return windows::failure(::GetLastError(), dosError::kAccessDenied);
+}
+
+Result lockFile(FileHandle file) {
+  // Tried again every millisecond, so that a holder that never lets go costs a bounded wait.
+  const ULONGLONG deadline = ::GetTickCount64() + kLockPatienceMilliseconds;
+  for (;;) {
+    OVERLAPPED range = wholeFile();
+    if (::LockFileEx(nativeOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                     MAXDWORD, MAXDWORD, &range)) {
+      return {};
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING)
+      return windows::failure(error, dosError::kAccessDenied);
+    if (::GetTickCount64() >= deadline) return windows::failure(error, dosError::kAccessDenied);
+    ::Sleep(1);
+  }
+}
+
+Result unlockFile(FileHandle file) {
+  OVERLAPPED range = wholeFile();
+  if (::UnlockFileEx(nativeOf(file), 0, MAXDWORD, MAXDWORD, &range)) return {};
   return windows::failure(::GetLastError(), dosError::kAccessDenied);
 }
 
