@@ -42,6 +42,7 @@ class RecordingClock : public postsift::platform::Clock {
     }
   }
   postsift::platform::Date today() override { return real_.today(); }
+  postsift::platform::LocalTime localTime() override { return real_.localTime(); }
 
   unsigned long long waits() const { return waits_; }
   unsigned long long waited() const { return waited_; }

@@ -27,6 +27,8 @@ void resetBoardState() {
   b.baseRecord = {};
   b.baseDisplayName.clear();
   b.skipBase = false;
+  b.headerCount = 0;
+  b.walkEnded = false;
   b.messageIndex = 0;
   b.header = {};
   b.textLine.clear();
@@ -35,7 +37,8 @@ void resetBoardState() {
 
 void loadSystemRecord() {
   BoardScanState& b = boardState;
-  const std::string path = scanSettings.bbsDirectory.str() + "renegade.dat";
+  const std::string path = scanSettings.bbsDirectory + "renegade.dat";
+  // Shown as its first 80 characters, however long the path used.
   showReadingLine(upcaseText(scanSettings.bbsDirectory).str() + "RENEGADE.DAT");
   platform::waitMilliseconds(1000);
 
@@ -93,12 +96,13 @@ std::vector<std::string> baseFileNames() {
 
 }  // namespace
 
+void checkSkipList() {
+  if (scanSettings.skipCount != 0) refuseSkipEntriesNamingNoBase(baseFileNames());
+}
+
 void scanMessageBases() {
   BoardScanState& b = boardState;
   const layout::BoardLayout& board = b.boardLayout;
-  // A skip entry that names no base is refused before any message is searched.
-  if (scanSettings.skipCount != 0) refuseSkipEntriesNamingNoBase(baseFileNames());
-
   ioCheck(b.baseListFile.open({baseListPath(), platform::TextOrigin::kCp437}, board.baseRecordSize,
                               platform::FileAccess::kReadOnly));
   std::uint64_t baseCount = 0;

@@ -30,6 +30,8 @@ struct BoardScanState {
 
   platform::DataFile headerFile;
   platform::DataFile textFile;
+  std::uint64_t headerCount = 0;   // the .hdr's records when the walk of the base began
+  bool walkEnded = false;          // the rest of the base's walk is given up
   std::uint32_t messageIndex = 0;  // 0-based record of the .hdr
   MessageHeader header;
   ShortString<layout::text::kLineCapacity> textLine;
@@ -43,6 +45,9 @@ void resetBoardState();
 
 // Takes the data and message directories from RENEGADE.DAT.
 void loadSystemRecord();
+// Refuses, as a line of the configuration, a skip entry that names no base of MBASES.DAT (read
+// once, read only, and closed again); reads nothing when the skip list is empty.
+void checkSkipList();
 // Walks MBASES.DAT, showing each base and scanning those the skip list does not name.
 void scanMessageBases();
 // True when the upper-cased file name equals one of the skip list's entries.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bbs/board_files.h"
+#include "match/deletion_journal.h"
 #include "match/matcher.h"
 #include "platform/console.h"
 #include "platform/file_failure.h"
@@ -30,6 +31,20 @@ void readHeader() {
   ioCheck(b.headerFile.seek(b.messageIndex));
   ioCheck(b.headerFile.read(b.header.raw.data()));
   decodeHeader(b.header);
+}
+
+// As readHeader, but false when the file now ends before the record does.
+bool readHeaderIfThere() {
+  BoardScanState& b = boardState;
+  ioCheck(b.headerFile.seek(b.messageIndex));
+  bool there = false;
+  ioCheck(b.headerFile.readIfThere(b.header.raw.data(), there));
+  if (there) decodeHeader(b.header);
+  return there;
+}
+
+std::uint64_t recordOffset(std::uint32_t index) {
+  return std::uint64_t{index} * layout::header::kSize;
 }
 
 // What a line adds to the text count: the bytes it takes in the file (its length byte and its
@@ -82,6 +97,7 @@ const std::uint8_t* takeText(std::size_t count) {
 
 void scanBase() {
   BoardScanState& b = boardState;
+  b.walkEnded = false;
   // The one open whose failure is tolerated: the base is passed over. A base without a header
   // file yet has no messages; any other failure (a missing directory, a file the run may not
   // open) would leave its messages unsearched behind a run that looks complete, so it is told
@@ -92,23 +108,26 @@ void scanBase() {
   const platform::FileStatus opened = b.headerFile.open(
       {basePath(".hdr"), platform::TextOrigin::kCp437}, layout::header::kSize, headerAccess);
   if (opened.failed()) {
-    if (opened.code != platform::dosError::kFileNotFound) {
+    if (opened.code != platform::dosError::kFileNotFound)
       passOverBase(platform::describeFileFailure(opened.failure));
-    }
     return;
   }
-  std::uint64_t headerCount = 0;
-  ioCheck(b.headerFile.size(headerCount));
-  for (std::uint64_t index = 0; index < headerCount; ++index) {
+  b.headerCount = 0;
+  ioCheck(b.headerFile.size(b.headerCount));
+  for (std::uint64_t index = 0; index < b.headerCount && !b.walkEnded; ++index) {
     b.messageIndex = static_cast<std::uint32_t>(index);
-    readHeader();
+    // The board may pack the base during the walk: a record no longer there ends it.
+    if (!readHeaderIfThere()) {
+      endBaseWalk(ShownRecord::kFileShorter);
+      break;
+    }
     countSearched(b.header.deleted());
     prepareNameVariants();
     showProgressLine(static_cast<long long>(b.messageIndex) + 1);
     platform::waitMilliseconds(10);
     matchUsers();
-    // matchUsers may just have deleted the message and reloaded the header.
-    if (!b.header.deleted() && scanSettings.wordCount != 0) scanMessageText();
+    // matchUsers may just have deleted the message and reloaded the header, or found it changed.
+    if (!b.header.deleted() && !b.walkEnded && scanSettings.wordCount != 0) scanMessageText();
   }
   clearWorkArea();
   ioCheck(b.headerFile.close());
@@ -146,17 +165,61 @@ void readTextLine() {
   boardState.textLine.assign(std::string_view(reinterpret_cast<const char*>(chars), length));
 }
 
+ShownRecord checkShownRecord() {
+  BoardScanState& b = boardState;
+  // A base packed by writing a new file and renaming it over the old one: the open file is
+  // the old one, whose bytes may still match, and a bit set there would be lost.
+  bool named = false;
+  ioCheck(b.headerFile.pathStillNamesIt(named));
+  if (!named) return ShownRecord::kFileReplaced;
+  // Fewer records than were counted: the indices no longer name the messages counted.
+  std::uint64_t records = 0;
+  ioCheck(b.headerFile.size(records));
+  if (records < b.headerCount) return ShownRecord::kFileShorter;
+  std::array<std::uint8_t, layout::header::kSize> now{};
+  ioCheck(b.headerFile.readAt(recordOffset(b.messageIndex), now.data(), now.size()));
+  // The status byte is the board's to change meanwhile; any other byte is another message,
+  // or the same one edited after it was judged.
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    if (i != layout::header::kStatusOffset && now[i] != b.header.raw[i])
+      return ShownRecord::kChanged;
+  }
+  return ShownRecord::kAsShown;
+}
+
 void markDeleted() {
-  // The board may have written this header while we waited for an answer: change only the
+  // The board may have changed the status of this message while it was shown: change only the
   // deleted bit of the status byte as it is on disk now, then reload the whole record.
   BoardScanState& b = boardState;
-  const std::uint64_t statusAt =
-      std::uint64_t{b.messageIndex} * layout::header::kSize + layout::header::kStatusOffset;
+  const std::uint64_t statusAt = recordOffset(b.messageIndex) + layout::header::kStatusOffset;
   std::uint8_t status = 0;
   ioCheck(b.headerFile.readAt(statusAt, &status, 1));
-  status = static_cast<std::uint8_t>(status | layout::header::kDeletedBit);
-  ioCheck(b.headerFile.writeAt(statusAt, &status, 1));
+  if ((status & layout::header::kDeletedBit) == 0) {
+    status = static_cast<std::uint8_t>(status | layout::header::kDeletedBit);
+    ioCheck(b.headerFile.writeAt(statusAt, &status, 1));
+  }
   readHeader();
+}
+
+void endBaseWalk(ShownRecord why) {
+  BoardScanState& b = boardState;
+  b.walkEnded = true;
+  std::string reason = "its header file ";
+  switch (why) {
+    case ShownRecord::kAsShown:
+    case ShownRecord::kChanged:
+      reason += "changed during the search";
+      break;
+    case ShownRecord::kFileShorter:
+      reason += "is shorter than when its search began";
+      break;
+    case ShownRecord::kFileReplaced:
+      reason += "was replaced during the search";
+      break;
+  }
+  passOverBase(platform::DiagnosticLine(reason + ", at message #" +
+                                        std::to_string(std::uint64_t{b.messageIndex} + 1) + " of " +
+                                        std::to_string(b.headerCount)));
 }
 
 void closeAllFiles() {
@@ -168,6 +231,7 @@ void closeAllFiles() {
   (void)b.headerFile.close();
   (void)configFile.close();
   (void)b.textFile.close();
+  closeDeletionJournal();
 }
 
 }  // namespace postsift

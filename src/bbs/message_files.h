@@ -1,8 +1,20 @@
 // A base's header file (.hdr) and text file (.dat): the walk over its headers, the text lines
-// of one message, and the deletion mark written back in place.
+// of one message, the check that a message about to be deleted is still the one shown, and the
+// deletion mark written back in place.
 #pragma once
 
+#include "platform/diagnostic_line.h"
+
 namespace postsift {
+
+// The current message's header record as the file holds it now, against the one judged and
+// shown (`boardState.header`).
+enum class ShownRecord {
+  kAsShown,       // the same bytes but perhaps the status byte, in the same file
+  kChanged,       // another byte differs
+  kFileShorter,   // the file holds fewer records than when the walk of the base began
+  kFileReplaced,  // the header file's path names another file now, or none
+};
 
 // Walks every header of the base in `boardState.baseRecord`.
 void scanBase();
@@ -12,8 +24,16 @@ void scanBase();
 void scanMessageText();
 // Reads one line (a length byte and that many characters) into `boardState.textLine`.
 void readTextLine();
-// Marks the current message deleted on disk and reloads its header.
+// Reads the current message's record again and compares it with the header judged and shown.
+ShownRecord checkShownRecord();
+// Marks the current message deleted on disk and reloads its header: the status byte as it is
+// on disk now with the deleted bit set, written only when the bit is not set already.
 void markDeleted();
+// Gives up the rest of the current base's walk (`why` is not kAsShown): its remaining indices
+// no longer name the messages they were counted for. The base is passed over.
+void endBaseWalk(ShownRecord why);
+// A base not searched to its end, or not at all, is passed over with passOverBase
+// (run/run_totals.h), which names it on standard error and counts it.
 // Closes every file of the run, ignoring every outcome.
 void closeAllFiles();
 

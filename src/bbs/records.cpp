@@ -49,7 +49,7 @@ layout::BoardLayout detectBoardLayout(std::uint64_t fileSize, Bytes head) {
 
 MessageBaseRecord decodeBaseRecord(Bytes record, const layout::BoardLayout& board) {
   return MessageBaseRecord{
-      cutTo<layout::kLongestString>(decodeString(record, board.baseNameOffset)),
+      cutTo<layout::kBaseNameCapacity>(decodeString(record, board.baseNameOffset)),
       cutTo<layout::kLongestString>(decodeString(record, board.baseFileNameOffset))};
 }
 

@@ -37,8 +37,9 @@ std::optional<int> boardVersion(std::string_view text);
 layout::BoardLayout detectBoardLayout(std::uint64_t fileSize, Bytes head);
 
 struct MessageBaseRecord {
-  // 40 in its slot; a longer length byte reads on, within the record
-  ShortString<layout::kLongestString> name;
+  // A length byte past the name's 40-character slot is taken as the slot's end.
+  ShortString<layout::kBaseNameCapacity> name;
+  // A longer length byte reads on, within the record.
   ShortString<layout::kLongestString> fileName;
 };
 MessageBaseRecord decodeBaseRecord(Bytes record, const layout::BoardLayout& board);

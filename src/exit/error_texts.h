@@ -6,9 +6,10 @@
 
 namespace postsift {
 
-// The exit code of a run that ended on its own terms but did not search everything it was
-// asked to: a base passed over, or the piped answers ended.
-inline constexpr int kSearchIncompleteCode = 10;
+// The exit code of a run that left undone part of what it was asked to do: a search that did
+// not reach everything (a base passed over, the piped answers ended), an undelete that did not
+// restore every line.
+inline constexpr int kExitIncomplete = 10;
 
 // A category prefix by range, then the message of the exact code, or the code in decimal.
 std::string errorDescription(std::int16_t code);

@@ -21,10 +21,11 @@ const std::string logSeparator(58, '-');
 
 // Repeats `attempt` at once, with no wait, until it opens the log or has been tried 15 times.
 template <typename Attempt>
-void tryToOpen(Attempt attempt) {
+bool tryToOpen(Attempt attempt) {
   for (int counter = 1; counter <= maxOpenAttempts; ++counter) {
-    if (attempt() == platform::dosError::kNone) return;
+    if (attempt() == platform::dosError::kNone) return true;
   }
+  return false;
 }
 
 }  // namespace
@@ -47,8 +48,7 @@ void ExitHandler() {
   if (runTotals.walkBegan) {
     // Not the completion, ESC or the end of the answers: an error or a break cut the walk.
     const std::int16_t code = platform::exitCode;
-    const bool soFar =
-        platform::errorAddress.pending() || (code != 0 && code != kSearchIncompleteCode);
+    const bool soFar = platform::errorAddress.pending() || (code != 0 && code != kExitIncomplete);
     platform::consoleNoteTotals(totalsLines(commandOptions.dryRun, soFar));
   }
   writeErrorLog();
@@ -56,13 +56,13 @@ void ExitHandler() {
 }
 
 void openErrorLog() {
-  if (platform::fileExists(kErrorLogName)) {
-    tryToOpen([] { return errorLog.openAppend(kErrorLogName); });
-  }
-  // Created empty; but another run that ends at the same time may have made it meanwhile,
-  // and its entry is kept.
-  if (!platform::fileExists(kErrorLogName)) {
-    tryToOpen(
+  // A log that was not there when looked for is created, even when it is there by the second
+  // look: another run that ends at the same time may have just made it, and the create opens
+  // that one (keeping its entry) rather than leave this run with no log at all.
+  const bool existed = platform::fileExists(kErrorLogName);
+  const bool opened = existed && tryToOpen([] { return errorLog.openAppend(kErrorLogName); });
+  if (!opened && (!existed || !platform::fileExists(kErrorLogName))) {
+    (void)tryToOpen(
         [] { return errorLog.openAppend(kErrorLogName, platform::TextFile::Missing::kCreate); });
   }
 }

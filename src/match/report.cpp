@@ -1,6 +1,7 @@
 #include "match/report.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "bbs/board_files.h"
 #include "bbs/message_files.h"
 #include "exit/error_texts.h"
+#include "match/deletion_journal.h"
 #include "match/matcher.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -92,6 +94,18 @@ void showReport(MatchReport::Kind kind) {
   showMatchReport(report);
 }
 
+// The message is not the one shown any more: nothing is deleted, the refusal is shown as long as
+// a deletion report is, and the rest of the base is given up.
+void refuseDeletion(ShownRecord why) {
+  showChangedMessage(static_cast<long long>(boardState.messageIndex) + 1);
+  platform::reportDiagnostic(platform::DiagnosticLine("postsift: " + placeShown() +
+                                                      " changed while it was shown; not deleted"));
+  endBaseWalk(why);
+  matchState.clearFlags();
+  platform::waitMilliseconds(1500);
+  clearWorkArea();
+}
+
 }  // namespace
 
 void reportMatch() {
@@ -114,7 +128,7 @@ void reportMatch() {
                                placeShown() + incompleteNote());
       closeAllFiles();
       platform::fileOpenMode = platform::savedOpenMode;
-      platform::haltProcess(searchIncomplete() ? kSearchIncompleteCode : 0);
+      platform::haltProcess(searchIncomplete() ? kExitIncomplete : 0);
     }
     if (key != 'Y') {
       countKept();
@@ -124,11 +138,27 @@ void reportMatch() {
     }
   }
   clearWorkArea();
-  showReport(commandOptions.dryRun ? MatchReport::Kind::kUnwanted : MatchReport::Kind::kDeletion);
   if (commandOptions.dryRun) {
+    showReport(MatchReport::Kind::kUnwanted);
     // Taken as deleted for the rest of this message, as after a deletion, but only here.
     boardState.header.status |= layout::header::kDeletedBit;
   } else {
+    // The board may have packed or rewritten the base while the message was shown: first make
+    // sure the record on disk is still the one judged and shown.
+    if (const ShownRecord check = checkShownRecord(); check != ShownRecord::kAsShown) {
+      refuseDeletion(check);
+      return;
+    }
+    // Then its line in DELETED.LOG, on the disk before anything shows or makes the deletion:
+    // a deletion that the log does not hold is never made. A message the board deleted
+    // meanwhile needs no line and no deletion: its header is only taken again.
+    if (!journalDeletion()) {
+      markDeleted();
+      m.clearFlags();
+      return;
+    }
+    // Then the report, and the write at once after it.
+    showReport(MatchReport::Kind::kDeletion);
     markDeleted();
   }
   countDeleted();

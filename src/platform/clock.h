@@ -11,11 +11,21 @@ struct Date {
   std::uint16_t year = 1980;
 };
 
+struct LocalTime {
+  Date date;
+  std::uint8_t hour = 0;
+  std::uint8_t minute = 0;
+  std::uint8_t second = 0;
+};
+
 class Clock {
  public:
   virtual ~Clock() = default;
   virtual void wait(unsigned milliseconds) = 0;
   virtual Date today() = 0;
+  // The local date and time of day, to the second; a clock that keeps no time of day gives
+  // midnight of today().
+  virtual LocalTime localTime() { return LocalTime{today()}; }
 };
 
 }  // namespace postsift::platform

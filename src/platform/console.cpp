@@ -124,4 +124,8 @@ Date currentDate() {
   return currentEnvironment().clock->today();
 }
 
+LocalTime currentLocalTime() {
+  return currentEnvironment().clock->localTime();
+}
+
 }  // namespace postsift::platform

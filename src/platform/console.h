@@ -43,5 +43,7 @@ void waitMilliseconds(unsigned milliseconds);
 // keys are taken in order. The end of input is kEndOfInput.
 int readKey();
 Date currentDate();
+// The local date and time of day from the run's clock.
+LocalTime currentLocalTime();
 
 }  // namespace postsift::platform

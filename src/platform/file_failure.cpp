@@ -25,6 +25,8 @@ const char* verb(FileOperation operation) {
       return "flush";
     case FileOperation::kClose:
       return "close";
+    case FileOperation::kIdentify:
+      return "look up";
     case FileOperation::kLock:
       return "lock";
     case FileOperation::kCut:

@@ -39,6 +39,19 @@ class HostFileSystem final : public FileSystem {
   Result truncateFile(FileHandle file, std::uint64_t length) override {
     return os::truncateFile(file, length);
   }
+  Result openAppending(std::string_view path, FileHandle& file) override {
+    return os::openAppending(path, file);
+  }
+  Result appendBytes(FileHandle file, const void* buffer, std::size_t bytes) override {
+    return os::appendBytes(file, buffer, bytes);
+  }
+  Result syncToDisk(FileHandle file) override { return os::syncToDisk(file); }
+  Result identifyFile(FileHandle file, FileIdentity& identity) override {
+    return os::identifyFile(file, identity);
+  }
+  Result identifyPath(std::string_view path, FileIdentity& identity) override {
+    return os::identifyPath(path, identity);
+  }
   Result lockFile(FileHandle file) override { return os::lockFile(file); }
   Result unlockFile(FileHandle file) override { return os::unlockFile(file); }
   bool entryExists(std::string_view path) override { return os::entryExists(path); }
@@ -214,6 +227,18 @@ FileStatus DataFile::read(void* buffer, std::size_t records) {
   return outcome(FileOperation::kRead, name_, std::move(result));
 }
 
+FileStatus DataFile::readIfThere(void* buffer, bool& there) {
+  there = false;
+  if (!isOpen()) return notOpen(FileOperation::kRead, name_, dosError::kNotOpen);
+  std::size_t got = 0;
+  os::Result result =
+      os::fileSystem().readAt(handle_, position_ * recordSize_, buffer, recordSize_, got);
+  if (!result.ok()) return failed(FileOperation::kRead, name_, std::move(result));
+  there = got == recordSize_;
+  if (there) ++position_;
+  return {};
+}
+
 FileStatus DataFile::write(const void* buffer, std::size_t records) {
   if (!isOpen()) return notOpen(FileOperation::kWrite, name_, dosError::kNotOpen);
   os::Result result =
@@ -228,6 +253,20 @@ FileStatus DataFile::size(std::uint64_t& records) {
   os::Result result = os::fileSystem().fileSize(handle_, bytes);
   if (!result.ok()) return failed(FileOperation::kSize, name_, std::move(result));
   records = bytes / recordSize_;
+  return {};
+}
+
+FileStatus DataFile::pathStillNamesIt(bool& named) {
+  named = false;
+  if (!isOpen()) return notOpen(FileOperation::kIdentify, name_, dosError::kNotOpen);
+  os::FileIdentity held, now;
+  os::Result result = os::fileSystem().identifyFile(handle_, held);
+  if (!result.ok()) return failed(FileOperation::kIdentify, name_, std::move(result));
+  result = os::fileSystem().identifyPath(name_.given, now);
+  // No file there is an answer, not a failure: the file was removed or renamed away.
+  if (result == dosError::kFileNotFound || result == dosError::kPathNotFound) return {};
+  if (!result.ok()) return failed(FileOperation::kIdentify, name_, std::move(result));
+  named = held == now;
   return {};
 }
 
@@ -250,6 +289,10 @@ FileStatus DataFile::writeAt(std::uint64_t byteOffset, const void* buffer, std::
   if (!isOpen()) return notOpen(FileOperation::kWrite, name_, dosError::kNotOpen);
   return outcome(FileOperation::kWrite, name_,
                  os::fileSystem().writeAt(handle_, byteOffset, buffer, bytes));
+}
+
+std::string DataFile::hostPath() const {
+  return name_.host.empty() ? os::fileSystem().hostPlaceOf(name_.given) : name_.host;
 }
 
 // ---- TextFile ----
@@ -424,6 +467,43 @@ FileStatus TextFile::appendKept() {
   }
   kept_.clear();
   return {};
+}
+
+// ---- AppendFile ----
+
+AppendFile::~AppendFile() {
+  // A file object that goes away closes its file; nobody is left to hear how that went.
+  if (isOpen()) (void)closeHandle(handle_);
+}
+
+FileStatus AppendFile::open(std::string_view path) {
+  if (isOpen()) (void)closeHandle(handle_);
+  name_ = freshName(path);
+  os::FileHandle file = os::kNoFile;
+  os::Result result = os::fileSystem().openAppending(name_.given, file);
+  if (!result.ok()) {
+    FileStatus status = failed(FileOperation::kOpen, name_, std::move(result));
+    name_.openRefusal = status.failure.reason;
+    return status;
+  }
+  name_.host = std::move(result.hostPlace);
+  name_.openRefusal.clear();
+  openHandles[file] = [this] { handle_ = -1; };
+  handle_ = file;
+  return {};
+}
+
+FileStatus AppendFile::close() {
+  if (!isOpen()) return notOpen(FileOperation::kClose, name_, dosError::kNotOpen);
+  return outcome(FileOperation::kClose, name_, closeHandle(handle_));
+}
+
+FileStatus AppendFile::append(std::string_view text) {
+  if (!isOpen()) return notOpen(FileOperation::kWrite, name_, dosError::kNotOpenForOutput);
+  if (os::Result written = os::fileSystem().appendBytes(handle_, text.data(), text.size());
+      !written.ok())
+    return failed(FileOperation::kWrite, name_, std::move(written));
+  return outcome(FileOperation::kFlush, name_, os::fileSystem().syncToDisk(handle_));
 }
 
 }  // namespace postsift::platform

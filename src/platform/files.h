@@ -56,7 +56,8 @@ enum class FileOperation {
   kFlush,
   kClose,
   kLock,
-  kCut
+  kCut,
+  kIdentify,  // does the file's path still name it?
 };
 
 // A failed file operation, for the line on standard error that names it: which operation, on
@@ -134,6 +135,9 @@ class DataFile {
   // fewer bytes than asked is error 100.
   FileStatus read(void* buffer, std::size_t records = 1);
   FileStatus write(const void* buffer, std::size_t records = 1);
+  // Reads one record at the position as read does, but a file that now ends before the
+  // record's end is no failure: `there` is then clear and the position stays.
+  FileStatus readIfThere(void* buffer, bool& there);
   // Whole records in the file.
   FileStatus size(std::uint64_t& records);
   // Byte-addressed access that leaves the record position alone.
@@ -142,6 +146,11 @@ class DataFile {
   // Reads up to `bytes` at `byteOffset`, fewer only where the file ends or fails after the
   // first byte (the next read there tells); `got` says how many. Nothing read is error 100.
   FileStatus readUpTo(std::uint64_t byteOffset, void* buffer, std::size_t bytes, std::size_t& got);
+  // Where the file was last opened on this host.
+  std::string hostPath() const;
+  // `named` is set when the path the file was opened on still names the file held open: it is
+  // clear when that path names no file now, or another one (a new file renamed over it).
+  FileStatus pathStillNamesIt(bool& named);
 
  private:
   std::intptr_t handle_ = -1;
@@ -207,6 +216,26 @@ class TextFile {
   bool atEnd_ = false;
   std::uint64_t readLimit_ = std::numeric_limits<std::uint64_t>::max();
   bool passedLimit_ = false;
+};
+
+// A file that only grows: opened deny none for writing at its end, created when missing; each
+// piece of text goes out in one write and is forced to the disk before the call returns.
+class AppendFile {
+ public:
+  AppendFile() = default;
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+  ~AppendFile();
+
+  FileStatus open(std::string_view path);
+  FileStatus close();
+  bool isOpen() const { return handle_ >= 0; }
+  // Writes `text` at the file's end in one write, then forces it to the disk.
+  FileStatus append(std::string_view text);
+
+ private:
+  std::intptr_t handle_ = -1;
+  FileName name_;
 };
 
 // True when a directory entry of any kind (file, directory, link, device) has this name.

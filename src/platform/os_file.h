@@ -80,6 +80,28 @@ Result lockFile(FileHandle file);
 Result unlockFile(FileHandle file);
 inline constexpr int kLockPatienceMilliseconds = 2000;
 
+// Opens `path` for writing at its end only (O_APPEND; FILE_APPEND_DATA on Windows), deny none,
+// created when missing: every write lands after what is there, whoever else appends.
+Result openAppending(std::string_view path, FileHandle& file);
+// Writes all `bytes` at the file's end in one write, or fails.
+Result appendBytes(FileHandle file, const void* buffer, std::size_t bytes);
+// Forces what was written to the disk (fsync; FlushFileBuffers).
+Result syncToDisk(FileHandle file);
+// What tells a file from every other file of the host: its volume and its number there (the
+// device and inode; the volume serial number and file ID). Names do not enter into it: a file
+// renamed over another is another file.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t fileHigh = 0;
+  std::uint64_t fileLow = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+// The identity of the open `file`.
+Result identifyFile(FileHandle file, FileIdentity& identity);
+// The identity of the file that `path` names now, found as an open finds it; 2 or 3 when it
+// names none.
+Result identifyPath(std::string_view path, FileIdentity& identity);
+
 // True when a directory entry of any kind (file, directory, link, device) has this name.
 bool entryExists(std::string_view path);
 // The names of the entries of `directory` ("" for the current one), without "." and "..",
@@ -106,6 +128,11 @@ class FileSystem {
                          std::size_t bytes) = 0;
   virtual Result fileSize(FileHandle file, std::uint64_t& bytes) = 0;
   virtual Result truncateFile(FileHandle file, std::uint64_t length) = 0;
+  virtual Result openAppending(std::string_view path, FileHandle& file) = 0;
+  virtual Result appendBytes(FileHandle file, const void* buffer, std::size_t bytes) = 0;
+  virtual Result syncToDisk(FileHandle file) = 0;
+  virtual Result identifyFile(FileHandle file, FileIdentity& identity) = 0;
+  virtual Result identifyPath(std::string_view path, FileIdentity& identity) = 0;
   virtual Result lockFile(FileHandle file) = 0;
   virtual Result unlockFile(FileHandle file) = 0;
   virtual bool entryExists(std::string_view path) = 0;

@@ -56,6 +56,8 @@ struct ProcessEnvironment {
   Clock* clock = nullptr;
   ConsoleSink* sink = nullptr;  // may be null
   std::uint8_t startAttribute = 7;
+  // The process's id on the host, which names a run beside its start time (0 in-process).
+  std::uint32_t processId = 0;
   // Whether the run makes its screen waits: only when someone may be watching the screen (the
   // output is a terminal or a console). A batch run takes the time of its work alone.
   bool screenWaits = true;

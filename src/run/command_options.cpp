@@ -1,5 +1,9 @@
 #include "run/command_options.h"
 
+#include <algorithm>
+
+#include "run/undelete.h"
+
 #ifndef POSTSIFT_VERSION
 #error "POSTSIFT_VERSION is set by the build"
 #endif
@@ -11,6 +15,7 @@ CommandOptions commandOptions;
 namespace {
 
 constexpr std::string_view kSynopsis = "Usage: postsift [--dry-run] [CONFIG]";
+constexpr std::string_view kUndeleteSynopsis = "       postsift --undelete [--dry-run] [FILE]";
 
 CommandOptions refused(platform::DiagnosticLine problem) {
   CommandOptions options;
@@ -25,7 +30,14 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
   CommandOptions options;
   bool help = false;
   bool version = false;
+  bool undelete = false;
   bool havePath = false;
+  std::string path;
+  // What the path is, for a refusal that may come before the option that says it.
+  const auto optionsEnd = std::find(arguments.begin(), arguments.end(), "--");
+  const std::string noun = std::find(arguments.begin(), optionsEnd, "--undelete") != optionsEnd
+                               ? "journal path"
+                               : "configuration path";
   bool optionsEnded = false;
   for (const std::string& argument : arguments) {
     if (!optionsEnded) {
@@ -45,32 +57,40 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
         options.dryRun = true;
         continue;
       }
+      if (argument == "--undelete") {
+        undelete = true;
+        continue;
+      }
       // A lone "-" is a file name; anything else with a leading hyphen is meant as an option.
       if (argument.size() > 1 && argument[0] == '-') {
         return refused(platform::DiagnosticLine("unknown option '").host(argument).program("'"));
       }
     }
-    if (argument.empty()) return refused(platform::DiagnosticLine("empty configuration path"));
+    if (argument.empty()) return refused(platform::DiagnosticLine("empty " + noun));
     if (havePath) {
-      return refused(platform::DiagnosticLine("more than one configuration path: '")
-                         .host(options.configPath)
+      return refused(platform::DiagnosticLine("more than one " + noun + ": '")
+                         .host(path)
                          .program("' and '")
                          .host(argument)
                          .program("'"));
     }
-    options.configPath = argument;
+    path = argument;
     havePath = true;
   }
+  // With --undelete the one path is the journal, wherever the option stands.
+  (undelete ? options.journalPath : options.configPath) = path;
   if (help) {
     options.action = CommandOptions::Action::kHelp;
   } else if (version) {
     options.action = CommandOptions::Action::kVersion;
+  } else if (undelete) {
+    options.action = CommandOptions::Action::kUndelete;
   }
   return options;
 }
 
 std::string helpText() {
-  return std::string(kSynopsis) +
+  return std::string(kSynopsis) + "\n" + std::string(kUndeleteSynopsis) +
          "\n\n"
          "Finds unwanted messages in every message base of a Renegade BBS and marks them\n"
          "deleted. CONFIG is the configuration file; without it, postsift.cfg in the\n"
@@ -80,7 +100,9 @@ std::string helpText() {
          "  -n, --dry-run    show what would be deleted; change no file but ERRORS.LOG\n"
          "  -h, --help, /?   show this text\n"
          "      --version    show the program's name and version\n"
-         "  --               end of the options: what follows is CONFIG\n"
+         "      --undelete   set back the deletions of the latest run in DELETED.LOG, or\n"
+         "                   every line of FILE (with --dry-run: only say what it would)\n"
+         "  --               end of the options: what follows is CONFIG (or FILE)\n"
          "\n"
          "The configuration file, one item a line, in this order:\n"
          "  the board's directory, ending with its separator (e.g. C:\\RENEGADE\\)\n"
@@ -115,7 +137,13 @@ std::string helpText() {
          "  End of run: ended by ESC at base #B message #M; incomplete: ...  10\n"
          "  End of run: answers ended at base #B message #M[; incomplete: ...]  10\n"
          "  End of run: error N.                                             N\n"
-         "  End of run: broken off (Ctrl-C or a signal to stop).             255\n";
+         "  End of run: broken off (Ctrl-C or a signal to stop).             255\n"
+         "\n"
+         "A run that may delete writes each deletion to DELETED.LOG in the current\n"
+         "directory (one line of TAB-separated fields, forced to disk) before it makes it,\n"
+         "and stops before searching when it cannot write there. --undelete clears the\n"
+         "deleted bit again only where the record still passes the line's check (not\n"
+         "after a pack); it exits with 10 when a line was not restored.\n";
 }
 
 std::string versionText() {
@@ -124,6 +152,7 @@ std::string versionText() {
 
 std::vector<platform::DiagnosticLine> usageLines(const platform::DiagnosticLine& problem) {
   return {platform::DiagnosticLine("postsift: ").add(problem), platform::DiagnosticLine(kSynopsis),
+          platform::DiagnosticLine(kUndeleteSynopsis),
           platform::DiagnosticLine("Try 'postsift --help' for more.")};
 }
 
@@ -135,6 +164,8 @@ std::optional<platform::EarlyEnd> earlyEndOf(const CommandOptions& options) {
       return platform::EarlyEnd{0, helpText(), {}};
     case CommandOptions::Action::kVersion:
       return platform::EarlyEnd{0, versionText(), {}};
+    case CommandOptions::Action::kUndelete:
+      return runUndelete(options.journalPath, options.dryRun);
     case CommandOptions::Action::kRefuse:
       break;
   }

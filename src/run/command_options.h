@@ -10,12 +10,14 @@
 namespace postsift {
 
 struct CommandOptions {
-  enum class Action { kRun, kHelp, kVersion, kRefuse };
+  enum class Action { kRun, kHelp, kVersion, kUndelete, kRefuse };
   Action action = Action::kRun;
   // Show every unwanted message, delete none, write nothing.
   bool dryRun = false;
   // The configuration file's path as given, or empty for the default.
   std::string configPath;
+  // With --undelete: the journal's path as given, or empty for the latest run of DELETED.LOG.
+  std::string journalPath;
   // Why the arguments are refused (kRefuse only).
   platform::DiagnosticLine problem;
 };

@@ -77,7 +77,8 @@ TEST(CommandOptionsTest, EarlyEndsAndTheirStreams) {
         "Exit codes:", "\n  10   the search is incomplete",
         "\n  106  the configuration was refused", "\n  255  ",
         "ERRORS.LOG in the current directory", "up to 36 characters", "none of the screen's waits",
-        "End of run: completed; incomplete", "answer given"}) {
+        "End of run: completed; incomplete", "answer given", "--undelete", "DELETED.LOG",
+        "exits with 10 when a line was not restored"}) {
     EXPECT_NE(help->standardOutput.find(part), std::string::npos) << part;
   }
   // It fits a console of 80 columns.
@@ -101,7 +102,49 @@ TEST(CommandOptionsTest, EarlyEndsAndTheirStreams) {
   EXPECT_EQ(lines,
             "postsift: more than one configuration path: 'a.cfg' and 'b.cfg'\n"
             "Usage: postsift [--dry-run] [CONFIG]\n"
+            "       postsift --undelete [--dry-run] [FILE]\n"
             "Try 'postsift --help' for more.\n");
+}
+
+TEST(CommandOptionsTest, WithUndeleteThePathIsTheJournal) {
+  const struct {
+    Arguments arguments;
+    Action action;
+    bool dryRun;
+    std::string journalPath;
+    std::string problem;
+  } cases[] = {
+      {{"--undelete"}, Action::kUndelete, false, "", ""},
+      {{"--undelete", "mine.log"}, Action::kUndelete, false, "mine.log", ""},
+      {{"mine.log", "--undelete"}, Action::kUndelete, false, "mine.log", ""},
+      {{"--undelete", "-n"}, Action::kUndelete, true, "", ""},
+      {{"--dry-run", "--undelete", "--", "-x.log"}, Action::kUndelete, true, "-x.log", ""},
+      {{"--undelete", "--help"}, Action::kHelp, false, "", ""},
+      {{"--undelete", "a.log", "b.log"},
+       Action::kRefuse,
+       false,
+       "",
+       "more than one journal path: 'a.log' and 'b.log'"},
+      {{"a.log", "b.log", "--undelete"},
+       Action::kRefuse,
+       false,
+       "",
+       "more than one journal path: 'a.log' and 'b.log'"},
+      {{"--undelete", ""}, Action::kRefuse, false, "", "empty journal path"},
+      {{"--", "--undelete"}, Action::kRun, false, "", ""},  // a configuration of that name
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandOptions options = parseCommandOptions(c.arguments);
+    EXPECT_EQ(options.action, c.action);
+    EXPECT_EQ(options.dryRun, c.dryRun);
+    EXPECT_EQ(options.journalPath, c.journalPath);
+    EXPECT_EQ(options.problem.text(), c.problem);
+    if (c.action == Action::kUndelete) {
+      EXPECT_EQ(options.configPath, "");
+    }
+  }
+  EXPECT_EQ(parseCommandOptions({"--", "--undelete"}).configPath, "--undelete");
 }
 
 }  // namespace

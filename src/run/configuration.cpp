@@ -265,7 +265,7 @@ void loadConfiguration() {
   s.textOrigin = originOf(text);
   // The board's directory is a path of this host, whose names are in its own encoding: kept
   // as its bytes.
-  if (!atEnd(text)) s.bbsDirectory = cutTo<kBoardDirectoryCapacity>(text.lines[text.next++]);
+  if (!atEnd(text)) s.bbsDirectory = text.lines[text.next++];
   s.fieldMode = readMode(text, "a", "field mode", {"TO", "FROM", "BOTH"}, "TO, FROM or BOTH");
   s.actionMode = readMode(text, "an", "action mode", {"ASK", "AUTO"}, "ASK or AUTO");
 

@@ -16,14 +16,13 @@ namespace postsift {
 
 inline constexpr int kMaxListEntries = 255;
 
-inline constexpr std::size_t kBoardDirectoryCapacity = 80;
 inline constexpr std::size_t kModeCapacity = 4;
 inline constexpr std::size_t kUserNameCapacity = 50;
 inline constexpr std::size_t kWordCapacity = 25;
 inline constexpr std::size_t kSkipNameCapacity = 10;
 
 struct ScanSettings {
-  ShortString<kBoardDirectoryCapacity> bbsDirectory;
+  std::string bbsDirectory;  // whole, however long
   ShortString<kModeCapacity> fieldMode;
   ShortString<kModeCapacity> actionMode;
   std::uint8_t userCount = 0;

@@ -8,6 +8,7 @@
 #include "bbs/message_files.h"
 #include "exit/error_texts.h"
 #include "exit/exit_handler.h"
+#include "match/deletion_journal.h"
 #include "match/matcher.h"
 #include "match/report.h"
 #include "platform/console.h"
@@ -40,7 +41,7 @@ void completeRun() {
   platform::fileOpenMode = platform::savedOpenMode;
   if (searchIncomplete()) {
     platform::consoleNoteEnd("completed" + incompleteNote());
-    platform::haltProcess(kSearchIncompleteCode);
+    platform::haltProcess(kExitIncomplete);
   }
   platform::haltProcess(0);
 }
@@ -68,6 +69,11 @@ void runProgram() {
   }
   loadConfiguration();
   loadSystemRecord();
+  // Before anything is written or searched: a skip entry that protects nothing is refused.
+  checkSkipList();
+  // Every deletion is written down first: a run that may delete and cannot write it down
+  // searches nothing.
+  if (!commandOptions.dryRun) openDeletionJournal();
   scanMessageBases();
   completeRun();
 }

@@ -176,6 +176,16 @@ void showMatchReport(const MatchReport& r) {
   platform::consoleNoteShown(kWorkAreaFirstRow, lastRowWritten());
 }
 
+void showChangedMessage(long long messageNumber) {
+  moveCursor(1, kWorkAreaFirstRow);
+  writeIn(labelColor, "Message #");
+  selectColor(numberColor);
+  platform::consoleWriteNumber(messageNumber);
+  writeIn(labelColor, " changed while it was shown; not deleted");
+  platform::consoleNoteShown(kWorkAreaFirstRow, platform::consoleRow());
+  consoleNewLine();
+}
+
 void blankAfterUserReport() {
   moveCursor(1, kUserReportTailRow);
   consoleWrite(std::string(kUserReportTailBlanks, ' '));

@@ -60,6 +60,8 @@ struct MatchReport {
 // Shows `report` in the cleared work area from row 9; a confirmation ends with its prompt,
 // the cursor right after it.
 void showMatchReport(const MatchReport& report);
+// A deletion refused, in the cleared work area: the message changed on disk while it was shown.
+void showChangedMessage(long long messageNumber);
 // After a user report: blanks row 11 and the start of row 12, in the current colour.
 void blankAfterUserReport();
 

@@ -14,6 +14,7 @@
 #include "platform/process.h"
 #include "run/run_driver.h"
 #include "support/error_log.h"
+#include "support/journal.h"
 #include "support/scenario.h"
 
 namespace postsift::testing {
@@ -75,6 +76,7 @@ struct Outcome {
   std::set<Message> started;        // deletion reports shown
   std::set<Message> finished;       // deletion reports that stood their 1500 ms
   std::map<int, long> headerOpens;  // base number -> the operation that opens its .hdr
+  std::optional<Message> refused;   // a message not deleted: no longer the one shown
 };
 
 class Watcher : public platform::ConsoleSink {
@@ -114,6 +116,11 @@ class FaultTest : public ScenarioTest {
     platform::clearBreak();
     outcome.exitCode = platform::runProcess(environment, runProgram);
     outcome.operations = fileOperationCount();
+    for (const std::string& line : environment.diagnostics) {
+      int base = 0, number = 0;
+      if (std::sscanf(line.c_str(), "postsift: base #%d message #%d changed", &base, &number) == 2)
+        outcome.refused = Message{base, number};
+    }
     outcome.screen = environment.screen;
     outcome.waits = clock.waits;
     clock.onWait = previousOnWait;
@@ -195,6 +202,15 @@ class ScanFaultTest : public FaultTest, public ::testing::WithParamInterface<Swe
     for (const fs::path& path : changed) writeFile(path, originals.at(path));
     changed.clear();
     writeFile("ERRORS.LOG", oldLog);
+    fs::remove(kDeletionLogName);
+  }
+
+  // The messages DELETED.LOG holds a line for.
+  std::set<Message> journalled() {
+    std::set<Message> messages;
+    for (const DeletionEntry& e : journalEntries())
+      messages.insert({static_cast<int>(e.baseNumber), static_cast<int>(e.messageNumber)});
+    return messages;
   }
 
   // The messages whose deleted bit the run set; every other byte of every file is as before.
@@ -233,12 +249,13 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
   const Outcome reference = runWith({});
   ASSERT_EQ(reference.exitCode, 0);
   ASSERT_EQ(deletedOnDisk(), all);
+  ASSERT_EQ(journalled(), all);
   ASSERT_EQ(reference.headerOpens.size(), 4u);  // every base but the skipped one
   ASSERT_EQ(errorLogText(), oldLog);
 
   int faultPoints = 0;
   for (const Cause& cause : kCauses) {
-    int skippedBases = 0, toleratedCloses = 0;
+    int skippedBases = 0, toleratedCloses = 0, refusals = 0;
     std::size_t deletedBefore = 0;
     for (long k = 1;; ++k) {
       ASSERT_LT(k, 10 * reference.operations) << "the run never got past the fault";
@@ -246,6 +263,10 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
       restore();
       const Outcome o = runWith({.operation = k, .cause = cause.code});
       const std::set<Message> deleted = deletedOnDisk();
+      // No deletion without its line first; at most the line of the one the fault stopped.
+      const std::set<Message> journal = journalled();
+      for (const Message& m : deleted) EXPECT_TRUE(journal.contains(m));
+      EXPECT_LE(journal.size(), deleted.size() + 1);
       if (o.operations < k) {
         // Past the last operation: the run is the reference run.
         EXPECT_EQ(o.exitCode, 0);
@@ -254,6 +275,23 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
         break;
       }
       ++faultPoints;
+      const std::string incompleteEntry = logLines(
+          {"Date : 3/7/1999", "Program Termination", "Search Incomplete", kEntrySeparator});
+      if (o.refused) {
+        // The look-up of a header file's path before a deletion, which finding no file there
+        // answers: the message is not deleted, and neither is any later one of its base, whose
+        // walk ends there; the search is incomplete.
+        ++refusals;
+        EXPECT_EQ(cause.code, platform::dosError::kFileNotFound);
+        EXPECT_EQ(o.exitCode, 10);
+        EXPECT_EQ(errorLogText(), oldLog + incompleteEntry);
+        EXPECT_TRUE(all.contains(*o.refused));
+        std::set<Message> expected;
+        for (const Message& m : all)
+          if (m.first != o.refused->first || m.second < o.refused->second) expected.insert(m);
+        EXPECT_EQ(deleted, expected);
+        continue;
+      }
       auto opened = std::find_if(o.headerOpens.begin(), o.headerOpens.end(),
                                  [k](const auto& open) { return open.second == k; });
       if (opened != o.headerOpens.end()) {
@@ -261,10 +299,7 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
         // messages yet; any other failure leaves the search incomplete, and says so.
         const bool fresh = cause.code == 2;
         EXPECT_EQ(o.exitCode, fresh ? 0 : 10);
-        EXPECT_EQ(errorLogText(), fresh
-                                      ? oldLog
-                                      : oldLog + logLines({"Date : 3/7/1999", "Program Termination",
-                                                           "Search Incomplete", kEntrySeparator}));
+        EXPECT_EQ(errorLogText(), fresh ? oldLog : oldLog + incompleteEntry);
         ++skippedBases;
         std::set<Message> expected;
         for (const Message& m : all)
@@ -300,17 +335,21 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
     }
     EXPECT_EQ(skippedBases, 4);
     EXPECT_EQ(toleratedCloses, sweep.textReads + sweep.openAtEnd);
+    EXPECT_EQ(refusals, cause.code == platform::dosError::kFileNotFound
+                            ? static_cast<int>(sweep.deletions.size())
+                            : 0);
   }
   RecordProperty("faultPoints", faultPoints);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ScanFaultTest,
-    // ASK ends with ESC at the last message, with the base list and the last header file
-    // open; AUTO with the completion, all of its files closed already. Both close all files.
-    ::testing::Values(Sweep{"ask", {{1, 1}, {1, 3}, {2, 1}, {5, 1}}, 5, 2},
+    // ASK ends with ESC at the last message, with the base list, the last header file and
+    // DELETED.LOG open; AUTO with the completion, all of its files but DELETED.LOG closed
+    // already. Both close all files.
+    ::testing::Values(Sweep{"ask", {{1, 1}, {1, 3}, {2, 1}, {5, 1}}, 5, 3},
                       Sweep{
-                          "auto", {{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 3}, {5, 1}, {5, 2}}, 4, 0}),
+                          "auto", {{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 3}, {5, 1}, {5, 2}}, 4, 1}),
     [](const auto& info) { return info.param.actionMode; });
 
 // ---- the error log's own operations ----
@@ -450,6 +489,20 @@ TEST_F(LogFaultTest, FifteenAttemptsToOpenThenError105) {
                                    std::regex("Runtime error 105 at [0-9A-F]{4}:[0-9A-F]{4}\\.")));
     }
   }
+}
+
+TEST_F(LogFaultTest, ALogMadeByAnotherRunBetweenTheTwoLooksIsAppendedTo) {
+  // No log at the first look; another run that ends at the same time writes one before the
+  // second look.
+  fs::remove("ERRORS.LOG");
+  int looks = 0;
+  const Outcome o =
+      endRun(Ending::kRunTimeError, {.afterLookup = [&looks](std::string_view path, bool found) {
+               if (path == "ERRORS.LOG" && !found && ++looks == 1) writeFile("ERRORS.LOG", kOld);
+             }});
+  EXPECT_EQ(looks, 1);
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_EQ(maskedAddress(errorLogText()), kOld + errorEntry(2, "DOS ERROR :File Not Found"));
 }
 
 TEST_F(LogFaultTest, DirectoryAndFullDiskOnTheRealFileSystem) {

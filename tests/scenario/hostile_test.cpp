@@ -241,15 +241,11 @@ TEST_F(HostileTest, LengthBytesOf255InEveryStringSlot) {
   EXPECT_EQ(bytesOf(s, 10, 12, 65), slot(h::kSubjectOffset, 65));
   EXPECT_EQ(s.cell(75, 12).character, ' ');
   EXPECT_EQ(s.trimmedRow(15), kWord) << "the line after the one of 255";
-  // The base name reads on through the record and is shown cut to 80 characters, running on
-  // into row 8: "General", the slot's unused bytes, the file name's length byte and the file
-  // name, then more unused bytes.
-  const std::string shownName = s.rowText(7).substr(13) + s.rowText(8).substr(0, 13);
-  EXPECT_EQ(shownName.substr(0, 7), "General");
-  EXPECT_EQ(shownName.substr(7, 33), std::string(33, '\0'));
-  EXPECT_EQ(shownName.substr(40, 8), std::string("\x07GENERAL", 8));
-  EXPECT_EQ(shownName.substr(48), std::string(32, '\0'));
-  EXPECT_EQ(s.trimmedRow(8).substr(13), " for UNWANTED Messages...");
+  // The base name is clamped to its 40-character slot, as names and subjects are: "General"
+  // and the slot's unused bytes, never the file name stored after the slot.
+  EXPECT_EQ(s.rowText(7).substr(13, 7), "General");
+  EXPECT_EQ(s.rowText(7).substr(20, 33), std::string(33, '\0'));
+  EXPECT_EQ(s.trimmedRow(7).substr(53), " for UNWANTED Messages...");
 
   // The system record's directories read on into the zero bytes after them and are cut to
   // 80 characters. A path ends at its first zero byte, as DOS takes it, so it names the

@@ -8,6 +8,7 @@
 
 #include "bbs/layout.h"
 #include "board_plan/board_plan.h"
+#include "support/journal.h"
 #include "support/scenario.h"
 
 namespace postsift::testing {
@@ -18,6 +19,7 @@ constexpr std::size_t kHeader = layout::header::kSize;
 constexpr std::size_t kStatus = layout::header::kStatusOffset;
 
 using Files = std::map<std::string, std::vector<std::uint8_t>>;
+using Places = std::vector<std::pair<std::string, std::uint64_t>>;
 
 fs::path fixtureBoard() {
   return fs::path(POSTSIFT_FIXTURES_DIR) / "renegade-1.25";
@@ -39,10 +41,12 @@ class RealBoardTest : public ScenarioTest {
   void configure(const ConfigurationPlan& plan) { writeConfiguration("postsift.cfg", plan); }
 
   // Every entry below the current directory, links not followed; files with their bytes.
+  // DELETED.LOG is looked at on its own (journalPlaces).
   Files snapshot() const {
     Files files;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
       const std::string name = fs::relative(entry.path(), dir).string();
+      if (name == kDeletionLogName) continue;
       files[name] = entry.is_regular_file() && !entry.is_symlink() ? readFile(entry.path())
                                                                    : std::vector<std::uint8_t>{};
     }
@@ -96,6 +100,7 @@ TEST_F(RealBoardTest, Renegade125BoardAsInstalledIsScannedInAuto) {
   markDeleted(expected, "drive/RENEGADE/MSGS/TESTM1.HDR", {0, 2});
   markDeleted(expected, "drive/RENEGADE/MSGS/TESTM2.HDR", {0});
   EXPECT_EQ(snapshot(), expected);  // and no ERRORS.LOG
+  EXPECT_EQ(journalPlaces(), (Places{{"TESTM1.HDR", 0}, {"TESTM1.HDR", 2}, {"TESTM2.HDR", 0}}));
 }
 
 TEST_F(RealBoardTest, AskWithNoAnswersDeletesNothing) {
@@ -115,6 +120,7 @@ TEST_F(RealBoardTest, AskWithNoAnswersDeletesNothing) {
   Files after = snapshot();
   EXPECT_EQ(after.erase("ERRORS.LOG"), 1u);
   EXPECT_EQ(after, before);
+  EXPECT_EQ(journalPlaces(), Places{});
 }
 
 TEST_F(RealBoardTest, NamesWrittenInUtf8FindTheBoardsCodePage437) {
@@ -132,6 +138,7 @@ TEST_F(RealBoardTest, NamesWrittenInUtf8FindTheBoardsCodePage437) {
   EXPECT_EQ(run().exitCode, 0);
   markDeleted(expected, "drive/RENEGADE/MSGS/TESTM1.HDR", {0, 1});
   EXPECT_EQ(snapshot(), expected);
+  EXPECT_EQ(journalPlaces(), (Places{{"TESTM1.HDR", 0}, {"TESTM1.HDR", 1}}));
 }
 
 TEST_F(RealBoardTest, FreshInstallationScansCleanAndSkipsByAnyCase) {
@@ -177,6 +184,7 @@ TEST_F(RealBoardTest, OlderLayoutWithUpperCaseNames) {
   EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000, 10, 10, 1500, 10, 1500, 1000}));
   markDeleted(expected, "drive/BBS/MSGS/GENERAL.HDR", {1, 2});
   EXPECT_EQ(snapshot(), expected);
+  EXPECT_EQ(journalPlaces(), (Places{{"GENERAL.HDR", 1}, {"GENERAL.HDR", 2}}));
 }
 
 // Output that is no terminal: the same run, the same changes, and none of the screen's waits.
@@ -267,6 +275,7 @@ TEST_F(RealBoardTest, FailuresKeepTheirNumbers) {
     Files after = snapshot();
     EXPECT_EQ(after.erase("ERRORS.LOG"), 1u);
     EXPECT_EQ(after, before);
+    EXPECT_EQ(journalPlaces(), Places{});
   }
 }
 

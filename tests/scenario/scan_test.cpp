@@ -9,6 +9,7 @@
 #include "platform/process.h"
 #include "run/screen_layout.h"
 #include "support/scenario.h"
+#include "text/normalize.h"
 
 namespace postsift::testing {
 namespace {
@@ -146,6 +147,36 @@ TEST_F(ScanTest, PathsPastThe79CharactersOfDosAreUsedWhole) {
   EXPECT_EQ(headerStatuses(hdr), (std::vector<int>{0, 1}));
   EXPECT_EQ(r.row(12), "Search for UNWANTED Messages is Complete...");
   EXPECT_FALSE(fs::exists("ERRORS.LOG"));
+}
+
+TEST_F(ScanTest, ABoardDirectoryPast80CharactersIsUsedWholeAndShownAsBefore) {
+  // The board's directories are stored short (relative to the current directory); only line 1
+  // of the configuration is long, and RENEGADE.DAT lies at its end.
+  BoardPlan plan = oneBase({message("Ann", "Bob", "x", {"big SALE"})});
+  plan.storedDataDirectory = "data/";
+  plan.storedMessageDirectory = "msgs/";
+  makeBoard(plan);
+  const fs::path deep = dir / std::string(50, 'd') / std::string(50, 'e');
+  fs::create_directories(deep);
+  fs::rename(dir / "board" / "renegade.dat", deep / "renegade.dat");
+  fs::rename(dir / "board" / "data", dir / "data");
+  fs::rename(dir / "board" / "msgs", dir / "msgs");
+  const std::string line1 = directoryOf(deep);
+  ASSERT_GT(line1.size(), 100u);
+  writeConfiguration("postsift.cfg",
+                     {.boardDirectory = line1, .actionMode = "auto", .words = {"SALE"}});
+  std::string readingLine;
+  clock.onWait = [&](unsigned) {
+    const platform::Screen& screen = currentEnvironmentScreen();
+    if (readingLine.empty() && screen.trimmedRow(8).ends_with("RENEGADE.DAT..."))
+      readingLine = screen.rowText(7) + screen.trimmedRow(8);
+  };
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_FALSE(fs::exists("ERRORS.LOG"));
+  EXPECT_EQ(headerStatuses(dir / "msgs" / "GENERAL.hdr"), (std::vector<int>{1}));
+  // The line shows the directory's first 80 characters, as for any directory.
+  EXPECT_EQ(readingLine, "Reading " + upcaseText(line1.substr(0, 80)).str() + "RENEGADE.DAT...");
 }
 
 TEST_F(ScanTest, BaseLinesAndWaits) {
@@ -568,7 +599,7 @@ TEST_F(ScanTest, EscapeEndsTheRunWithEveryFileClosed) {
   keyboard.beforeKey = [&] { openAtPrompt = platform::openFileCount(); };
   keyboard.keys = {27};
   RunResult r = run();
-  EXPECT_EQ(openAtPrompt, 3);  // MBASES.DAT, the .hdr and the .dat
+  EXPECT_EQ(openAtPrompt, 4);  // MBASES.DAT, the .hdr, the .dat and DELETED.LOG
   EXPECT_EQ(r.filesOpenAtEnd, 0);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.row(9), "Found Message #1");  // the report stays

@@ -51,6 +51,27 @@ class FaultingFileSystem final : public os::FileSystem {
     if (auto fault = planned("cut")) return *fault;
     return host_.truncateFile(file, length);
   }
+  os::Result openAppending(std::string_view path, os::FileHandle& file) override {
+    file = os::kNoFile;
+    if (auto fault = planned("open")) return *fault;
+    return host_.openAppending(path, file);
+  }
+  os::Result appendBytes(os::FileHandle file, const void* buffer, std::size_t bytes) override {
+    if (auto fault = planned("write")) return *fault;
+    return host_.appendBytes(file, buffer, bytes);
+  }
+  os::Result syncToDisk(os::FileHandle file) override {
+    if (auto fault = planned("sync")) return *fault;
+    return host_.syncToDisk(file);
+  }
+  os::Result identifyFile(os::FileHandle file, os::FileIdentity& identity) override {
+    if (auto fault = planned("identify")) return *fault;
+    return host_.identifyFile(file, identity);
+  }
+  os::Result identifyPath(std::string_view path, os::FileIdentity& identity) override {
+    if (auto fault = planned("look up")) return *fault;
+    return host_.identifyPath(path, identity);
+  }
   os::Result lockFile(os::FileHandle file) override {
     if (auto fault = planned("lock")) return *fault;
     return host_.lockFile(file);
@@ -61,7 +82,11 @@ class FaultingFileSystem final : public os::FileSystem {
     if (auto fault = planned("unlock")) return *fault;
     return unlocked;
   }
-  bool entryExists(std::string_view path) override { return host_.entryExists(path); }
+  bool entryExists(std::string_view path) override {
+    const bool found = host_.entryExists(path);
+    if (plan.afterLookup) plan.afterLookup(path, found);
+    return found;
+  }
 
  private:
   // Counts a call of `kind`; its failure when it is one of the planned.

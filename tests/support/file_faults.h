@@ -4,7 +4,9 @@
 // the error number and, for the reason, the words of that number.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -19,6 +21,9 @@ struct FileFault {
   platform::IoStatus cause = platform::dosError::kNone;
   long count = 1;
   std::string reason{};
+  // Called after each look for a directory entry, with its answer: it may change the disk
+  // meanwhile, as another program would.
+  std::function<void(std::string_view path, bool found)> afterLookup{};
 };
 
 // Plans `fault` and counts calls from zero again; a run planned for starts right after.

@@ -48,7 +48,7 @@ void ScenarioTest::TearDown() {
   fs::remove_all(dir, ignored);
 }
 
-RunResult ScenarioTest::run(std::vector<std::string> arguments) {
+RunResult ScenarioTest::run(std::vector<std::string> arguments, FileFault fault) {
   platform::ProcessEnvironment environment;
   environment.arguments = std::move(arguments);
   environment.keyboard = &keyboard;
@@ -58,7 +58,7 @@ RunResult ScenarioTest::run(std::vector<std::string> arguments) {
   clock.waits.clear();
   clock.screensAtDeletions.clear();
   keyboard.screensAtKeys.clear();
-  planFileFault();
+  planFileFault(fault);
   RunResult result;
   // A break asked for by an earlier run is no break of this one; one asked for before this
   // run starts, as a host's signal handler may, is.
@@ -69,6 +69,7 @@ RunResult ScenarioTest::run(std::vector<std::string> arguments) {
   result.waits = clock.waits;
   result.filesOpenAtEnd = environment.filesOpenAtEnd;
   result.diagnostics = environment.diagnostics;
+  result.standardOutput = environment.standardOutput;
   result.prompts = keyboard.screensAtKeys;
   result.deletionReports = clock.screensAtDeletions;
   return result;

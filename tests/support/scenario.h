@@ -42,8 +42,11 @@ class RecordingClock : public platform::Clock {
   std::function<void(unsigned)> onWait;
   std::vector<platform::Screen> screensAtDeletions;  // the screen at each 1500 ms wait
   platform::Date date{3, 7, 1999};
+  // The time of day; localTime() gives it with `date`.
+  std::uint8_t hour = 3, minute = 0, second = 12;
   void wait(unsigned milliseconds) override;
   platform::Date today() override { return date; }
+  platform::LocalTime localTime() override { return {date, hour, minute, second}; }
 };
 
 struct RunResult {
@@ -52,6 +55,7 @@ struct RunResult {
   std::vector<unsigned> waits;
   int filesOpenAtEnd = 0;
   std::vector<std::string> diagnostics;           // the lines for standard error
+  std::string standardOutput;                     // text after the screen
   std::vector<platform::Screen> prompts;          // as shown while each key was awaited
   std::vector<platform::Screen> deletionReports;  // as shown during each deletion's wait
 
@@ -74,8 +78,8 @@ class ScenarioTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Runs the program with these arguments, no file fault planned.
-  RunResult run(std::vector<std::string> arguments = {});
+  // Runs the program with these arguments and the file fault planned (none by default).
+  RunResult run(std::vector<std::string> arguments = {}, FileFault fault = {});
 
   std::filesystem::path dir;
   ScriptedKeyboard keyboard;

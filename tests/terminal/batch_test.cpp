@@ -125,6 +125,36 @@ TEST_F(BatchTest, PipedAskAnswersAreTakenByteByByteAndTheirEndStopsTheRun) {
       std::string::npos);
 }
 
+// The nightly run deleted too much: the sysop, on the terminal, takes the run back.
+TEST_F(BatchTest, TheLatestRunIsTakenBackOnTheTerminal) {
+  configure("AUTO");
+  const auto before = readFile(dir / "drive" / "RENEGADE" / "MSGS" / "TESTM1.HDR");
+  PtyOptions nightly;
+  nightly.outputToPipe = true;
+  nightly.input = "";
+  PtyRun run(dir, nightly);
+  ASSERT_EQ(run.finish(), 0) << run.errors();
+  ASSERT_EQ(statuses("TESTM1"), (std::vector<int>{1, 0, 1}));
+
+  PtyOptions undelete;
+  undelete.arguments = {"--undelete"};
+  PtyRun back(dir, undelete);
+  EXPECT_EQ(back.finish(), 0) << back.errors();
+  EXPECT_EQ(back.output(),
+            "DELETED.LOG line 1: base #1 Test Message Area #1 message #1 (From SPAM KING, "
+            "Subject \"Cheap watches\"): restored\r\n"
+            "DELETED.LOG line 2: base #1 Test Message Area #1 message #3 (From ANN, Subject "
+            "\"Party\"): restored\r\n"
+            "DELETED.LOG line 3: base #2 Test Message Area #2 message #1 (From BOB, Subject "
+            "\"Re: watches\"): restored\r\n"
+            "Undelete: 3 lines, 3 restored, 0 already not deleted, 0 not restored.\r\n"
+            "The users and words that deleted them will delete them again on the next run unless "
+            "the configuration changes.\r\n");
+  EXPECT_EQ(readFile(dir / "drive" / "RENEGADE" / "MSGS" / "TESTM1.HDR"), before);
+  EXPECT_EQ(statuses("TESTM2"), (std::vector<int>{0}));
+  EXPECT_FALSE(fs::exists(dir / "ERRORS.LOG"));
+}
+
 // cron's kill ends the run as a break does; the last line says so, not that a key was pressed.
 // A batch run makes no wait to be caught in: this one stops at a prompt, its keys on the terminal.
 TEST_F(BatchTest, ASignalToStopEndsTheTranscriptAsBrokenOff) {

@@ -109,6 +109,8 @@ TEST_F(OptionsTest, ArgumentsNotUnderstoodAreRefusedWithCode2OnStandardErrorOnly
       {{"postsift.cfg", "other.cfg"},
        "postsift: more than one configuration path: 'postsift.cfg' and 'other.cfg'"},
       {{""}, "postsift: empty configuration path"},
+      {{"--undelete", "DELETED.LOG", "other.log"},
+       "postsift: more than one journal path: 'DELETED.LOG' and 'other.log'"},
       // Bytes that would act on the terminal reach it escaped.
       {{"--\x1B]0;pwn\x07"}, "postsift: unknown option '--\\x1B]0;pwn\\x07'"},
       {{"a.cfg",
@@ -124,6 +126,7 @@ TEST_F(OptionsTest, ArgumentsNotUnderstoodAreRefusedWithCode2OnStandardErrorOnly
     EXPECT_EQ(run.terminalBytes(), "");
     EXPECT_EQ(run.errors(), c.firstLine +
                                 "\nUsage: postsift [--dry-run] [CONFIG]\n"
+                                "       postsift --undelete [--dry-run] [FILE]\n"
                                 "Try 'postsift --help' for more.\n");
     EXPECT_EQ(snapshot(dir), before);  // nothing deleted, no ERRORS.LOG
   }
@@ -196,14 +199,15 @@ TEST_F(OptionsTest, DryRunWorksOnABoardThatIsReadOnlyToIt) {
   EXPECT_EQ(snapshot(dir), before);
 
   // The board is really closed to this process: answered "y" throughout, a run that is no dry
-  // run deletes nothing either (the base's headers do not open for writing; it is passed over).
+  // run deletes nothing either. It may not write DELETED.LOG here, so it never searches.
   options = batch({});
   options.input = "yyy";
   options.unprivileged = true;
   options.program = program;
   PtyRun real(dir, options);
-  real.finish();
+  EXPECT_NE(real.finish(), 0);
   EXPECT_EQ(real.output().find("Delete Message #"), std::string::npos) << real.output();
+  EXPECT_EQ(real.output().find("Searching #"), std::string::npos) << real.output();
   EXPECT_EQ(snapshot(dir), before);
 }
 

@@ -5,6 +5,7 @@
 #include <sys/prctl.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -48,12 +49,18 @@ void SystemClock::wait(unsigned milliseconds) {
 }
 
 Date SystemClock::today() {
+  return localTime().date;
+}
+
+LocalTime SystemClock::localTime() {
   const std::time_t now = std::time(nullptr);
   struct tm local {};
   ::localtime_r(&now, &local);
-  return Date{static_cast<std::uint16_t>(local.tm_mon + 1),
-              static_cast<std::uint16_t>(local.tm_mday),
-              static_cast<std::uint16_t>(local.tm_year + 1900)};
+  return LocalTime{
+      Date{static_cast<std::uint16_t>(local.tm_mon + 1), static_cast<std::uint16_t>(local.tm_mday),
+           static_cast<std::uint16_t>(local.tm_year + 1900)},
+      static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min),
+      static_cast<std::uint8_t>(std::min(local.tm_sec, 59))};
 }
 
 }  // namespace postsift::platform::posix

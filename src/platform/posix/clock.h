@@ -14,6 +14,7 @@ class SystemClock : public Clock {
   // Sleeps, whatever signals come meanwhile, until the wait's deadline.
   void wait(unsigned milliseconds) override;
   Date today() override;
+  LocalTime localTime() override;
 
  private:
   WaitDeadlines deadlines_;

@@ -59,6 +59,7 @@ int hostMain(int argc, char** argv, void (*program)(), Clock* clock, EarlyCheck 
 
   ProcessEnvironment environment;
   environment.arguments = std::move(arguments);
+  environment.processId = static_cast<std::uint32_t>(::getpid());
   environment.keyboard = &keyboard;
   environment.clock = clock != nullptr ? clock : &systemClock;
   environment.sink = sink.get();

@@ -174,6 +174,54 @@ Result truncateFile(FileHandle file, std::uint64_t length) {
   return systemFailure(error == EBADF ? dosError::kBadHandle : dosError::kAccessDenied, error);
 }
 
+Result openAppending(std::string_view path, FileHandle& file) {
+  file = kNoFile;
+  // As a create: a matching entry's name is taken, so the journal is found in any case.
+  const posix::ResolvedPath host = posix::resolveDosPath(path);
+  if (host.status != dosError::kNone) {
+    return Result::failure(host.status, "no guess between names that differ only in letter case",
+                           posix::describeHostPlace(host));
+  }
+  int fd = -1;
+  do {
+    fd = ::open(host.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int error = errno;
+    return Result::failure(openFailureCode(error, host.path), std::strerror(error),
+                           posix::describeHostPlace(host));
+  }
+  file = fd;
+  return Result{dosError::kNone, {}, posix::absoluteHostPath(host.path)};
+}
+
+Result appendBytes(FileHandle file, const void* buffer, std::size_t bytes) {
+  const auto* in = static_cast<const char*>(buffer);
+  std::size_t put = 0;
+  // One write; only a write the system cut short goes on with the rest.
+  while (put < bytes) {
+    const ssize_t part = ::write(static_cast<int>(file), in + put, bytes - put);
+    if (part < 0 && errno == EINTR) continue;
+    if (part < 0) {
+      const int error = errno;
+      return systemFailure(writeFailureCode(error), error);
+    }
+    if (part == 0) return Result::failure(dosError::kWriteError);
+    put += static_cast<std::size_t>(part);
+  }
+  return {};
+}
+
+Result syncToDisk(FileHandle file) {
+  int result = 0;
+  do {
+    result = ::fsync(static_cast<int>(file));
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return {};
+  const int error = errno;
+  return systemFailure(writeFailureCode(error), error);
+}
+
 namespace {
 
 // The whole file, as fcntl names it: from the start, to wherever the end is.
@@ -186,6 +234,10 @@ bool setWholeFileLock(FileHandle file, short type, int& error) {
   if (::fcntl(static_cast<int>(file), F_SETLK, &range) == 0) return true;
   error = errno;
   return false;
+}
+
+FileIdentity identityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), 0, static_cast<std::uint64_t>(info.st_ino)};
 }
 
 }  // namespace
@@ -214,6 +266,36 @@ Result unlockFile(FileHandle file) {
   int error = 0;
   if (setWholeFileLock(file, F_UNLCK, error) || error == ENOLCK || error == EOPNOTSUPP) return {};
   return systemFailure(error == EBADF ? dosError::kBadHandle : dosError::kAccessDenied, error);
+}
+
+Result identifyFile(FileHandle file, FileIdentity& identity) {
+  struct stat info {};
+  if (::fstat(static_cast<int>(file), &info) != 0)
+    return systemFailure(dosError::kBadHandle, errno);
+  identity = identityOf(info);
+  return {};
+}
+
+Result identifyPath(std::string_view path, FileIdentity& identity) {
+  // As an open finds it: as written first, then through the name look-up.
+  struct stat info {};
+  const std::string asWritten = posix::hostSeparators(path);
+  if (!asWritten.empty() && ::stat(asWritten.c_str(), &info) == 0) {
+    identity = identityOf(info);
+    return {};
+  }
+  const posix::ResolvedPath host = posix::resolveDosPath(path);
+  if (host.status != dosError::kNone) {
+    return Result::failure(host.status, "no guess between names that differ only in letter case",
+                           posix::describeHostPlace(host));
+  }
+  if (::stat(host.path.c_str(), &info) != 0) {
+    const int error = errno;
+    return Result::failure(openFailureCode(error, host.path), std::strerror(error),
+                           posix::describeHostPlace(host));
+  }
+  identity = identityOf(info);
+  return {};
 }
 
 bool entryExists(std::string_view path) {

@@ -59,9 +59,15 @@ void SystemClock::wait(unsigned milliseconds) {
 }
 
 Date SystemClock::today() {
+  return localTime().date;
+}
+
+LocalTime SystemClock::localTime() {
   SYSTEMTIME local{};
   ::GetLocalTime(&local);
-  return Date{local.wMonth, local.wDay, local.wYear};
+  return LocalTime{Date{local.wMonth, local.wDay, local.wYear},
+                   static_cast<std::uint8_t>(local.wHour), static_cast<std::uint8_t>(local.wMinute),
+                   static_cast<std::uint8_t>(local.wSecond)};
 }
 
 }  // namespace postsift::platform::windows

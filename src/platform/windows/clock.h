@@ -19,6 +19,7 @@ class SystemClock : public Clock {
   // Sleeps until the wait's deadline.
   void wait(unsigned milliseconds) override;
   Date today() override;
+  LocalTime localTime() override;
 
  private:
   std::int64_t now() const;  // in nanoseconds

@@ -83,6 +83,7 @@ int hostMain(int, char**, void (*program)(), Clock* clock, EarlyCheck early) {
   }
 
   environment.arguments = std::move(arguments);
+  environment.processId = static_cast<std::uint32_t>(::GetCurrentProcessId());
   environment.keyboard = keyboard.get();
   environment.clock = clock != nullptr ? clock : &systemClock;
   environment.sink = sink.get();

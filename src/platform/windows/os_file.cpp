@@ -162,6 +162,84 @@ Result truncateFile(FileHandle file, std::uint64_t length) {
   return windows::failure(::GetLastError(), dosError::kAccessDenied);
 }
 
+Result openAppending(std::string_view path, FileHandle& file) {
+  file = kNoFile;
+  const std::wstring name = windows::wideFromCp437(path);
+  if (name.empty()) return Result::failure(dosError::kFileNotFound);
+  // Appending only: every write goes to the end, past what any other writer put there.
+  HANDLE handle = ::CreateFileW(name.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return windows::failure(::GetLastError(), dosError::kAccessDenied);
+  }
+  file = reinterpret_cast<FileHandle>(handle);
+  return {};
+}
+
+Result appendBytes(FileHandle file, const void* buffer, std::size_t bytes) {
+  const auto* in = static_cast<const char*>(buffer);
+  std::size_t put = 0;
+  while (put < bytes) {
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes - put, kLargestTransfer));
+    DWORD part = 0;
+    if (!::WriteFile(nativeOf(file), in + put, want, &part, nullptr)) {
+      return windows::failure(::GetLastError(), dosError::kWriteError);
+    }
+    if (part == 0) return Result::failure(dosError::kWriteError);
+    put += part;
+  }
+  return {};
+}
+
+Result syncToDisk(FileHandle file) {
+  if (::FlushFileBuffers(nativeOf(file))) return {};
+  return windows::failure(::GetLastError(), dosError::kWriteError);
+}
+
+namespace {
+// The 128-bit file ID where the file system has one (ReFS numbers files past 64 bits), else the
+// 64-bit file index; the same call for every file of a volume, so two identities compare.
+bool identityOf(HANDLE handle, FileIdentity& identity) {
+  FILE_ID_INFO id{};
+  if (::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+    std::uint64_t high = 0, low = 0;
+    for (int i = 0; i < 8; ++i) {
+      low |= std::uint64_t{id.FileId.Identifier[i]} << (8 * i);
+      high |= std::uint64_t{id.FileId.Identifier[8 + i]} << (8 * i);
+    }
+    identity = {id.VolumeSerialNumber, high, low};
+    return true;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) return false;
+  identity = {info.dwVolumeSerialNumber, 0,
+              (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  return true;
+}
+}  // namespace
+
+Result identifyFile(FileHandle file, FileIdentity& identity) {
+  if (identityOf(nativeOf(file), identity)) return {};
+  return windows::failure(::GetLastError(), dosError::kBadHandle);
+}
+
+Result identifyPath(std::string_view path, FileIdentity& identity) {
+  const std::wstring name = windows::wideFromCp437(path);
+  if (name.empty()) return Result::failure(dosError::kFileNotFound);
+  // No access asked: the file's attributes only, whatever sharing its holders chose.
+  HANDLE handle =
+      ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return windows::failure(::GetLastError(), dosError::kFileNotFound);
+  const bool identified = identityOf(handle, identity);
+  const DWORD error = ::GetLastError();
+  ::CloseHandle(handle);
+  if (identified) return {};
+  return windows::failure(error, dosError::kAccessDenied);
+}
+
 Result lockFile(FileHandle file) {
   // Tried again every millisecond, so that a holder that never lets go costs a bounded wait.
   const ULONGLONG deadline = ::GetTickCount64() + kLockPatienceMilliseconds;

@@ -1,0 +1,234 @@
+#include "bbs/deletion_log.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <vector>
+
+#include "bbs/layout.h"
+#include "platform/cp437.h"
+
+namespace postsift {
+
+namespace {
+
+constexpr std::size_t kFieldCount = 13;
+constexpr std::string_view kCheckPrefix = "fnv1a64:";
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The code point of the UTF-8 sequence at `text[at]`, advancing `at`; nothing for a sequence
+// that is not well formed.
+std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t length = 0;
+  char32_t code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0F;
+  } else {
+    return std::nullopt;  // ASCII is taken before; code page 437 needs no 4-byte form
+  }
+  if (at + length > text.size()) return std::nullopt;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    code = (code << 6) | (next & 0x3F);
+  }
+  if (length == 3 && code < 0x800) return std::nullopt;  // overlong
+  at += length;
+  return code;
+}
+
+// A whole decimal field.
+template <typename Number>
+bool parseNumber(std::string_view text, Number& value) {
+  if (text.empty() || text.size() > 20) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+std::string checkText(std::uint64_t check) {
+  std::string text(kCheckPrefix);
+  for (int shift = 60; shift >= 0; shift -= 4) text += kHexDigits[(check >> shift) & 0xF];
+  return text;
+}
+
+bool parseCheck(std::string_view text, std::uint64_t& check) {
+  if (!text.starts_with(kCheckPrefix) || text.size() != kCheckPrefix.size() + 16) return false;
+  check = 0;
+  for (char c : text.substr(kCheckPrefix.size())) {
+    const int digit = hexValue(c);
+    if (digit < 0) return false;
+    check = (check << 4) | static_cast<std::uint64_t>(digit);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string escapeField(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (char c : cp437) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (byte) {
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      default:
+        break;
+    }
+    if (byte < 0x20 || byte == 0x7F) {
+      out += "\\x";
+      out += kHexDigits[byte >> 4];
+      out += kHexDigits[byte & 0xF];
+    } else if (byte < 0x80) {
+      out += c;
+    } else {
+      out += platform::cp437Glyph(byte);
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> unescapeField(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte == '\\') {
+      if (at + 1 >= text.size()) return std::nullopt;
+      const char kind = text[at + 1];
+      at += 2;
+      switch (kind) {
+        case 't':
+          out += '\t';
+          continue;
+        case 'r':
+          out += '\r';
+          continue;
+        case 'n':
+          out += '\n';
+          continue;
+        case '\\':
+          out += '\\';
+          continue;
+        case 'x': {
+          if (at + 2 > text.size()) return std::nullopt;
+          const int high = hexValue(text[at]);
+          const int low = hexValue(text[at + 1]);
+          if (high < 0 || low < 0) return std::nullopt;
+          out += static_cast<char>(high * 16 + low);
+          at += 2;
+          continue;
+        }
+        default:
+          return std::nullopt;
+      }
+    }
+    if (byte < 0x20 || byte == 0x7F) return std::nullopt;  // never written bare
+    if (byte < 0x80) {
+      out += static_cast<char>(byte);
+      ++at;
+      continue;
+    }
+    const std::optional<char32_t> code = decodeUtf8(text, at);
+    if (!code) return std::nullopt;
+    const std::optional<std::uint8_t> stored = platform::cp437Byte(*code);
+    if (!stored || *stored < 0x80) return std::nullopt;
+    out += static_cast<char>(*stored);
+  }
+  return out;
+}
+
+std::uint64_t recordCheck(std::span<const std::uint8_t> record) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (std::size_t i = 0; i < record.size() && i < layout::header::kSize; ++i) {
+    if (i == layout::header::kStatusOffset) continue;
+    hash = (hash ^ record[i]) * 1099511628211ull;
+  }
+  return hash;
+}
+
+std::string timestampText(int year, int month, int day, int hour, int minute, int second) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute,
+                second);
+  return text;
+}
+
+std::string formatDeletionLine(const DeletionEntry& e) {
+  const std::array<std::string, kFieldCount> fields = {
+      escapeField(e.run),       escapeField(e.deletedAt),        std::to_string(e.baseNumber),
+      escapeField(e.baseName),  std::to_string(e.messageNumber), escapeField(e.from),
+      escapeField(e.to),        escapeField(e.subject),          escapeField(e.why),
+      escapeField(e.boardPath), escapeField(e.hostPath),         std::to_string(e.recordIndex),
+      checkText(e.check),
+  };
+  std::string line;
+  for (const std::string& field : fields) {
+    if (!line.empty()) line += '\t';
+    line += field;
+  }
+  return line + "\r\n";
+}
+
+std::optional<DeletionEntry> parseDeletionLine(std::string_view line, std::string* problem) {
+  const auto refuse = [problem](std::string why) -> std::optional<DeletionEntry> {
+    if (problem != nullptr) *problem = std::move(why);
+    return std::nullopt;
+  };
+  std::vector<std::string_view> fields;
+  for (std::size_t start = 0;;) {
+    const std::size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
+    if (tab == std::string_view::npos) break;
+    start = tab + 1;
+  }
+  if (fields.size() != kFieldCount)
+    return refuse(std::to_string(fields.size()) + " fields, not " + std::to_string(kFieldCount));
+
+  DeletionEntry e;
+  static constexpr const char* kNames[kFieldCount] = {
+      "run",     "time",  "base number", "base name", "message number", "From", "To",
+      "Subject", "match", "header file", "host file", "record index",   "check"};
+  std::string* const texts[kFieldCount] = {
+      &e.run,     &e.deletedAt, nullptr,      &e.baseName, nullptr, &e.from, &e.to,
+      &e.subject, &e.why,       &e.boardPath, &e.hostPath, nullptr, nullptr};
+  for (std::size_t i = 0; i < kFieldCount; ++i) {
+    if (texts[i] == nullptr) continue;
+    std::optional<std::string> text = unescapeField(fields[i]);
+    if (!text) return refuse(std::string("the ") + kNames[i] + " field has a bad escape");
+    *texts[i] = std::move(*text);
+  }
+  if (e.run.empty()) return refuse("no run");
+  if (e.hostPath.empty()) return refuse("no host file");
+  if (!parseNumber(fields[2], e.baseNumber)) return refuse("the base number is not a number");
+  if (!parseNumber(fields[4], e.messageNumber)) return refuse("the message number is not a number");
+  if (!parseNumber(fields[11], e.recordIndex)) return refuse("the record index is not a number");
+  if (!parseCheck(fields[12], e.check)) return refuse("the check is not fnv1a64: and 16 digits");
+  return e;
+}
+
+}  // namespace postsift

@@ -1,0 +1,61 @@
+// The lines of DELETED.LOG: one per deletion, written before the deleted bit is set, so that
+// a person can read what went and a later run can set it back. Pure functions of text and
+// bytes; the files are elsewhere.
+//
+// A line is thirteen fields separated by a TAB, ended by CR LF, in UTF-8: the run (its start
+// time and process id), the time of the deletion, base number, base name, message number,
+// From, To, Subject, why it matched, the header file as the board gave it and as it was opened
+// on this host, the record index (from 0), and the check of the record's bytes other than the
+// status byte.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace postsift {
+
+inline constexpr const char* kDeletionLogName = "DELETED.LOG";
+
+struct DeletionEntry {
+  std::string run;        // "2026-12-25 03:00:12 pid 4242"
+  std::string deletedAt;  // "2026-12-25 03:00:15"
+  std::uint32_t baseNumber = 0;
+  std::string baseName;  // each text field in the board's code page 437
+  std::uint32_t messageNumber = 0;
+  std::string from;
+  std::string to;
+  std::string subject;
+  std::string why;        // "\"CASINO\" in Subject Field"
+  std::string boardPath;  // the header file as the board gave it
+  std::string hostPath;   // the header file as it was opened on this host
+  std::uint64_t recordIndex = 0;
+  std::uint64_t check = 0;  // recordCheck of the record when it was deleted
+
+  bool operator==(const DeletionEntry&) const = default;
+};
+
+// The one escape of every field: TAB, CR, LF and backslash as \t \r \n \\, every other
+// control byte (0-31, 127) as \xNN, the bytes from 128 as the UTF-8 of their code page 437
+// glyph. So a field never holds a separator, and no byte of it acts on a terminal.
+std::string escapeField(std::string_view cp437);
+// The bytes an escaped field stands for; nothing when it is not one escapeField writes.
+std::optional<std::string> unescapeField(std::string_view text);
+
+// A 64-bit FNV-1a over the header record's bytes but its status byte: the board may set other
+// status bits, and the deleted bit is ours; every other change tells a different record.
+// `record` holds a whole header.
+std::uint64_t recordCheck(std::span<const std::uint8_t> record);
+
+// The line for `entry`, CR LF included.
+std::string formatDeletionLine(const DeletionEntry& entry);
+// The entry of `line` (its line end already taken off); nothing, with `problem` telling why,
+// when it is not a line formatDeletionLine writes.
+std::optional<DeletionEntry> parseDeletionLine(std::string_view line, std::string* problem);
+
+// "2026-12-25 03:00:12".
+std::string timestampText(int year, int month, int day, int hour, int minute, int second);
+
+}  // namespace postsift

@@ -1,0 +1,81 @@
+#include "match/deletion_journal.h"
+
+#include <string>
+
+#include "bbs/board_files.h"
+#include "bbs/deletion_log.h"
+#include "bbs/layout.h"
+#include "match/matcher.h"
+#include "platform/console.h"
+#include "platform/file_failure.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "run/configuration.h"
+#include "text/normalize.h"
+
+namespace postsift {
+
+namespace {
+
+platform::AppendFile journal;
+std::string runId;
+
+std::string timestamp(const platform::LocalTime& t) {
+  return timestampText(t.date.year, t.date.month, t.date.day, t.hour, t.minute, t.second);
+}
+
+// Why the current message is deleted, each hit as the report names it.
+std::string whyMatched() {
+  const MatchState& m = matchState;
+  std::string why;
+  const auto add = [&why](std::string_view listed, std::string_view where) {
+    if (!why.empty()) why += "; ";
+    why += "\"" + stripColorCodes(listed).str() + "\" in " + std::string(where);
+  };
+  if (m.toMatched) add(scanSettings.userNames[m.matchedUser - 1].view(), "To Field");
+  if (m.fromMatched) add(scanSettings.userNames[m.matchedUser - 1].view(), "From Field");
+  if (m.textMatched) add(scanSettings.searchWords[m.matchedWord - 1].view(), "Message Text");
+  if (m.subjectMatched) add(scanSettings.searchWords[m.matchedWord - 1].view(), "Subject Field");
+  return why;
+}
+
+}  // namespace
+
+void openDeletionJournal() {
+  runId = timestamp(platform::currentLocalTime()) + " pid " +
+          std::to_string(platform::currentEnvironment().processId);
+  platform::ioCheck(journal.open(kDeletionLogName));
+}
+
+bool journalDeletion() {
+  BoardScanState& b = boardState;
+  std::uint8_t status = 0;
+  platform::ioCheck(b.headerFile.readAt(
+      std::uint64_t{b.messageIndex} * layout::header::kSize + layout::header::kStatusOffset,
+      &status, 1));
+  if ((status & layout::header::kDeletedBit) != 0) return false;
+  const MatchState& m = matchState;
+  DeletionEntry e;
+  e.run = runId;
+  e.deletedAt = timestamp(platform::currentLocalTime());
+  e.baseNumber = b.baseIndex + 1;
+  e.baseName = stripColorCodes(b.baseRecord.name).str();
+  e.messageNumber = b.messageIndex + 1;
+  e.from = upcaseText(stripColorCodes(m.upperFromNames[2])).str();
+  e.to = upcaseText(stripColorCodes(m.upperToNames[2])).str();
+  e.subject = stripColorCodes(b.header.subject).str();
+  e.why = whyMatched();
+  e.boardPath = b.messageDirectory.str() + b.baseRecord.fileName.str() + ".hdr";
+  e.hostPath = b.headerFile.hostPath();
+  e.recordIndex = b.messageIndex;
+  // The record on disk is the one judged but for its status byte, which the check leaves out.
+  e.check = recordCheck(b.header.raw);
+  platform::ioCheck(journal.append(formatDeletionLine(e)));
+  return true;
+}
+
+void closeDeletionJournal() {
+  if (journal.isOpen()) (void)journal.close();
+}
+
+}  // namespace postsift

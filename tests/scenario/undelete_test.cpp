@@ -1,0 +1,345 @@
+// DELETED.LOG and --undelete as a sysop uses them: runs that delete and write their lines, and
+// undeletes that set the deleted bit back only where the record is still the one deleted.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "bbs/deletion_log.h"
+#include "bbs/layout.h"
+#include "board_plan/board_plan.h"
+#include "support/error_log.h"
+#include "support/journal.h"
+#include "support/scenario.h"
+
+namespace postsift::testing {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::size_t kHeader = layout::header::kSize;
+constexpr std::size_t kStatus = layout::header::kStatusOffset;
+
+const std::string kReminder =
+    "The users and words that deleted them will delete them again on the next run unless the "
+    "configuration changes.\n";
+
+// Board strings that would shift a field or act on a terminal if written bare.
+MessagePlan hostileMessage() {
+  MessagePlan m = message("Joe\tBloggs", "All\r\x1b[2J", "CASINO\tnight\x1b]0;x\x07 \x9b", {"x"});
+  m.status = 0x80;  // a bit of the board's own, kept through both ways
+  return m;
+}
+
+class UndeleteTest : public ScenarioTest {
+ protected:
+  void SetUp() override {
+    ScenarioTest::SetUp();
+    board.bases = {
+        BasePlan{.name = "General\t|09Chat",
+                 .fileName = "GENERAL",
+                 .messages = {message("Ann", "All", "hello"), hostileMessage(),
+                              message("Spam King", "All", "deals"),
+                              message("Bob", "Ann", "lunch", {"the casino is closed"})}},
+        BasePlan{.name = "Local",
+                 .fileName = "LOCAL",
+                 .messages = {message("Carl", "All", "casino"), message("Dee", "All", "ok")}},
+    };
+    writeBoard(dir / "board", board);
+    configure({"casino"}, {"spam king"});
+  }
+  void configure(std::vector<std::string> words, std::vector<std::string> users = {}) {
+    writeConfiguration("postsift.cfg", {.boardDirectory = directoryOf(dir / "board"),
+                                        .actionMode = "auto",
+                                        .users = std::move(users),
+                                        .words = std::move(words)});
+  }
+  fs::path header(const std::string& base) const {
+    return dir / "board" / "msgs" / (base + ".hdr");
+  }
+  std::vector<std::uint8_t> headers(const std::string& base) const {
+    return readFile(header(base));
+  }
+  // The output lines of an undelete.
+  static std::vector<std::string> outputLines(const RunResult& r) {
+    std::vector<std::string> lines;
+    std::string_view text = r.standardOutput;
+    while (!text.empty()) {
+      const std::size_t end = text.find('\n');
+      lines.emplace_back(text.substr(0, end));
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    return lines;
+  }
+
+  static std::string journalText() {
+    const auto bytes = readFile(kDeletionLogName);
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  BoardPlan board;
+};
+
+TEST_F(UndeleteTest, ADeletionRunThenUndeleteGivesBackEveryHeaderByte) {
+  const auto general = headers("GENERAL");
+  const auto local = headers("LOCAL");
+  RunResult deleting = run();
+  ASSERT_EQ(deleting.exitCode, 0);
+  EXPECT_EQ(headerStatuses(header("GENERAL")), (std::vector<int>{0, 0x81, 1, 1}));
+  EXPECT_EQ(headerStatuses(header("LOCAL")), (std::vector<int>{1, 0}));
+
+  const std::vector<DeletionEntry> entries = journalEntries();
+  ASSERT_EQ(entries.size(), 4u);
+  for (const DeletionEntry& e : entries) {
+    EXPECT_EQ(e.run, entries[0].run);
+    EXPECT_EQ(e.run, "1999-03-07 03:00:12 pid 0");
+    EXPECT_EQ(e.deletedAt, "1999-03-07 03:00:12");
+  }
+  // The hostile strings come back from the log exactly as the report shows them.
+  const DeletionEntry& hostile = entries[0];
+  EXPECT_EQ(hostile.baseNumber, 1u);
+  EXPECT_EQ(hostile.baseName, "General\tChat");
+  EXPECT_EQ(hostile.messageNumber, 2u);
+  EXPECT_EQ(hostile.recordIndex, 1u);
+  EXPECT_EQ(hostile.from, "JOE\tBLOGGS");
+  EXPECT_EQ(hostile.to, "ALL\r\x1b[2J");
+  EXPECT_EQ(hostile.subject, "CASINO\tnight\x1b]0;x\x07 \x9b");
+  EXPECT_EQ(hostile.why, "\"CASINO\" in Subject Field");
+  EXPECT_EQ(hostile.boardPath, directoryOf(dir / "board" / "msgs") + "GENERAL.hdr");
+  EXPECT_EQ(hostile.hostPath, header("GENERAL").string());
+  EXPECT_EQ(hostile.check, recordCheck(std::span(general).subspan(kHeader, kHeader)));
+  EXPECT_EQ(entries[1].why, "\"SPAM KING\" in From Field");
+  EXPECT_EQ(entries[2].why, "\"CASINO\" in Message Text");
+  EXPECT_EQ(entries[3].baseNumber, 2u);
+  // On disk the log holds no control byte but the TABs between fields and the CR LF ends.
+  for (std::uint8_t byte : readFile(kDeletionLogName)) {
+    EXPECT_TRUE(byte >= 0x20 || byte == '\t' || byte == '\r' || byte == '\n') << int(byte);
+    EXPECT_NE(byte, 0x7F);
+  }
+
+  const auto log = readFile(kDeletionLogName);
+  RunResult undoing = run({"--undelete"});
+  EXPECT_EQ(undoing.exitCode, 0);
+  EXPECT_EQ(headers("GENERAL"), general);
+  EXPECT_EQ(headers("LOCAL"), local);
+  EXPECT_EQ(readFile(kDeletionLogName), log);  // an undelete writes nothing there
+  EXPECT_FALSE(fs::exists("ERRORS.LOG"));
+  const std::vector<std::string> lines = outputLines(undoing);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0],
+            "DELETED.LOG line 1: base #1 General\\tChat message #2 (From JOE\\tBLOGGS, Subject "
+            "\"CASINO\\tnight\\x1B]0;x\\x07 \xC2\xA2\"): restored");
+  EXPECT_EQ(lines[3],
+            "DELETED.LOG line 4: base #2 Local message #1 (From CARL, Subject "
+            "\"casino\"): restored");
+  EXPECT_EQ(lines[4], "Undelete: 4 lines, 4 restored, 0 already not deleted, 0 not restored.");
+  EXPECT_EQ(lines[5] + "\n", kReminder);
+
+  // Again: nothing is deleted any more, which is no failure.
+  RunResult again = run({"--undelete"});
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_NE(again.standardOutput.find("line 2: base #1 General\\tChat message #3 (From SPAM KING, "
+                                      "Subject \"deals\"): already not deleted\n"),
+            std::string::npos);
+  EXPECT_NE(again.standardOutput.find(
+                "Undelete: 4 lines, 0 restored, 4 already not deleted, 0 not restored.\n"),
+            std::string::npos);
+  EXPECT_EQ(headers("GENERAL"), general);
+}
+
+TEST_F(UndeleteTest, ABareUndeleteRestoresTheLatestRunOnly) {
+  ASSERT_EQ(run().exitCode, 0);  // casino and spam king: four deletions
+  const auto afterFirst = headers("GENERAL");
+  configure({"ok"});
+  clock.second = 40;  // a later run
+  ASSERT_EQ(run().exitCode, 0);
+  EXPECT_EQ(headerStatuses(header("LOCAL")), (std::vector<int>{1, 1}));
+  ASSERT_EQ(journalEntries().size(), 5u);
+  EXPECT_EQ(journalEntries().back().run, "1999-03-07 03:00:40 pid 0");
+
+  RunResult r = run({"--undelete"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(outputLines(r).at(0),
+            "DELETED.LOG line 5: base #2 Local message #2 (From DEE, "
+            "Subject \"ok\"): restored");
+  EXPECT_EQ(outputLines(r).at(1),
+            "Undelete: 1 line, 1 restored, 0 already not deleted, 0 not restored.");
+  EXPECT_EQ(headerStatuses(header("LOCAL")), (std::vector<int>{1, 0}));
+  EXPECT_EQ(headers("GENERAL"), afterFirst);
+
+  // A copy holding the lines wanted back restores every line it has, whatever the run.
+  const std::string log(journalText());
+  writeFile("wanted.log", log.substr(0, log.find("\r\n") + 2));
+  RunResult wanted = run({"--undelete", "wanted.log"});
+  EXPECT_EQ(wanted.exitCode, 0);
+  EXPECT_EQ(headerStatuses(header("GENERAL")), (std::vector<int>{0, 0x80, 1, 1}));
+}
+
+TEST_F(UndeleteTest, AfterAPackOrAnEditTheRecordIsLeftAloneAndTheExitCodeIs10) {
+  ASSERT_EQ(run().exitCode, 0);  // GENERAL #2, #3, #4 and LOCAL #1 deleted
+  // The board packs GENERAL: the deleted records go, a new message follows the one kept.
+  writeBaseFiles(dir / "board" / "msgs", "GENERAL.hdr", "GENERAL.dat",
+                 {message("Ann", "All", "hello"), message("Eve", "All", "new one")});
+  // In LOCAL the deleted record is edited so that the sum of its bytes stays the same.
+  auto local = headers("LOCAL");
+  local[layout::header::kSubjectOffset + 1]++;
+  local[layout::header::kSubjectOffset + 2]--;
+  writeFile(header("LOCAL"), local);
+  const auto general = headers("GENERAL");
+
+  RunResult r = run({"--undelete"});
+  EXPECT_EQ(r.exitCode, 10);
+  EXPECT_EQ(outputLines(r),
+            (std::vector<std::string>{
+                "DELETED.LOG line 1: base #1 General\\tChat message #2 (From JOE\\tBLOGGS, "
+                "Subject \"CASINO\\tnight\\x1B]0;x\\x07 \xC2\xA2\"): changed since it was "
+                "deleted (packed or edited), left alone",
+                "DELETED.LOG line 2: base #1 General\\tChat message #3 (From SPAM KING, Subject "
+                "\"deals\"): record gone (the file is shorter), left alone",
+                "DELETED.LOG line 3: base #1 General\\tChat message #4 (From BOB, Subject "
+                "\"lunch\"): record gone (the file is shorter), left alone",
+                "DELETED.LOG line 4: base #2 Local message #1 (From CARL, Subject \"casino\"): "
+                "changed since it was deleted (packed or edited), left alone",
+                "Undelete: 4 lines, 0 restored, 0 already not deleted, 4 not restored.",
+                kReminder.substr(0, kReminder.size() - 1)}));
+  EXPECT_EQ(headers("GENERAL"), general);
+  EXPECT_EQ(headers("LOCAL"), local);
+  EXPECT_FALSE(fs::exists("ERRORS.LOG"));
+}
+
+TEST_F(UndeleteTest, ADryRunSaysWhatItWouldRestoreAndWritesNothing) {
+  ASSERT_EQ(run().exitCode, 0);
+  const auto general = headers("GENERAL");
+  RunResult r = run({"--undelete", "--dry-run"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.standardOutput.find("line 1: base #1 General\\tChat message #2 (From JOE\\tBLOGGS, "),
+            std::string::npos);
+  EXPECT_NE(r.standardOutput.find("): would be restored\n"), std::string::npos);
+  EXPECT_NE(r.standardOutput.find("Undelete (dry run): 4 lines, 4 would be restored, 0 already "
+                                  "not deleted, 0 not restored; nothing was changed.\n"),
+            std::string::npos);
+  EXPECT_EQ(headers("GENERAL"), general);
+}
+
+TEST_F(UndeleteTest, AMessageTheBoardDeletedMeanwhileGetsNoLine) {
+  writeConfiguration(
+      "postsift.cfg",
+      {.boardDirectory = directoryOf(dir / "board"), .actionMode = "ask", .users = {"spam king"}});
+  // While the prompt waits, the board deletes the message itself.
+  keyboard.beforeKey = [this] {
+    auto bytes = headers("GENERAL");
+    bytes[2 * kHeader + kStatus] |= 1;
+    writeFile(header("GENERAL"), bytes);
+  };
+  keyboard.keys = {'y'};
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.prompts.size(), 1u);
+  EXPECT_TRUE(r.deletionReports.empty());
+  EXPECT_EQ(headerStatuses(header("GENERAL")), (std::vector<int>{0, 0x80, 1, 0}));
+  EXPECT_TRUE(fs::exists(kDeletionLogName));
+  EXPECT_TRUE(journalEntries().empty());
+}
+
+TEST_F(UndeleteTest, TheJournalsOwnForms) {
+  ASSERT_EQ(run().exitCode, 0);
+  const std::string log = journalText();
+  const auto deleted = headers("GENERAL");
+  std::string lfOnly;
+  for (char c : log)
+    if (c != '\r') lfOnly += c;
+  const std::string firstLine = log.substr(0, log.find("\r\n"));
+  std::string utf16 = "\xFF\xFE";
+  for (char c : firstLine) utf16 += std::string{c, '\0'};
+  struct Case {
+    const char* name;
+    std::string text;
+    int exitCode;
+    std::string output;  // found in standard output
+    std::string error;   // the first line of standard error, or empty
+  } cases[] = {
+      {"LF only, a byte order mark and blank lines", "\xEF\xBB\xBF\r\n" + lfOnly + "\n\n", 0,
+       "Undelete: 4 lines, 4 restored, 0 already not deleted, 0 not restored.", ""},
+      {"a line not understood among good ones",
+       "not a line\r\n" + firstLine + "\r\n" + std::string(20000, 'x') + "\r\n", 10,
+       "wanted.log line 1: line not understood (1 fields, not 13)\n"
+       "wanted.log line 2: base #1 General\\tChat message #2 (From JOE\\tBLOGGS, Subject "
+       "\"CASINO\\tnight\\x1B]0;x\\x07 \xC2\xA2\"): restored\n"
+       "wanted.log line 3: line not understood (longer than 16384 bytes)\n"
+       "Undelete: 3 lines, 1 restored, 0 already not deleted, 2 not restored.\n",
+       ""},
+      {"UTF-16", utf16, 10, "",
+       "postsift: wanted.log is UTF-16 text; nothing was restored. Save it as UTF-8 and run "
+       "again."},
+      {"empty", "", 0, "wanted.log lists no deletion; nothing to restore.\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(header("GENERAL"), deleted);
+    writeFile("wanted.log", c.text);
+    RunResult r = run({"--undelete", "wanted.log"});
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_NE(r.standardOutput.find(c.output), std::string::npos) << r.standardOutput;
+    EXPECT_EQ(r.diagnostics.empty() ? "" : r.diagnostics[0], c.error);
+    if (c.exitCode == 10 && c.output.empty()) {
+      EXPECT_EQ(headers("GENERAL"), deleted);
+    }
+  }
+  // A journal that is not there is a file not found, said where.
+  RunResult missing = run({"--undelete", "nothing.log"});
+  EXPECT_EQ(missing.exitCode, 2);
+  ASSERT_EQ(missing.diagnostics.size(), 1u);
+  EXPECT_TRUE(missing.diagnostics[0].starts_with("postsift: cannot open nothing.log: "))
+      << missing.diagnostics[0];
+  EXPECT_FALSE(fs::exists("ERRORS.LOG"));
+}
+
+TEST_F(UndeleteTest, ARunThatCannotWriteItsJournalDeletesNothing) {
+  const auto general = headers("GENERAL");
+  // Root writes where file modes say no; a directory stops everyone.
+  fs::create_directory(kDeletionLogName);
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 5);
+  EXPECT_FALSE(r.row(7).starts_with("Searching")) << "the walk never began";
+  EXPECT_EQ(
+      maskedAddress(errorLogText()),
+      logLines(errorEntryLines(5, "DOS ERROR :File Access Denied")) + kEntrySeparator + "\r\n");
+  ASSERT_EQ(r.diagnostics.size(), 1u);
+  EXPECT_TRUE(r.diagnostics[0].starts_with("postsift: cannot open DELETED.LOG: "))
+      << r.diagnostics[0];
+  EXPECT_EQ(headers("GENERAL"), general);
+  // A dry run writes no journal, so it is not hindered.
+  EXPECT_EQ(run({"--dry-run"}).exitCode, 0);
+  fs::remove(kDeletionLogName);
+  fs::remove("ERRORS.LOG");
+
+  // The first line that cannot be forced to disk, or the second that cannot be written: the
+  // run ends with that error and the message of the line is not deleted (the first deletion,
+  // made with its line, stays).
+  const struct {
+    const char* verb;
+    std::vector<int> statuses;
+  } failures[] = {{"flush", {0, 0x80, 0, 0}}, {"write", {0, 0x81, 0, 0}}};
+  for (const auto& [verb, statuses] : failures) {
+    SCOPED_TRACE(verb);
+    bool failedThere = false;
+    for (long k = 1; k < 200 && !failedThere; ++k) {
+      writeFile(header("GENERAL"), general);
+      fs::remove(kDeletionLogName);
+      fs::remove("ERRORS.LOG");
+      const RunResult o = run({}, {.operation = k, .cause = 101});
+      const bool journalFailure =
+          !o.diagnostics.empty() && o.diagnostics.back().starts_with(
+                                        std::string("postsift: cannot ") + verb + " DELETED.LOG");
+      if (!journalFailure || journalEntries().size() != 1) continue;
+      failedThere = true;
+      EXPECT_EQ(o.exitCode, 101);
+      EXPECT_EQ(headerStatuses(header("GENERAL")), statuses);
+      EXPECT_EQ(
+          maskedAddress(errorLogText()),
+          logLines(errorEntryLines(101, "I/O ERROR :Disk Write Error")) + kEntrySeparator + "\r\n");
+    }
+    EXPECT_TRUE(failedThere);
+  }
+}
+
+}  // namespace
+}  // namespace postsift::testing

@@ -1,0 +1,50 @@
+// DELETED.LOG as a test reads it: every line parsed back, each one required to be whole.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bbs/deletion_log.h"
+#include "board_plan/board_plan.h"
+
+namespace postsift::testing {
+
+// The entries of `file` in order; none when it is missing. A line that is not one the run
+// writes, or is not ended by CR LF, fails the test.
+inline std::vector<DeletionEntry> journalEntries(
+    const std::filesystem::path& file = kDeletionLogName) {
+  std::vector<DeletionEntry> entries;
+  if (!std::filesystem::exists(file)) return entries;
+  const std::vector<std::uint8_t> bytes = readFile(file);
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  while (!text.empty()) {
+    const std::size_t end = text.find("\r\n");
+    if (end == std::string_view::npos) {
+      ADD_FAILURE() << "a line without its CR LF: " << text;
+      break;
+    }
+    std::string problem;
+    if (auto entry = parseDeletionLine(text.substr(0, end), &problem)) {
+      entries.push_back(std::move(*entry));
+    } else {
+      ADD_FAILURE() << problem << ": " << text.substr(0, end);
+    }
+    text.remove_prefix(end + 2);
+  }
+  return entries;
+}
+
+// Each entry's header file name (the last part of its host path) and record index.
+inline std::vector<std::pair<std::string, std::uint64_t>> journalPlaces(
+    const std::filesystem::path& file = kDeletionLogName) {
+  std::vector<std::pair<std::string, std::uint64_t>> places;
+  for (const DeletionEntry& e : journalEntries(file)) {
+    places.emplace_back(std::filesystem::path(e.hostPath).filename().string(), e.recordIndex);
+  }
+  return places;
+}
+
+}  // namespace postsift::testing
