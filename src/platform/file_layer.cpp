@@ -85,6 +85,11 @@ namespace {
 // files can be closed at its end the way a process end closes them.
 std::map<os::FileHandle, std::function<void()>> openHandles;
 
+// Where the host finds the file `name`, in its own text.
+std::string hostPathOf(const FileName& name) {
+  return os::hostPathOf(GivenPath(name.given, name.givenOrigin));
+}
+
 // The failure of `operation` on the file `name` with the host's `cause`; where the host gave no
 // place, the file's own, and where it gave no words, those of the error number.
 FileStatus failed(FileOperation operation, const FileName& name, os::Result cause) {
@@ -97,7 +102,7 @@ FileStatus failed(FileOperation operation, const FileName& name, os::Result caus
   failure.hostPlace = std::move(cause.hostPlace);
   if (failure.hostPlace.empty()) failure.hostPlace = name.host;
   if (failure.hostPlace.empty() && !name.given.empty())
-    failure.hostPlace = os::fileSystem().hostPlaceOf(name.given);
+    failure.hostPlace = os::fileSystem().hostPlaceOf(hostPathOf(name));
   failure.reason = cause.reason.empty() ? reasonForCode(cause.status) : std::move(cause.reason);
   return status;
 }
@@ -121,7 +126,7 @@ FileStatus outcome(FileOperation operation, const FileName& name, os::Result res
 FileStatus openHandle(FileOperation operation, FileName& name, os::OpenMode mode,
                       os::Creation creation, std::intptr_t& handle, std::function<void()> forget) {
   os::FileHandle file = os::kNoFile;
-  os::Result result = os::fileSystem().openFile(name.given, mode, creation, file);
+  os::Result result = os::fileSystem().openFile(hostPathOf(name), mode, creation, file);
   if (!result.ok()) {
     FileStatus status = failed(operation, name, std::move(result));
     name.openRefusal = status.failure.reason;

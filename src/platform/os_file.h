@@ -1,10 +1,10 @@
 // The host system's files as the file layer uses them, one implementation per host: open with
 // the access and sharing of the DOS open call, positioned reads and writes, size, truncation,
-// close, and the names in a directory. Paths are the board's own: code page 437 bytes, with
-// backslashes and drive letters; each host finds them its own way. Every call that can fail
-// returns a Result: the DOS error number of its outcome, taken from the real cause, with the
-// system's words for a failure and where on the host it stopped, so that whoever reports the
-// failure has its cause in hand and asks nothing later.
+// close, and the names in a directory. Paths are in the host's own text (hostPathOf), with
+// backslashes and drive letters as the board writes them; each host finds them its own way.
+// Every call that can fail returns a Result: the DOS error number of its outcome, taken from
+// the real cause, with the system's words for a failure and where on the host it stopped, so
+// that whoever reports the failure has its cause in hand and asks nothing later.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +37,11 @@ struct [[nodiscard]] Result {
   }
   friend bool operator==(const Result& result, IoStatus status) { return result.status == status; }
 };
+
+// The path that the calls below take for `path` as it was given: its bytes where the host's
+// names are bytes (POSIX); UTF-8 where they are Unicode (Windows), so that a path the board
+// stores (code page 437) becomes its characters and the host's own paths stay as they are.
+std::string hostPathOf(GivenPath path);
 
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle kNoFile = -1;

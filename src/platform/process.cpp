@@ -60,6 +60,8 @@ void raiseRunTimeError(int code, std::source_location where) {
 }
 
 void raiseFileError(const FileStatus& status, std::source_location where) {
+  // A break that came during the operation (it ended a wait) is what ends the run.
+  checkBreak();
   throw ProgramEnd{status.code, placeOf(where), status.failure};
 }
 

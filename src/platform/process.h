@@ -36,7 +36,8 @@ ErrorAddress placeOf(const std::source_location& where);
 // Ends the program at once with `code`, no run-time error pending.
 [[noreturn]] void haltProcess(int code);
 // Ends the program at once with run-time error `status.code`, the outcome of a failed file
-// operation; the end of the run then names that failure on standard error.
+// operation; the end of the run then names that failure on standard error. A break requested
+// meanwhile ends it as the break instead.
 [[noreturn]] void raiseFileError(const FileStatus& status,
                                  std::source_location where = std::source_location::current());
 // Ends the program with the failure's number when `status` is a failure.

@@ -34,6 +34,12 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // A value quoted in a refusal is cut to this many characters.
 constexpr std::size_t kMostShownOfAValue = 40;
 
+// A host path (UTF-8) as the console shows it: in code page 437 where it has every character,
+// else as its bytes.
+std::string onScreen(const std::string& hostPath) {
+  return utf8ToCp437(hostPath).value_or(hostPath);
+}
+
 // The configuration file as read, before its lines are taken one by one.
 struct ConfigText {
   std::string fileName;            // as the user gave it
@@ -132,7 +138,7 @@ platform::DiagnosticLine quotedForReport(const ConfigText& text, std::string_vie
                            std::string_view shownProblem,
                            const platform::DiagnosticLine& reportedProblem) {
   const std::string line = lineNumber == 0 ? "" : " line " + std::to_string(lineNumber);
-  showConfigurationRefusal(text.fileName + line + ": ", shownProblem);
+  showConfigurationRefusal(onScreen(text.fileName) + line + ": ", shownProblem);
   platform::reportDiagnostic(platform::DiagnosticLine("postsift: ")
                                  .host(text.fileName)
                                  .program(line + ": ")
@@ -244,7 +250,7 @@ std::optional<std::uint8_t> parseCount(std::string_view text) {
 void loadConfiguration() {
   const std::string& argument = commandOptions.configPath;
   showReadingLine(argument.empty() ? std::string_view("POSTSIFT.CFG")
-                                   : upcaseText(argument).view());
+                                   : upcaseText(onScreen(argument)).view());
   platform::waitMilliseconds(1000);
 
   ConfigText text;

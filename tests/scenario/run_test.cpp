@@ -120,6 +120,30 @@ TEST_F(RunTest, LongArgumentIsOpenedWholeAndShownCutTo80) {
   EXPECT_FALSE(fs::exists("ERRORS.LOG"));
 }
 
+TEST_F(RunTest, AnArgumentInUtf8IsShownInCodePage437WhereItCanBe) {
+  const struct {
+    std::string argument;
+    std::string reading;  // the cells of the reading line and of the refusal
+    std::string refusal;
+  } cases[] = {
+      {"gr\xC3\xBCn.cfg", "GR\x81N.CFG", "gr\x81n.cfg"},
+      {"\xC5\x81ukasz.cfg", "\xC5\x81UKASZ.CFG", "\xC5\x81ukasz.cfg"},  // no such letter: bytes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    // The name in UTF-8 on either host, as the argument gives it.
+    writeConfiguration(std::u8string(c.argument.begin(), c.argument.end()), {.fieldMode = "BTOH"});
+    std::string reading;
+    clock.onWait = [&](unsigned) {
+      if (clock.waits.size() == 1) reading = currentEnvironmentScreen().trimmedRow(7);
+    };
+    RunResult r = run({c.argument});
+    EXPECT_EQ(r.exitCode, 106);
+    EXPECT_EQ(reading, "Reading " + c.reading + "...");
+    EXPECT_EQ(r.screen.rowText(9).rfind(c.refusal + " line 2: ", 0), 0u) << r.screen.rowText(9);
+  }
+}
+
 TEST_F(RunTest, BreakDuringTheFirstWaitEndsWith255AndATerminationEntry) {
   writeEmptyBoard();
   clock.onWait = [this](unsigned) {

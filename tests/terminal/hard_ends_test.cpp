@@ -6,11 +6,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -232,6 +235,103 @@ TEST_F(HardEndsTest, ABreakWhileNobodyReadsTheTranscriptEndsTheRunWithin255AndIt
   EXPECT_NE(errorLog().find("Program Termination\r\n" + exitReason(255) + "\r\n"),
             std::string::npos)
       << errorLog();
+}
+
+// A dry run's outcome: its exit code, transcript and ERRORS.LOG.
+struct Outcome {
+  int exitCode = -1;
+  std::string transcript;
+  std::string errorLog;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+void PrintTo(const Outcome& outcome, std::ostream* out) {
+  *out << "exit " << outcome.exitCode << "\n" << outcome.transcript << outcome.errorLog;
+}
+
+class SpecialFileTest : public HardEndsTest {
+ protected:
+  void SetUp() override {
+    HardEndsTest::SetUp();
+    // One message, whose text file is opened once: a FIFO has nothing more for a second open.
+    writeBoardOf(1, "AUTO");
+    // Found in the text, so that every file of the board is read.
+    writeConfiguration(
+        dir / "postsift.cfg",
+        {.boardDirectory = directoryOf(dir / "board"), .actionMode = "AUTO", .words = {"hello"}});
+  }
+
+  Outcome dryRun() {
+    fs::remove(dir / "ERRORS.LOG");
+    Pipe output;
+    Spawned run(dir, {"--dry-run"}, {devNull, output.ends[1], devNull});
+    output.closeWriter();
+    Outcome outcome;
+    outcome.exitCode = run.wait(10s);
+    outcome.transcript = output.readAll();
+    if (fs::exists(dir / "ERRORS.LOG")) outcome.errorLog = errorLog();
+    return outcome;
+  }
+};
+
+// Where a FIFO may stand instead of a file: each file the run reads.
+const char* const kReadPlaces[] = {"postsift.cfg", "board/renegade.dat", "board/data/mbases.dat",
+                                   "board/msgs/GENERAL.hdr", "board/msgs/GENERAL.dat"};
+
+TEST_F(SpecialFileTest, AFifoWithoutAWriterIsAnEmptyFileAndOneWithAWriterIsReadToItsEnd) {
+  for (const char* place : kReadPlaces) {
+    SCOPED_TRACE(place);
+    const fs::path file = dir / place;
+    const std::vector<std::uint8_t> bytes = readFile(file);
+    const Outcome asFile = dryRun();
+    writeFile(file, std::vector<std::uint8_t>{});
+    const Outcome asEmptyFile = dryRun();
+
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    EXPECT_EQ(dryRun(), asEmptyFile);
+    // A writer that is there before the program opens the FIFO, and then writes it all.
+    std::thread writer([&] {
+      const int fd = ::open(file.c_str(), O_WRONLY);
+      if (fd < 0) return;
+      [[maybe_unused]] const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+      ::close(fd);
+    });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(dryRun(), asFile);
+    // A writer still waiting for its reader is let go.
+    const int reader = ::open(file.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    ::close(reader);
+    fs::remove(file);
+    writeFile(file, bytes);
+  }
+}
+
+TEST_F(SpecialFileTest, ABreakWhileAFifoIsAwaitedEndsTheRunAt255) {
+  for (const char* place : kReadPlaces) {
+    SCOPED_TRACE(place);
+    const fs::path file = dir / place;
+    const std::vector<std::uint8_t> bytes = readFile(file);
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    // A writer that never writes: the program waits for its first byte.
+    const int writer = ::open(file.c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    fs::remove(dir / "ERRORS.LOG");
+    Pipe output;
+    Spawned run(dir, {"--dry-run"}, {devNull, output.ends[1], devNull});
+    output.closeWriter();
+    std::this_thread::sleep_for(300ms);
+    ::kill(run.pid(), SIGTERM);
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(run.wait(5s), 255);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
+    EXPECT_NE(output.readAll().find("End of run: broken off"), std::string::npos);
+    EXPECT_NE(errorLog().find("Program Termination\r\n"), std::string::npos) << errorLog();
+    ::close(writer);
+    fs::remove(file);
+    writeFile(file, bytes);
+  }
 }
 
 }  // namespace

@@ -213,12 +213,11 @@ TEST_P(BreakTest, DuringTheFirstWaitEndsWith255AndATerminationEntryAndRestoresTh
   ASSERT_EQ(run.finish(), 255) << run.errors();
   const EmulatedTerminal& t = run.terminal();
   // Noticed at the next console write, the board's reading line, at column 1 of row 7; or, when
-  // a Ctrl-C reaches the program through the terminal only once the wait is over, as soon as
-  // that line is shown, after it.
+  // the signal is taken only once the wait is over, at the configuration's open, right after
+  // the line that names it.
   const std::string row7 = t.rowText(7);
   EXPECT_TRUE(row7.starts_with(date + "T.CFG") || row7.starts_with(dateLine()) ||
-              row7.starts_with(date + "CFG") ||
-              (GetParam().signal == 0 && row7.starts_with("Reading POSTSIFT.CFG..." + date)))
+              row7.starts_with(date + "CFG") || row7.starts_with("Reading POSTSIFT.CFG..." + date))
       << row7;
   EXPECT_EQ(t.rowText(8), "Program Termination");
   EXPECT_EQ(t.rowText(9), "255");

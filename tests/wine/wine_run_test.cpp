@@ -220,6 +220,26 @@ TEST_F(WineRunTest, BytesThatWouldActOnTheTerminalReachStandardErrorEscapedAlike
       << windows.errors;
 }
 
+TEST_F(WineRunTest, AConfigurationPathOutsideCodePage437IsFoundAlike) {
+  placeBoard("PSPATH", [](const fs::path& root) { writeGeneratedBoard(root, "PSPATH"); });
+  const std::string folder = "\xC5\x81ukasz";  // Łukasz: no such letter in code page 437
+  for (const fs::path& run : {dir, windowsDir()}) {
+    fs::create_directory(run / folder);
+    writeFile(run / folder / "postsift.cfg", configText(generatedConfiguration("PSPATH", "auto")));
+  }
+  const std::string argument = folder + "\\postsift.cfg";
+  std::vector<std::string> environment = Wine::environment();
+  environment.push_back("LC_ALL=C.UTF-8");  // the arguments reach wine as UTF-8
+  const Finished linux = Started({POSTSIFT_BINARY, argument}, dir, "").wait();
+  const Finished windows =
+      Started(Wine::command({POSTSIFT_WINDOWS_EXE, argument}), windowsDir(), "", environment)
+          .wait();
+  EXPECT_EQ(linux.exitCode, 0) << linux.errors;
+  EXPECT_EQ(windows.exitCode, 0) << windows.errors;
+  EXPECT_EQ(windows.output, linux.output);
+  EXPECT_TRUE(snapshot(windowsBoard()) == snapshot(linuxBoard()));
+}
+
 // ---- the console ----
 
 platform::Date today() {

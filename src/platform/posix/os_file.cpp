@@ -13,6 +13,8 @@
 #include <ctime>
 
 #include "platform/posix/dos_path.h"
+#include "platform/posix/stream_file.h"
+#include "platform/process.h"
 
 namespace postsift::platform::os {
 
@@ -51,7 +53,8 @@ IoStatus openFailureCode(int error, const std::string& path) {
 }
 
 int openFlags(OpenMode mode, Creation creation) {
-  int flags = O_CLOEXEC;
+  // A FIFO opens at once, writer or none, and no terminal becomes ours.
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   switch (mode.access) {
     case Access::kRead:
       flags |= O_RDONLY;
@@ -66,6 +69,16 @@ int openFlags(OpenMode mode, Creation creation) {
   if (creation == Creation::kCreateEmpty) flags |= O_CREAT | O_TRUNC;
   if (creation == Creation::kOpenOrCreate) flags |= O_CREAT;
   return flags;
+}
+
+// A stream's failure: its system error, or that it went on past the most held of one.
+Result streamFailure(int error) {
+  if (error == posix::kStreamTooLong) {
+    return Result::failure(dosError::kReadFault, "a pipe or device that goes on past " +
+                                                     std::to_string(posix::kMostStreamBytes >> 20) +
+                                                     " MiB");
+  }
+  return Result::failure(dosError::kReadFault, std::strerror(error));
 }
 
 IoStatus writeFailureCode(int error) {
@@ -107,17 +120,30 @@ Result openFile(std::string_view path, OpenMode mode, Creation creation, FileHan
     }
     found = posix::absoluteHostPath(host.path);
   }
-  // Opened for writing, a directory has already failed (EISDIR).
+  // What was opened. Opened for writing, a directory has already failed (EISDIR).
   struct stat info {};
-  if (mode.access == Access::kRead && (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     ::close(fd);
     return Result::failure(dosError::kAccessDenied, std::strerror(EISDIR), found);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    // A pipe that we would both write and read never ends, and takes no write in place.
+    if (mode.access != Access::kRead && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
+      ::close(fd);
+      return Result::failure(dosError::kAccessDenied,
+                             "a pipe, not a file that can be changed in place", found);
+    }
+    // Reads wait for what comes (a device, a FIFO's writer); a break ends the wait. A pipe has
+    // no positions: it is read as a stream.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) posix::holdAsStream(fd);
   }
   file = fd;
   return Result{dosError::kNone, {}, found};
 }
 
 Result closeFile(FileHandle file) {
+  posix::forgetStream(static_cast<int>(file));
   if (::close(static_cast<int>(file)) != 0 && errno != EINTR) {
     const int error = errno;
     return systemFailure(error == EBADF ? dosError::kBadHandle : dosError::kWriteError, error);
@@ -128,11 +154,16 @@ Result closeFile(FileHandle file) {
 Result readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
               std::size_t& got) {
   got = 0;
+  if (posix::isStream(static_cast<int>(file))) {
+    const int error = posix::streamReadAt(static_cast<int>(file), offset, buffer, bytes, got);
+    if (error == 0) return {};
+    return streamFailure(error);
+  }
   auto* out = static_cast<char*>(buffer);
   while (got < bytes) {
     const ssize_t part =
         ::pread(static_cast<int>(file), out + got, bytes - got, static_cast<off_t>(offset + got));
-    if (part < 0 && errno == EINTR) continue;
+    if (part < 0 && errno == EINTR && !breakRequested()) continue;
     if (part < 0) {
       const int error = errno;
       return systemFailure(error == EBADF ? dosError::kBadHandle : dosError::kReadPastEnd, error);
@@ -149,7 +180,7 @@ Result writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std::s
   while (put < bytes) {
     const ssize_t part =
         ::pwrite(static_cast<int>(file), in + put, bytes - put, static_cast<off_t>(offset + put));
-    if (part < 0 && errno == EINTR) continue;
+    if (part < 0 && errno == EINTR && !breakRequested()) continue;
     if (part < 0) {
       const int error = errno;
       return systemFailure(writeFailureCode(error), error);
@@ -161,6 +192,11 @@ Result writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std::s
 }
 
 Result fileSize(FileHandle file, std::uint64_t& bytes) {
+  if (posix::isStream(static_cast<int>(file))) {
+    const int error = posix::streamSize(static_cast<int>(file), bytes);
+    if (error == 0) return {};
+    return streamFailure(error);
+  }
   struct stat info {};
   if (::fstat(static_cast<int>(file), &info) != 0)
     return systemFailure(dosError::kBadHandle, errno);
@@ -302,6 +338,10 @@ bool entryExists(std::string_view path) {
   const posix::ResolvedPath host = posix::resolveDosPath(path);
   struct stat info {};
   return host.status == dosError::kNone && ::lstat(host.path.c_str(), &info) == 0;
+}
+
+std::string hostPathOf(GivenPath path) {
+  return std::string(path.bytes);
 }
 
 std::string hostPlaceOf(std::string_view path) {

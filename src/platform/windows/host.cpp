@@ -25,13 +25,13 @@ bool isConsole(HANDLE handle) {
 }
 
 // The arguments as Windows programs take them (quotes around a path with blanks), from the
-// UTF-16 command line and as code page 437 bytes, the way the board writes its paths.
+// UTF-16 command line, in UTF-8 like every host text: a path keeps every character.
 std::vector<std::string> windowsArguments() {
   int count = 0;
   LPWSTR* words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   std::vector<std::string> arguments;
   for (int i = 1; words != nullptr && i < count; ++i) {
-    arguments.push_back(windows::cp437FromWide(words[i]));
+    arguments.push_back(windows::utf8FromWide(words[i]));
   }
   if (words != nullptr) ::LocalFree(words);
   return arguments;

@@ -86,7 +86,7 @@ OVERLAPPED wholeFile() {
 
 Result openFile(std::string_view path, OpenMode mode, Creation creation, FileHandle& file) {
   file = kNoFile;
-  const std::wstring name = windows::wideFromCp437(path);
+  const std::wstring name = windows::wideFromUtf8(path);
   if (name.empty()) return Result::failure(dosError::kFileNotFound);
   HANDLE handle =
       ::CreateFileW(name.c_str(), desiredAccess(mode.access), shareMode(mode.sharing), nullptr,
@@ -264,12 +264,18 @@ Result unlockFile(FileHandle file) {
 }
 
 bool entryExists(std::string_view path) {
-  const std::wstring name = windows::wideFromCp437(path);
+  const std::wstring name = windows::wideFromUtf8(path);
   return !name.empty() && ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::string hostPathOf(GivenPath path) {
+  if (path.origin == TextOrigin::kCp437)
+    return windows::utf8FromWide(windows::wideFromCp437(path.bytes));
+  return std::string(path.bytes);
+}
+
 std::string hostPlaceOf(std::string_view path) {
-  const std::wstring name = windows::wideFromCp437(path);
+  const std::wstring name = windows::wideFromUtf8(path);
   if (name.empty()) return std::string(path);
   std::wstring full(MAX_PATH, L'\0');
   for (;;) {
@@ -286,7 +292,7 @@ std::string hostPlaceOf(std::string_view path) {
 
 Result listDirectory(std::string_view directory, std::vector<std::string>& names) {
   names.clear();
-  std::wstring pattern = windows::wideFromCp437(directory);
+  std::wstring pattern = windows::wideFromUtf8(directory);
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' &&
       pattern.back() != L':') {
     pattern += L'\\';

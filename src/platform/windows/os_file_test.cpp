@@ -101,21 +101,36 @@ TEST(DosErrorOf, TheRealCause) {
   for (const Case& c : cases) EXPECT_EQ(windows::dosErrorOf(c.error, 77), c.status) << c.error;
 }
 
-TEST_F(WindowsFileTest, NamesAreCodePage437NotTheAnsiCodePage) {
+TEST_F(WindowsFileTest, NamesTheBoardStoresAreCodePage437NotTheAnsiCodePage) {
   // "J\x94RG" is JÖRG in code page 437 (in Windows-1252 it would be JöRG's neighbour, a quote).
+  const auto stored = [this](const std::string& name) {
+    return hostPathOf(GivenPath(path(name), TextOrigin::kCp437));
+  };
   FileHandle file = kNoFile;
-  ASSERT_EQ(openFile(path("J\x99RG.DAT"), *decodeOpenMode(66), Creation::kCreateEmpty, file),
+  ASSERT_EQ(openFile(stored("J\x99RG.DAT"), *decodeOpenMode(66), Creation::kCreateEmpty, file),
             dosError::kNone);
   ASSERT_EQ(closeFile(file), dosError::kNone);
   EXPECT_TRUE(fs::exists(dir_ / L"J\u00d6RG.DAT"));
   // The file system's own look-up ignores case, beyond ASCII too.
-  EXPECT_TRUE(entryExists(path("j\x94rg.dat")));
+  EXPECT_TRUE(entryExists(stored("j\x94rg.dat")));
 
   std::ofstream(dir_ / L"\u540d\u2591.txt") << "x";  // a character code page 437 lacks
   std::vector<std::string> names;
   ASSERT_EQ(listDirectory(dir_.string(), names), dosError::kNone);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"?\xB0.txt", "J\x99RG.DAT"}));
+}
+
+TEST_F(WindowsFileTest, AHostPathKeepsEveryCharacter) {
+  // A folder whose name code page 437 cannot write, as the command line gives it (UTF-8).
+  fs::create_directory(dir_ / L"\u0141ukasz");
+  std::ofstream(dir_ / L"\u0141ukasz" / L"postsift.cfg") << "x";
+  const std::string given = path("\xC5\x81ukasz\\postsift.cfg");
+  TextFile file;
+  EXPECT_EQ(file.openRead(given), dosError::kNone);
+  EXPECT_EQ(file.close(), dosError::kNone);
+  // Where it is, for a failure line, is UTF-8 too.
+  EXPECT_EQ(hostPlaceOf(hostPathOf(given)), given);
 }
 
 TEST(WideText, EveryByteTurnsIntoItsCharacterAndBack) {
@@ -130,6 +145,25 @@ TEST(WideText, EveryByteTurnsIntoItsCharacterAndBack) {
   }
   EXPECT_EQ(windows::wideFromCp437("C:\\BBS\\\x8E"), L"C:\\BBS\\\u00c4");
   EXPECT_EQ(windows::cp437FromWide(L"\u20ac\U0001F600x"), "??x");
+}
+
+TEST(WideText, Utf8AndUtf16) {
+  const struct {
+    std::string utf8;
+    std::wstring wide;
+  } both[] = {
+      {"C:\\\xC5\x81ukasz\\", L"C:\\\u0141ukasz\\"},
+      {"\xF0\x9F\x98\x80", L"\U0001F600"},  // a pair of surrogates
+      {"\x1B\xC2\x9B", L"\x1B\x9B"},
+  };
+  for (const auto& c : both) {
+    EXPECT_EQ(windows::wideFromUtf8(c.utf8), c.wide) << c.utf8;
+    EXPECT_EQ(windows::utf8FromWide(c.wide), c.utf8) << c.utf8;
+  }
+  // What is not well-formed becomes U+FFFD.
+  EXPECT_EQ(windows::wideFromUtf8("a\xFF\xC3"), L"a\uFFFD\uFFFD");
+  EXPECT_EQ(windows::utf8FromWide(std::wstring(1, static_cast<wchar_t>(0xD800)) + L"x"),
+            "\xEF\xBF\xBDx");
 }
 
 // The failure line names the file as given, its full path here and the system's own words.
