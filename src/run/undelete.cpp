@@ -7,6 +7,7 @@
 #include "bbs/deletion_log.h"
 #include "bbs/layout.h"
 #include "exit/error_texts.h"
+#include "platform/diagnostic_line.h"
 #include "platform/file_failure.h"
 #include "platform/files.h"
 
@@ -88,7 +89,8 @@ platform::EarlyEnd failedRead(const platform::FileStatus& status) {
 platform::EarlyEnd runUndelete(const std::string& journal, bool dryRun) {
   const bool latestOnly = journal.empty();
   const std::string path = latestOnly ? std::string(kDeletionLogName) : journal;
-  const std::string shownPath = escapeField(path);
+  // The path as the command line gave it: host text, shown safe for a terminal.
+  const std::string shownPath = platform::safeText(platform::TextOrigin::kHost, path);
 
   platform::TextFile file;
   if (const platform::FileStatus opened = file.openRead(path)) return failedRead(opened);

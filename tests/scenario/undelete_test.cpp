@@ -283,6 +283,14 @@ TEST_F(UndeleteTest, TheJournalsOwnForms) {
       EXPECT_EQ(headers("GENERAL"), deleted);
     }
   }
+#ifndef _WIN32
+  // The journal's own path is host text: shown as UTF-8, its controls escaped. (Windows takes
+  // no control in a name.)
+  writeFile(header("GENERAL"), deleted);
+  writeFile("caf\xC3\xA9\x1b.log", firstLine + "\r\n");
+  EXPECT_TRUE(run({"--undelete", "caf\xC3\xA9\x1b.log"})
+                  .standardOutput.starts_with("caf\xC3\xA9\\x1B.log line 1: base #1 "));
+#endif
   // A journal that is not there is a file not found, said where.
   RunResult missing = run({"--undelete", "nothing.log"});
   EXPECT_EQ(missing.exitCode, 2);

@@ -40,7 +40,11 @@ class FaultingFileSystem final : public os::FileSystem {
   }
   os::Result writeAt(os::FileHandle file, std::uint64_t offset, const void* buffer,
                      std::size_t bytes) override {
-    if (auto fault = planned("write")) return *fault;
+    if (auto fault = planned("write")) {
+      // As a full disk does, the first half goes in before the write fails.
+      (void)host_.writeAt(file, offset, buffer, bytes / 2);
+      return *fault;
+    }
     return host_.writeAt(file, offset, buffer, bytes);
   }
   os::Result fileSize(os::FileHandle file, std::uint64_t& bytes) override {

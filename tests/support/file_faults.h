@@ -1,7 +1,8 @@
 // File failures planted from the test side: the test program puts a file system between the
 // file layer and the host's that counts the host calls it sees (open, close, read, write, size,
-// cut, lock, unlock) and fails the planned ones before they touch the disk, as the host would: with
-// the error number and, for the reason, the words of that number.
+// cut, lock, unlock) and fails the planned ones before they touch the disk (but for the first
+// half of a write, as a full disk takes it), as the host would: with the error number and, for
+// the reason, the words of that number.
 #pragma once
 
 #include <functional>

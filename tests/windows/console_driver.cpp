@@ -13,6 +13,8 @@
 //   wait=TEXT  waits until TEXT stands on the screen and the screen has stayed still a while
 //   key=K      types a key: a letter or digit, ESC, ENTER, UP, DOWN, LEFT, RIGHT, F1
 //   break      a Ctrl-C to the program
+//   signal=F   creates the file F (in the current directory): the test beside it may act now
+//   await=F    waits until the file F exists: the test beside it has acted
 //   end        waits for the program to end (what it left on the screen can be dumped next)
 //   dump       prints the screen: "screen", the cursor's column and row, then 25 rows of 80
 //              cells, each its UTF-16 code unit in 4 and its attribute in 2 hex digits
@@ -307,6 +309,27 @@ int wmain() {
     } else if (step.rfind("key=", 0) == 0) {
       if (!typeKey(input, step.substr(4))) {
         say("cannot type: " + step.substr(4) + "\n");
+        failed = true;
+        break;
+      }
+    } else if (step.rfind("signal=", 0) == 0) {
+      HANDLE mark = ::CreateFileW(widen(step.c_str() + 7).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (mark == INVALID_HANDLE_VALUE) {
+        say("cannot create: " + step.substr(7) + "\n");
+        failed = true;
+        break;
+      }
+      ::CloseHandle(mark);
+    } else if (step.rfind("await=", 0) == 0) {
+      const std::wstring name = widen(step.c_str() + 6);
+      const DWORD start = ::GetTickCount();
+      while (::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES &&
+             ::GetTickCount() - start < kStepTimeoutMs) {
+        ::Sleep(20);
+      }
+      if (::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        say("timed out waiting for the file: " + step.substr(6) + "\n");
         failed = true;
         break;
       }

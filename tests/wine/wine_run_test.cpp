@@ -7,8 +7,12 @@
 
 #include <chrono>
 #include <ctime>
+#include <memory>
+#include <thread>
 
 #include "board_plan/board_plan.h"
+#include "support/error_log.h"
+#include "support/header_rewrites.h"
 #include "support/scenario.h"
 #include "wine/wine_process.h"
 
@@ -136,6 +140,33 @@ TEST_F(WineRunTest, GeneratedBoardInAutoIsChangedAlikeByteForByte) {
   EXPECT_EQ(runs.linux.exitCode, 0);
   EXPECT_NE(readFile(linuxBoard() / "MSGS" / "GENERAL.HDR"), before) << "nothing was deleted";
   EXPECT_NE(runs.windows.output.find("End of run: completed."), std::string::npos);
+}
+
+TEST_F(WineRunTest, ATranscriptThatCannotBeWrittenEndsAsError101BeforeAnyDeletion) {
+  placeBoard("PSFULL", [](const fs::path& root) { writeGeneratedBoard(root, "PSFULL"); });
+  configure(generatedConfiguration("PSFULL", "auto"));
+  const Files before = snapshot(windowsBoard());
+  const struct {
+    const char* redirection;
+    std::string errorLine;
+  } cases[] = {
+      {">/dev/full", "postsift: cannot write the transcript to standard output: "},
+      {">&-", "postsift: cannot write the transcript: there is no standard output"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.redirection);
+    fs::remove(windowsDir() / "ERRORS.LOG");
+    std::vector<std::string> words{"/bin/sh", "-c", std::string("exec \"$@\" ") + c.redirection,
+                                   "sh"};
+    for (const std::string& word : Wine::command({POSTSIFT_WINDOWS_EXE})) words.push_back(word);
+    const Finished windows = Started(words, windowsDir(), "", Wine::environment()).wait();
+    EXPECT_EQ(windows.exitCode, 101) << windows.errors;
+    EXPECT_EQ(windows.errors.rfind(c.errorLine, 0), 0u) << windows.errors;
+    const std::vector<std::uint8_t> log = readFile(windowsDir() / "ERRORS.LOG");
+    EXPECT_NE(std::string(log.begin(), log.end()).find("Run-Time ERROR 101 Has Occurred"),
+              std::string::npos);
+    EXPECT_TRUE(snapshot(windowsBoard()) == before) << "a message was deleted";
+  }
 }
 
 TEST_F(WineRunTest, GeneratedBoardAskedThroughAPipeIsChangedAlikeByteForByte) {
@@ -370,6 +401,50 @@ TEST_F(WineRunTest, BreakDuringTheFirstWaitEndsWith255AndTheTerminationEntry) {
   EXPECT_GE(took, std::chrono::milliseconds(1300));
 }
 
+// ---- a board rewriting a header file while its message is shown ----
+
+TEST_F(WineRunTest, AHeaderFileCutOrReplacedWhileAMessageIsShownIsNotWrittenTo) {
+  // Done from this side of wine, as a board beside it may: Windows itself renames nothing over
+  // a file held open without delete sharing.
+  for (const HeaderRewrite& c : headerRewrites()) {
+    if (std::string(c.what) != "LastRecordCut" && std::string(c.what) != "ReplacedByRename")
+      continue;
+    SCOPED_TRACE(c.what);
+    placeBoard("PSSHOWN", [](const fs::path& root) {
+      writeBoard(root, dosBoard("PSSHOWN", rewrittenBoard().bases));
+    });
+    configure({"C:\\PSSHOWN\\", "both", "ask", "1", "Spam", "0", "0"});
+    const fs::path headers = windowsBoard() / "MSGS" / "GENERAL.HDR";
+    Wine::endSession();
+    Started started(
+        Wine::command(
+            {POSTSIFT_CONSOLE_DRIVER, "wait=Delete Message #2 (Y/N) ?", "signal=SHOWN", "await=GO",
+             "key=Y", "wait=Message #2 changed while it was shown; not deleted",
+             "wait=Delete Message #1 (Y/N) ?", "key=Y", "end", "--", POSTSIFT_WINDOWS_EXE},
+            true),
+        windowsDir(), "", Wine::environment());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(windowsDir() / "SHOWN") && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool shown = fs::exists(windowsDir() / "SHOWN");
+    const bool written = shown && c.write(headers);
+    const std::vector<std::uint8_t> expected = readFile(headers);
+    writeFile(windowsDir() / "GO", "");
+    const Finished windows = started.wait();
+    Wine::endSession();
+    ASSERT_TRUE(shown) << windows.output << windows.errors;
+    ASSERT_TRUE(written);
+    EXPECT_EQ(windows.exitCode, 0) << windows.output << windows.errors;
+    std::string errors;
+    for (const std::string& line : refusalDiagnostics(c.reason)) errors += line + "\n";
+    // What the virtual display says as it goes may follow.
+    EXPECT_TRUE(windows.errors.starts_with(errors)) << windows.errors;
+    EXPECT_EQ(readFile(headers), expected);
+    EXPECT_EQ(headerStatuses(windowsBoard() / "MSGS" / "LATER.HDR"), (std::vector<int>{1}));
+    EXPECT_FALSE(fs::exists(windowsDir() / "ERRORS.LOG"));
+  }
+}
+
 // ---- a board holding its files ----
 
 TEST_F(WineRunTest, FilesHeldByTheBoard) {
@@ -421,6 +496,37 @@ TEST_F(WineRunTest, FilesHeldByTheBoard) {
     const bool generalSearched = c.file != "MSGS\\GENERAL.HDR" && c.exitCode == 0;
     EXPECT_EQ(readFile(windowsBoard() / "MSGS" / "GENERAL.HDR") != general, generalSearched);
   }
+}
+
+TEST_F(WineRunTest, RunsEndingTogetherEachLeaveAWholeEntry) {
+  // Started together without a configuration, in one directory with an old log: each run's
+  // entry goes in whole, under the lock, after the old text.
+  placeBoard("PSLOG", [](const fs::path&) {});
+  const std::string old =
+      logLines({"Date : 1/2/1998", "Program Termination", "1", kEntrySeparator});
+  writeFile(windowsDir() / "ERRORS.LOG", old + "\x1A junk");
+  constexpr int kRuns = 16;
+  std::vector<std::unique_ptr<Started>> runs;
+  for (int i = 0; i < kRuns; ++i) {
+    runs.push_back(std::make_unique<Started>(Wine::command({POSTSIFT_WINDOWS_EXE}), windowsDir(),
+                                             "", Wine::environment()));
+  }
+  for (auto& run : runs) EXPECT_EQ(run->wait().exitCode, 2);
+  const std::vector<std::uint8_t> bytes = readFile(windowsDir() / "ERRORS.LOG");
+  std::string text = maskedAddress(std::string(bytes.begin(), bytes.end()));
+  ASSERT_EQ(text.substr(0, old.size()), old);
+  text.erase(0, old.size());
+  const std::string entry = errorEntry(2, "DOS ERROR :File Not Found", "");
+  int whole = 0;
+  // Each entry as errorEntry() has it, but for its date line.
+  for (std::size_t at = 0; at < text.size(); ++whole) {
+    const std::size_t dateEnd = text.find("\r\n", at);
+    ASSERT_NE(dateEnd, std::string::npos) << text;
+    ASSERT_TRUE(text.compare(at, 7, "Date : ") == 0) << text.substr(at);
+    ASSERT_EQ(text.compare(dateEnd, entry.size(), entry), 0) << text.substr(at);
+    at = dateEnd + entry.size();
+  }
+  EXPECT_EQ(whole, kRuns);
 }
 
 }  // namespace
