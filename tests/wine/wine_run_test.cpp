@@ -434,14 +434,18 @@ TEST_F(WineRunTest, AHeaderFileCutOrReplacedWhileAMessageIsShownIsNotWrittenTo) 
     Wine::endSession();
     ASSERT_TRUE(shown) << windows.output << windows.errors;
     ASSERT_TRUE(written);
-    EXPECT_EQ(windows.exitCode, 0) << windows.output << windows.errors;
+    // The base's walk ended there: the search is incomplete.
+    EXPECT_EQ(windows.exitCode, 10) << windows.output << windows.errors;
     std::string errors;
     for (const std::string& line : refusalDiagnostics(c.reason)) errors += line + "\n";
     // What the virtual display says as it goes may follow.
     EXPECT_TRUE(windows.errors.starts_with(errors)) << windows.errors;
     EXPECT_EQ(readFile(headers), expected);
     EXPECT_EQ(headerStatuses(windowsBoard() / "MSGS" / "LATER.HDR"), (std::vector<int>{1}));
-    EXPECT_FALSE(fs::exists(windowsDir() / "ERRORS.LOG"));
+    const std::vector<std::uint8_t> log = readFile(windowsDir() / "ERRORS.LOG");
+    EXPECT_NE(
+        std::string(log.begin(), log.end()).find("Program Termination\r\nSearch Incomplete\r\n"),
+        std::string::npos);
   }
 }
 
