@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 DEMO_DIR ?= scratch/demo
 
-.PHONY: all build demo test build-tests test-release test-sanitize check-format clean
+.PHONY: all build demo test build-tests test-release test-sanitize check-format clean dist
 
 all: build
 
@@ -32,7 +32,7 @@ demo: build
 	cd $(DEMO_DIR) && $(CURDIR)/build/postsift; echo "postsift ended with exit code $$?"
 
 # The fuzz corpora first, so that the test runner's summary is the last thing printed.
-test: test-fuzz test-release test-windows test-sanitize
+test: test-fuzz test-release test-windows test-dist test-sanitize
 
 # The release build also holds the tests of postsift.exe under wine beside the Linux build
 # (labelled wine): they run with the Windows tests.
@@ -56,7 +56,18 @@ check-format: build/.deps-format
 	  xargs -0 clang-format-14 --dry-run -Werror
 
 clean:
-	rm -rf build build-sanitize build-fuzz build-bench build-windows build-windows32 scratch
+	rm -rf build build-sanitize build-fuzz build-bench build-windows build-windows32 build-dist \
+	  dist scratch
+
+# The release archives of the committed tree, in dist/ (scripts/dist.sh says what is in each).
+# test-dist makes them twice from clones of the last commit (not of uncommitted changes) and
+# checks that both give the same bytes, and what is in them (tests/dist).
+.PHONY: test-dist
+dist: build/.deps-dist build/.deps-windows build/.deps-windows32
+	JOBS=$(JOBS) scripts/dist.sh
+
+test-dist: build/.deps-dist build/.deps-windows build/.deps-windows32 build
+	JOBS=$(JOBS) tests/dist/reproducible.sh build/postsift_demo_board
 
 # libFuzzer targets (fuzz/), built with clang: `fuzz` runs each for FUZZ_SECONDS (default 60),
 # `test-fuzz` replays each corpus and fuzzes briefly on from it. scripts/fuzz.sh looks for its

@@ -9,6 +9,8 @@
 #   windows the cross compiler, wine to run what it builds, a virtual display for its console
 #   windows32 the 32-bit cross compiler and the 32-bit wine that runs what it builds (i386
 #           packages: the architecture is added first when it is not yet there)
+#   dist    the release archives: the manual's text, the zips, the package and its check, and
+#           faketime for the check that a later clock builds the same bytes
 set -euo pipefail
 [ $# -gt 0 ] || set -- demo
 
@@ -29,8 +31,10 @@ for need in "$@"; do
       packages+=("${build[@]}" g++-mingw-w64-i686-posix wine wine32:i386)
       i386=yes
       ;;
+    dist) packages+=("${build[@]}" git groff-base man-db python3 dpkg-dev fakeroot lintian faketime
+      binutils-mingw-w64-x86-64 binutils-mingw-w64-i686) ;;
     *)
-      echo "install-deps: unknown need '$need' (demo, test, fuzz, bench, format, windows, windows32)" >&2
+      echo "install-deps: unknown need '$need' (demo, test, fuzz, bench, format, windows, windows32, dist)" >&2
       exit 2
       ;;
   esac

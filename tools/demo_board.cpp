@@ -4,18 +4,37 @@
 // configuration is written in UTF-8, as an editor on Linux writes it.
 #include <filesystem>
 #include <iostream>
+#include <string>
 
 #include "board_plan/board_plan.h"
 
 namespace fs = std::filesystem;
 using namespace postsift::testing;
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: postsift_demo_board FOLDER\n"
+    "Writes a small demo board into FOLDER/board and its configuration, FOLDER/postsift.cfg;\n"
+    "then run postsift in FOLDER.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: postsift_demo_board FOLDER\n";
+  const std::string argument = argc == 2 ? argv[1] : "";
+  if (argument == "--help" || argument == "-h") {
+    std::cout << kUsage;
+    return 0;
+  }
+  // An option is never taken for a folder's name.
+  if (argc != 2 || argument.empty() || argument[0] == '-') {
+    if (argc == 2 && !argument.empty())
+      std::cerr << "postsift_demo_board: unknown option " << argument << "\n";
+    std::cerr << kUsage;
     return 2;
   }
-  const fs::path folder = fs::absolute(argv[1]);
+  // The host's own separator throughout (on Windows, backslashes only).
+  const fs::path folder = fs::absolute(argument).make_preferred();
   fs::create_directories(folder);
 
   auto deleted = message("Spam King", "All", "Old news", {"Already deleted."});
@@ -47,7 +66,9 @@ int main(int argc, char** argv) {
                             message("Dave", "All", "Wanted: 5.25\" drive", {"Cash paid."})}},
   };
   writeBoard(folder / "board", board);
-  writeConfiguration(folder / "postsift.cfg", {.boardDirectory = directoryOf(folder / "board"),
+  const std::string boardDirectory =
+      (folder / "board").string() + static_cast<char>(fs::path::preferred_separator);
+  writeConfiguration(folder / "postsift.cfg", {.boardDirectory = boardDirectory,
                                                .fieldMode = "BOTH",
                                                .actionMode = "ASK",
                                                .users = {"Spam King", "J\u00f6rg M\u00fcller"},

@@ -101,11 +101,17 @@ FileStatus failed(FileOperation operation, const FileName& name, os::Result caus
   failure.givenOrigin = name.givenOrigin;
   failure.hostPlace = std::move(cause.hostPlace);
   if (failure.hostPlace.empty()) failure.hostPlace = name.host;
-  if (failure.hostPlace.empty() && !name.given.empty())
+  // A name with a zero byte has no place on any host: the host's look-up would name the part
+  // before it.
+  if (failure.hostPlace.empty() && !name.given.empty() && !holdsZeroByte(name.given))
     failure.hostPlace = os::fileSystem().hostPlaceOf(hostPathOf(name));
+  failure.caseTwins = cause.caseTwins;
   failure.reason = cause.reason.empty() ? reasonForCode(cause.status) : std::move(cause.reason);
   return status;
 }
+
+// The words for a path refused because of a zero byte in it.
+constexpr const char* kZeroByteReason = "a zero byte in the name, which names no file";
 
 // `operation` tried on a file that is not open (for it): `code` (103, 104 or 105), and why the
 // file's last open failed, when it did.
@@ -125,6 +131,15 @@ FileStatus outcome(FileOperation operation, const FileName& name, os::Result res
 // the file.
 FileStatus openHandle(FileOperation operation, FileName& name, os::OpenMode mode,
                       os::Creation creation, std::intptr_t& handle, std::function<void()> forget) {
+  // Every host's own call ends a name at its first zero byte and would open the file that
+  // the part before it names: a directory, or another file of the board. A name holding one
+  // names no file at all, on every host.
+  if (holdsZeroByte(name.given)) {
+    FileStatus status =
+        failed(operation, name, os::Result::failure(dosError::kPathNotFound, kZeroByteReason));
+    name.openRefusal = status.failure.reason;
+    return status;
+  }
   os::FileHandle file = os::kNoFile;
   os::Result result = os::fileSystem().openFile(hostPathOf(name), mode, creation, file);
   if (!result.ok()) {
@@ -182,8 +197,12 @@ int closeLeftOpenFiles() {
   return count;
 }
 
+bool holdsZeroByte(std::string_view path) {
+  return path.find('\0') != std::string_view::npos;
+}
+
 bool fileExists(std::string_view name) {
-  return os::fileSystem().entryExists(name);
+  return !holdsZeroByte(name) && os::fileSystem().entryExists(name);
 }
 
 // ---- DataFile ----
@@ -314,7 +333,7 @@ std::function<void()> TextFile::forgetter() {
   };
 }
 
-FileStatus TextFile::openRead(GivenPath path, std::uint64_t mostBytes) {
+FileStatus TextFile::openRead(GivenPath path, std::uint64_t mostBytes, Utf16 utf16) {
   // Opening again drops the file held before, as DOS does.
   if (isOpen()) (void)closeHandle(handle_);
   name_ = freshName(path);
@@ -324,6 +343,8 @@ FileStatus TextFile::openRead(GivenPath path, std::uint64_t mostBytes) {
   atEnd_ = false;
   readLimit_ = mostBytes;
   passedLimit_ = false;
+  utf16Wanted_ = utf16 == Utf16::kAsUtf8;
+  utf16_ = false;
   FileStatus status = openHandle(FileOperation::kOpen, name_, kTextReading,
                                  os::Creation::kOpenExisting, handle_, forgetter());
   mode_ = status ? Mode::kClosed : Mode::kInput;
@@ -379,11 +400,81 @@ FileStatus TextFile::fill() {
     atEnd_ = true;
     return {};
   }
+  const bool first = offset_ == 0;
   if (got == 0) atEnd_ = true;
   offset_ += got;
   buffer_.erase(0, bufferPos_);
   bufferPos_ = 0;
   buffer_.append(chunk, got);
+  if (first && utf16Wanted_ && buffer_.size() >= 2 &&
+      (buffer_.starts_with("\xFF\xFE") || buffer_.starts_with("\xFE\xFF")))
+    return readUtf16();
+  return {};
+}
+
+namespace {
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// UTF-16 text after its byte order mark, in UTF-8.
+std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t at = 0;
+  const auto unit = [&](std::size_t i) {
+    const auto a = static_cast<unsigned char>(bytes[i]);
+    const auto b = static_cast<unsigned char>(bytes[i + 1]);
+    return static_cast<char32_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+  };
+  while (at + 1 < bytes.size()) {
+    const char32_t first = unit(at);
+    at += 2;
+    if (first >= 0xD800 && first < 0xDC00 && at + 1 < bytes.size()) {
+      const char32_t second = unit(at);
+      if (second >= 0xDC00 && second < 0xE000) {
+        at += 2;
+        appendUtf8(out, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
+        continue;
+      }
+    }
+    appendUtf8(out, first);  // a lone surrogate too, as its three bytes
+  }
+  if (at < bytes.size()) appendUtf8(out, 0xDC00);  // a last odd byte: half a character
+  return out;
+}
+
+}  // namespace
+
+FileStatus TextFile::readUtf16() {
+  // The whole text up to the limit, then converted at once: a character's two or four bytes
+  // may lie across two reads, and a line end or a Ctrl-Z byte may be half of one.
+  const bool bigEndian = buffer_[0] == '\xFE';
+  std::string raw = buffer_.substr(2);
+  while (!atEnd_) {
+    buffer_.clear();
+    bufferPos_ = 0;
+    if (FileStatus status = fill()) return status;
+    raw += buffer_;
+  }
+  utf16_ = true;
+  buffer_ = utf16ToUtf8(raw, bigEndian);
+  bufferPos_ = 0;
   return {};
 }
 

@@ -68,6 +68,9 @@ struct FileFailure {
   TextOrigin givenOrigin = TextOrigin::kHost;
   std::string hostPlace;  // the path on this host, or where finding it stopped
   std::string reason;     // the system's own words
+  // Not found because the name matched several entries that differ only in letter case: it
+  // is there, but which one is meant is not guessed.
+  bool caseTwins = false;
 };
 
 // The outcome of a file operation; `failure` is filled only for a failure.
@@ -173,9 +176,19 @@ class TextFile {
   // Opens a file for reading. The text is taken only up to `mostBytes` bytes: it ends there,
   // and `passedReadLimit` tells that the file goes on, so that a file far larger than any text
   // it should hold (a device that never ends) is not read through.
+  // With Utf16::kAsUtf8 a text saved as UTF-16 is read as UTF-8 (readAsUtf16 below); otherwise
+  // every file is read as its bytes.
+  enum class Utf16 { kAsBytes, kAsUtf8 };
   FileStatus openRead(GivenPath path,
-                      std::uint64_t mostBytes = std::numeric_limits<std::uint64_t>::max());
+                      std::uint64_t mostBytes = std::numeric_limits<std::uint64_t>::max(),
+                      Utf16 utf16 = Utf16::kAsBytes);
   bool passedReadLimit() const { return passedLimit_; }
+  // Opened with Utf16::kAsUtf8, a text that begins with a UTF-16 byte order mark (either byte
+  // order) is read as UTF-8:
+  // the mark dropped, each UTF-16 character written in UTF-8, the read limit counting the
+  // file's own bytes. A surrogate without its pair (or a last odd byte) comes out as that
+  // surrogate's three bytes, kLoneSurrogateLead first, which no valid UTF-8 holds.
+  bool readAsUtf16() const { return utf16_; }
   // Opens a file for writing at its end: an existing one, or with kCreateMissing one created
   // empty when there is none (one that another program made meanwhile is kept).
   enum class Missing { kFail, kCreate };
@@ -201,6 +214,7 @@ class TextFile {
  private:
   enum class Mode { kClosed, kInput, kOutput };
   FileStatus fill();
+  FileStatus readUtf16();
   FileStatus appendKept();
   FileStatus openForWriting(GivenPath path, FileOperation operation, os::Creation creation);
   std::function<void()> forgetter();
@@ -216,7 +230,19 @@ class TextFile {
   bool atEnd_ = false;
   std::uint64_t readLimit_ = std::numeric_limits<std::uint64_t>::max();
   bool passedLimit_ = false;
+  bool utf16Wanted_ = false;
+  bool utf16_ = false;
 };
+
+inline constexpr unsigned char kLoneSurrogateLead = 0xED;
+
+// How this host takes the bytes of a path: in code page 437 on Windows, as they are (UTF-8 on
+// a UTF-8 system) elsewhere.
+#ifdef _WIN32
+inline constexpr bool kPathBytesAreCp437 = true;
+#else
+inline constexpr bool kPathBytesAreCp437 = false;
+#endif
 
 // A file that only grows: opened deny none for writing at its end, created when missing; each
 // piece of text goes out in one write and is forced to the disk before the call returns.
@@ -239,7 +265,12 @@ class AppendFile {
 };
 
 // True when a directory entry of any kind (file, directory, link, device) has this name.
+// A name holding a zero byte has none.
 bool fileExists(std::string_view name);
+
+// True when `path` holds a zero byte: no file has such a name, and opening it is refused
+// (error 3) before any host sees it.
+bool holdsZeroByte(std::string_view path);
 
 // Closes every file the run left open, as the end of a process does; returns how many were.
 int closeLeftOpenFiles();

@@ -42,10 +42,11 @@ std::string onScreen(const std::string& hostPath) {
 
 // The configuration file as read, before its lines are taken one by one.
 struct ConfigText {
-  std::string fileName;            // as the user gave it
-  std::vector<std::string> lines;  // as their bytes; line 1 without a byte order mark
-  bool utf8 = false;               // written on a UTF-8 system
-  std::size_t next = 0;            // the index of the next line to take
+  std::string fileName;               // as the user gave it
+  std::vector<std::string> lines;     // as their bytes; line 1 without a byte order mark
+  bool utf8 = false;                  // written on a UTF-8 system, or in UTF-16
+  std::size_t loneSurrogateLine = 0;  // of a UTF-16 file: the first line with half a character
+  std::size_t next = 0;               // the index of the next line to take
 };
 
 std::string_view trimmed(std::string_view text) {
@@ -54,16 +55,29 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// A UTF-16 surrogate without its pair, as the file layer writes it.
+bool holdsLoneSurrogate(std::string_view line) {
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(line[i]);
+    const auto next = static_cast<unsigned char>(line[i + 1]);
+    if (lead == platform::kLoneSurrogateLead && next >= 0xA0) return true;
+  }
+  return false;
+}
+
 // Reads the whole text. Whether it is UTF-8 is decided for the whole file: valid throughout,
-// with at least one character beyond ASCII.
+// with at least one character beyond ASCII. A file saved as UTF-16 is read as UTF-8 (the file
+// layer turns it into that).
 void readText(ConfigText& text) {
   bool wellFormed = true;
   bool beyondAscii = false;
-  for (;;) {
+  for (std::size_t lineNumber = 1;; ++lineNumber) {
     std::string line;
     bool ended = false;
     platform::ioCheck(configFile.readLine(line, kWholeLine, &ended));
     if (ended) break;
+    if (configFile.readAsUtf16() && text.loneSurrogateLine == 0 && holdsLoneSurrogate(line))
+      text.loneSurrogateLine = lineNumber;
     if (text.lines.empty() && line.starts_with(kByteOrderMark))
       line.erase(0, kByteOrderMark.size());
     wellFormed = wellFormed && isWellFormedUtf8(line);
@@ -72,7 +86,7 @@ void readText(ConfigText& text) {
                   });
     if (text.lines.size() < kMostLinesUsed) text.lines.push_back(std::move(line));
   }
-  text.utf8 = wellFormed && beyondAscii;
+  text.utf8 = (wellFormed && beyondAscii) || configFile.readAsUtf16();
 }
 
 // A line in code page 437, as the board keeps names: converted from a UTF-8 file. A line with a
@@ -255,7 +269,8 @@ void loadConfiguration() {
 
   ConfigText text;
   text.fileName = argument.empty() ? std::string(defaultConfigName) : argument;
-  platform::ioCheck(configFile.openRead(text.fileName, kMostConfigurationBytes));
+  platform::ioCheck(configFile.openRead(text.fileName, kMostConfigurationBytes,
+                                        platform::TextFile::Utf16::kAsUtf8));
   readText(text);
   platform::ioCheck(configFile.close());
   if (configFile.passedReadLimit()) {
@@ -267,11 +282,25 @@ void loadConfiguration() {
     refuseAt(text, 0, problem, platform::DiagnosticLine(problem));
   }
 
+  if (text.loneSurrogateLine != 0)
+    refuse(text, text.loneSurrogateLine,
+           "half a UTF-16 character (a surrogate without its pair): the file is no UTF-16 text");
+
   ScanSettings& s = scanSettings;
   s.textOrigin = originOf(text);
   // The board's directory is a path of this host, whose names are in its own encoding: kept
-  // as its bytes.
-  if (!atEnd(text)) s.bbsDirectory = text.lines[text.next++];
+  // as its bytes. From a UTF-16 file it is UTF-8, which a host that takes path bytes in code
+  // page 437 gets in that code page.
+  if (!atEnd(text)) {
+    std::string directory = text.lines[text.next++];
+    if (configFile.readAsUtf16() && platform::kPathBytesAreCp437) {
+      std::optional<std::string> cp437 = utf8ToCp437(directory);
+      if (!cp437)
+        refuse(text, 1, "the directory holds a character that code page 437 does not have");
+      directory = std::move(*cp437);
+    }
+    s.bbsDirectory = std::move(directory);
+  }
   s.fieldMode = readMode(text, "a", "field mode", {"TO", "FROM", "BOTH"}, "TO, FROM or BOTH");
   s.actionMode = readMode(text, "an", "action mode", {"ASK", "AUTO"}, "ASK or AUTO");
 

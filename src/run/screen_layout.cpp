@@ -68,7 +68,7 @@ void showBanner() {
   platform::consoleClear();
   moveCursor(1, 1);
   selectColor(labelColor);
-  consoleWrite("POSTSIFT, v2.60 ");
+  consoleWrite("POSTSIFT, v" POSTSIFT_VERSION " ");
   selectColor(numberColor);
   consoleWrite("(04-06-96)");
   platform::consoleNoteShown(1, 1);

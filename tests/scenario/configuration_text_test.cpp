@@ -86,5 +86,99 @@ TEST_F(ConfigurationTextTest, AByteOrderMarkIsSkippedOnlyAtTheStart) {
   EXPECT_EQ(scanSettings.userNames[0], "\xEF\xBB\xBF\xC3\xB6");
 }
 
+// `utf8` saved as UTF-16 with its byte order mark, as Notepad's "Unicode" does, then `tail`
+// as it is (a lone surrogate among it).
+std::string utf16(std::string_view utf8, bool bigEndian, const std::vector<char16_t>& tail = {}) {
+  std::vector<char16_t> units;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k)
+      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += static_cast<std::size_t>(length);
+    if (c >= 0x10000) {
+      units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      units.push_back(static_cast<char16_t>(c));
+    }
+  }
+  units.insert(units.end(), tail.begin(), tail.end());
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t unit : units) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
+TEST_F(ConfigurationTextTest, Utf16InEitherByteOrderIsReadAsUtf8Is) {
+  // U+010D and U+011A hold the bytes of CR and Ctrl-Z in their UTF-16 forms; neither has a
+  // code page 437 form, nor has the emoji (four bytes in UTF-16), so those keep UTF-8 bytes.
+  const std::string cCaron = "\xC4\x8D", eCaron = "\xC4\x9A", grin = "\xF0\x9F\x98\x80";
+#ifdef _WIN32
+  const std::string folder = (dir / "board").string() + "\\";  // taken in code page 437
+#else
+  const std::string folder = (dir / ("j" + oe + "rg")).string() + "/";
+#endif
+  // The base the skip entry names, with no messages yet.
+  writeBoard(folder, BoardPlan{.bases = {BasePlan{.name = "M\x94"
+                                                          "bel",
+                                                  .fileName = "M\x94"
+                                                              "BEL",
+                                                  .writeHeaders = false}}});
+  for (bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
+    writeFile("postsift.cfg",
+              utf16(configText({folder, "both", "auto", "2", "J" + oe + "rg", cCaron + eCaron, "1",
+                                grin + "x", "1", "m" + oe + "bel"}),
+                    bigEndian));
+    RunResult r = run();
+    EXPECT_EQ(r.exitCode, 0) << ::testing::PrintToString(r.diagnostics);
+    const ScanSettings& s = scanSettings;
+    EXPECT_EQ(s.bbsDirectory, folder);
+    ASSERT_EQ(s.userCount, 2);
+    EXPECT_EQ(s.userNames[0], "J\x94RG");
+    EXPECT_EQ(s.userNames[1], cCaron + eCaron);
+    ASSERT_EQ(s.wordCount, 1);
+    EXPECT_EQ(s.searchWords[0], grin + "X");
+    ASSERT_EQ(s.skipCount, 1);
+    EXPECT_EQ(s.skipBaseNames[0],
+              "M\x94"
+              "BEL");
+  }
+}
+
+TEST_F(ConfigurationTextTest, Utf16WithHalfACharacterOrPastTheBoundIsRefused) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string diagnostic;
+  } cases[] = {
+      {"a lone high surrogate on line 5",
+       utf16(configText({"dir/", "both", "auto", "1"}), false, {0xD83D, u'x', u'\r', u'\n'}),
+       "postsift: postsift.cfg line 5: half a UTF-16 character (a surrogate without its pair): "
+       "the file is no UTF-16 text"},
+      {"a lone low surrogate on line 2, big endian",
+       utf16("dir/\r\n", true, {0xDC00, u'\r', u'\n'}),
+       "postsift: postsift.cfg line 2: half a UTF-16 character (a surrogate without its pair): "
+       "the file is no UTF-16 text"},
+      // Its 600000 characters are 1.2 million bytes: the bound counts the file's own.
+      {"past the bound",
+       utf16(configText({"dir/", "both", "auto", "0", "0", "0"}), false,
+             std::vector<char16_t>(600000, u' ')),
+       "postsift: postsift.cfg: the file goes on past 1048576 bytes, more than any configuration "
+       "holds (3 lines, then 3 counts, each followed by up to 255 entries)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile("postsift.cfg", c.text);
+    RunResult r = run();
+    EXPECT_EQ(r.exitCode, 106);
+    EXPECT_EQ(r.diagnostics, std::vector<std::string>{c.diagnostic});
+  }
+}
+
 }  // namespace
 }  // namespace postsift::testing

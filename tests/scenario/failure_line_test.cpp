@@ -176,6 +176,32 @@ TEST_F(FailureLineTest, ABasePassedOverForAnyReasonButAMissingHeaderFileIsNamed)
   EXPECT_EQ(lines[1].rfind("postsift: base #2 passed over: cannot open ", 0), 0u) << lines[1];
 }
 
+TEST_F(FailureLineTest, AHeaderFileFoundOnlyInTwoOtherLetterCasesPassesItsBaseOverByName) {
+  // The board asks for Gen.hdr; the folder holds GEN.HDR and gen.hdr, each with a message the
+  // word would delete. Neither is guessed at, and neither is a missing file.
+  fs::remove_all("drive/RENEGADE");
+  const fs::path msgs = "drive/RENEGADE/MSGS";
+  const std::vector<MessagePlan> spam = {message("Joe", "All", "hello", {"cheap pills"})};
+  BoardPlan board =
+      dosBoard("RENEGADE", {BasePlan{.name = "Gen", .fileName = "Gen"},
+                            BasePlan{.name = "General", .fileName = "GENERAL", .messages = spam}});
+  board.bases[0].writeHeaders = board.bases[0].writeText = false;
+  writeBoard("drive/RENEGADE", board);
+  writeBaseFiles(msgs, "GEN.HDR", "GEN.DAT", spam);
+  writeBaseFiles(msgs, "gen.hdr", "gen.dat", spam);
+  const std::vector<std::uint8_t> before = readFile(msgs / "GEN.HDR");
+  EXPECT_EQ(linesOfRunEndingWith(10),
+            std::vector<std::string>{
+                "postsift: base #1 passed over: cannot open C:\\RENEGADE\\MSGS\\Gen.hdr: "
+                "\"Gen.hdr\" matches more than one entry of " +
+                here +
+                "/C:/RENEGADE/MSGS: \"GEN.HDR\", \"gen.hdr\" (no guess between names that "
+                "differ only in letter case)"});
+  EXPECT_EQ(readFile(msgs / "GEN.HDR"), before);
+  EXPECT_EQ(readFile(msgs / "gen.hdr"), before);
+  EXPECT_EQ(headerStatuses(msgs / "GENERAL.HDR"), (std::vector<int>{1})) << "the next base";
+}
+
 TEST_F(FailureLineTest, NoLineWhenNoFileFailureEndedTheRun) {
   // A completed run past the passed-over base, whose open failed.
   long textClose = 0;

@@ -248,11 +248,11 @@ TEST_F(HostileTest, LengthBytesOf255InEveryStringSlot) {
   EXPECT_EQ(s.trimmedRow(7).substr(53), " for UNWANTED Messages...");
 
   // The system record's directories read on into the zero bytes after them and are cut to
-  // 80 characters. A path ends at its first zero byte, as DOS takes it, so it names the
-  // directory itself: MBASES.DAT cannot be opened (access denied), a .hdr neither (its base is
-  // passed over). A base's file name reads on to the record's end: a 230-character stem is
-  // kept whole, so no skip entry, cut to 10, names it (the entry is refused), and without one
-  // it names a .hdr that is not there.
+  // 80 characters. A name with a zero byte names no file (DOS would have taken the directory
+  // before it): the run ends at the first open through either, path not found. A base's file
+  // name reads on to the record's end: a 230-character stem is kept whole, so no skip entry,
+  // cut to 10, names it (the entry is refused), and without one it names a .hdr that is not
+  // there.
   const std::string stem(230, 'Q');
   std::vector<std::uint8_t> longStem = {255};
   longStem.insert(longStem.end(), stem.begin(), stem.end());
@@ -264,8 +264,8 @@ TEST_F(HostileTest, LengthBytesOf255InEveryStringSlot) {
     std::vector<std::string> skips;
     int exitCode;
   } cases[] = {
-      {"data directory", "renegade.dat", 0, {255}, {}, 5},
-      {"message directory", "renegade.dat", 164, {255}, {}, 10},
+      {"data directory", "renegade.dat", 0, {255}, {}, 3},
+      {"message directory", "renegade.dat", 164, {255}, {}, 3},
       {"base file name", "data/mbases.dat", 41, longStem, {}, 0},
       {"base file name and a skip entry for it",
        "data/mbases.dat",
@@ -287,13 +287,10 @@ TEST_F(HostileTest, LengthBytesOf255InEveryStringSlot) {
     fs::remove("ERRORS.LOG");
     r = run();
     EXPECT_EQ(r.exitCode, c.exitCode);
-    // A base passed over leaves the search incomplete: a termination entry, and its hold.
-    const std::vector<unsigned> waits = c.exitCode == 10 ? std::vector<unsigned>{1000, 1000, 1000}
-                                                         : std::vector<unsigned>{1000, 1000};
-    EXPECT_EQ(r.waits, waits) << "no header is visited";
+    EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000})) << "no header is visited";
     if (c.exitCode == 106) {
       EXPECT_EQ(r.row(9), "postsift.cfg line 8: \"QQQQQQQQQQ\" names no message base (skip list)");
-    } else if (c.exitCode != 5) {
+    } else if (c.exitCode == 0) {
       EXPECT_EQ(r.row(7).substr(0, 23), "Searching #1 General fo");
     }
   }

@@ -224,6 +224,53 @@ TEST_F(WineRunTest, MissingDataDirectoryFailsAlike) {
       << runs.windows.errors;
 }
 
+// A board whose first base's file name is USERS.DAT and a zero byte, the second's COM1: each
+// is passed over by name, never opened, and the third base is searched. With the zero byte in
+// configuration line 1 instead, the run ends with error 3. The lines on standard error name no
+// host place, so they are the same on both hosts.
+TEST_F(WineRunTest, NamesThatNameNoFileArePassedOverAlike) {
+  const auto write = [](const fs::path& root) {
+    const std::vector<MessagePlan> spam = {message("Spam King", "All", "Cheap watches")};
+    BoardPlan board =
+        dosBoard("PSNAMES",
+                 {{.name = "Users",
+                   .fileName = std::string("USERS.DAT\0", 10),
+                   .writeHeaders = false,
+                   .writeText = false},
+                  {.name = "Modem", .fileName = "COM1", .writeHeaders = false, .writeText = false},
+                  {.name = "General", .fileName = "GENERAL", .messages = spam}});
+    writeBoard(root, board);
+    writeBaseFiles(root / "MSGS", "USERS.DAT", "USERS.DAT.DAT", spam);
+  };
+  placeBoard("PSNAMES", write);
+  configure({"C:\\PSNAMES\\", "both", "auto", "1", "Spam King", "0", "0"});
+  const std::vector<std::uint8_t> users = readFile(linuxBoard() / "MSGS" / "USERS.DAT");
+  Both runs = runBoth("");
+  expectSameRuns(runs);
+  EXPECT_EQ(runs.windows.exitCode, 0);
+  EXPECT_EQ(runs.windows.errors, runs.linux.errors);
+  EXPECT_EQ(runs.windows.errors,
+            "postsift: base #1 passed over: cannot open C:\\PSNAMES\\MSGS\\USERS.DAT\\x00"
+            ".hdr (a zero byte in the name, which names no file)\n"
+            "postsift: base #2 passed over: C:\\PSNAMES\\MSGS\\COM1.hdr: Windows takes "
+            "\"COM1\" for a device, not a file\n");
+  EXPECT_EQ(readFile(windowsBoard() / "MSGS" / "USERS.DAT"), users);
+  EXPECT_EQ(headerStatuses(windowsBoard() / "MSGS" / "GENERAL.HDR"), (std::vector<int>{1}));
+
+  placeBoard("PSNAMES", write);
+  configure({"C:\\PSNAMES\\RENEGADE.DAT" + std::string(1, '\0') + "\\", "both", "auto", "1",
+             "Spam King", "0", "0"});
+  fs::remove(dir / "ERRORS.LOG");
+  runs = runBoth("");
+  expectSameRuns(runs);
+  EXPECT_EQ(runs.windows.exitCode, 3);
+  EXPECT_EQ(runs.windows.errors, runs.linux.errors);
+  EXPECT_NE(runs.windows.errors.find("(a zero byte in the name, which names no file)"),
+            std::string::npos)
+      << runs.windows.errors;
+  EXPECT_EQ(headerStatuses(windowsBoard() / "MSGS" / "GENERAL.HDR"), (std::vector<int>{0}));
+}
+
 TEST_F(WineRunTest, BytesThatWouldActOnTheTerminalReachStandardErrorEscapedAlike) {
   // The board stores a data directory with an escape sequence and a code page 437 letter.
   placeBoard("PSBYTES", [](const fs::path& root) {
