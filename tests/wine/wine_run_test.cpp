@@ -247,7 +247,7 @@ TEST_F(WineRunTest, NamesThatNameNoFileArePassedOverAlike) {
   const std::vector<std::uint8_t> users = readFile(linuxBoard() / "MSGS" / "USERS.DAT");
   Both runs = runBoth("");
   expectSameRuns(runs);
-  EXPECT_EQ(runs.windows.exitCode, 0);
+  EXPECT_EQ(runs.windows.exitCode, 10);  // bases passed over: the search is incomplete
   EXPECT_EQ(runs.windows.errors, runs.linux.errors);
   EXPECT_EQ(runs.windows.errors,
             "postsift: base #1 passed over: cannot open C:\\PSNAMES\\MSGS\\USERS.DAT\\x00"
