@@ -13,6 +13,7 @@
 #include "board_plan/board_plan.h"
 #include "support/error_log.h"
 #include "support/header_rewrites.h"
+#include "support/journal.h"
 #include "support/scenario.h"
 #include "wine/wine_process.h"
 
@@ -140,6 +141,39 @@ TEST_F(WineRunTest, GeneratedBoardInAutoIsChangedAlikeByteForByte) {
   EXPECT_EQ(runs.linux.exitCode, 0);
   EXPECT_NE(readFile(linuxBoard() / "MSGS" / "GENERAL.HDR"), before) << "nothing was deleted";
   EXPECT_NE(runs.windows.output.find("End of run: completed."), std::string::npos);
+}
+
+// Each deletion of the exe written down as the Linux build writes it, but for the run's id, the
+// times and where the host opened the header file; and each one taken back by --undelete.
+TEST_F(WineRunTest, DeletedLogAndUndeleteAlike) {
+  placeBoard("PSJOURN", [](const fs::path& root) { writeGeneratedBoard(root, "PSJOURN"); });
+  configure(generatedConfiguration("PSJOURN", "auto"));
+  const auto before = snapshot(linuxBoard());
+  expectSameRuns(runBoth(""));
+  const std::vector<DeletionEntry> linuxLines = journalEntries(dir / kDeletionLogName);
+  const std::vector<DeletionEntry> windowsLines = journalEntries(windowsDir() / kDeletionLogName);
+  ASSERT_EQ(linuxLines.size(), 3u);
+  ASSERT_EQ(windowsLines.size(), linuxLines.size());
+  for (std::size_t i = 0; i < linuxLines.size(); ++i) {
+    DeletionEntry windows = windowsLines[i];
+    EXPECT_TRUE(windows.hostPath.starts_with("C:\\PSJOURN\\MSGS\\")) << windows.hostPath;
+    windows.run = linuxLines[i].run;
+    windows.deletedAt = linuxLines[i].deletedAt;
+    windows.hostPath = linuxLines[i].hostPath;
+    EXPECT_EQ(windows, linuxLines[i]) << i;
+  }
+
+  const Finished linux = Started({POSTSIFT_BINARY, "--undelete"}, dir, "").wait();
+  const Finished windows = Started(Wine::command({POSTSIFT_WINDOWS_EXE, "--undelete"}),
+                                   windowsDir(), "", Wine::environment())
+                               .wait();
+  EXPECT_EQ(linux.exitCode, 0) << linux.errors;
+  EXPECT_EQ(windows.exitCode, 0) << windows.errors;
+  EXPECT_EQ(windows.output, linux.output);
+  EXPECT_NE(linux.output.find("Undelete: 3 lines, 3 restored, "), std::string::npos)
+      << linux.output;
+  EXPECT_TRUE(snapshot(linuxBoard()) == before);
+  EXPECT_TRUE(snapshot(windowsBoard()) == before);
 }
 
 TEST_F(WineRunTest, ATranscriptThatCannotBeWrittenEndsAsError101BeforeAnyDeletion) {
@@ -336,15 +370,18 @@ std::string rowStarting(const platform::Screen& screen, const std::string& start
   return "";
 }
 
-// The driver's console run of postsift.exe in the Windows run's directory.
-Finished onConsole(const fs::path& directory, const std::vector<std::string>& steps) {
+// The driver's console run of postsift.exe in the Windows run's directory, with `arguments`.
+Finished onConsole(const fs::path& directory, const std::vector<std::string>& steps,
+                   const std::vector<std::string>& arguments = {}) {
   std::vector<std::string> words = {POSTSIFT_CONSOLE_DRIVER};
   words.insert(words.end(), steps.begin(), steps.end());
   words.push_back("--");
   words.push_back(POSTSIFT_WINDOWS_EXE);
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> environment = Wine::environment();
+  environment.push_back("LC_ALL=C.UTF-8");  // the arguments reach wine as UTF-8
   Wine::endSession();
-  Finished finished =
-      Started(Wine::command(words, true), directory, "", Wine::environment()).wait();
+  Finished finished = Started(Wine::command(words, true), directory, "", environment).wait();
   Wine::endSession();
   return finished;
 }
@@ -422,6 +459,25 @@ TEST_F(WineRunTest, AKeyTypedBeforeThePromptIsNoAnswerToIt) {
                      "key=N", "wait=Delete Message #2 (Y/N) ?", "key=ESC", "end"});
   ASSERT_EQ(windows.exitCode, 0) << windows.output << windows.errors;
   EXPECT_TRUE(snapshot(windowsBoard()) == before) << "a message was deleted unseen";
+}
+
+TEST_F(WineRunTest, StandardErrorOnTheConsoleShowsItsCharactersWhateverTheCodePage) {
+  placeBoard("PSERR", [](const fs::path&) {});
+  const Finished windows =
+      onConsole(windowsDir(), {"--errors-on-console", "end", "dump"}, {"--gr\xC3\xBCn\x1B[2J"});
+  EXPECT_EQ(windows.exitCode, 2) << windows.output << windows.errors;
+  const std::vector<ConsoleDump> shown = consoleDumps(windows.output);
+  ASSERT_EQ(shown.size(), 1u) << windows.output;
+  // The line as code page 437 cells: the letter is itself, the escape written out.
+  const std::string line = "postsift: unknown option '--gr\x81n\\x1B[2J'";
+  bool found = false;
+  for (int row = 1; row <= platform::kScreenRows && !found; ++row) {
+    std::string cells;
+    for (std::size_t column = 1; column <= line.size(); ++column)
+      cells += static_cast<char>(shown[0].cell(static_cast<int>(column), row).character);
+    found = cells == line;
+  }
+  EXPECT_TRUE(found) << windows.output;
 }
 
 TEST_F(WineRunTest, BreakDuringTheFirstWaitEndsWith255AndTheTerminationEntry) {
