@@ -4,6 +4,7 @@
 // to what the run wrote.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -177,7 +178,10 @@ TEST_F(ConventionsTest, ABatchLogKeepsStandardErrorInPlaceAndTheLastLineLast) {
   writeFile(dir / "postsift.log", "an earlier night\n");
   const std::string command = "cd '" + dir.string() + "' && '" + POSTSIFT_BINARY +
                               "' postsift.cfg >> postsift.log 2>&1 </dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  // A base passed over leaves the search incomplete: exit code 10.
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 10);
   std::ifstream file(dir / "postsift.log", std::ios::binary);
   const std::string log{std::istreambuf_iterator<char>(file), {}};
   const std::size_t passedOver = log.find("postsift: base #1 passed over: ");
@@ -185,7 +189,7 @@ TEST_F(ConventionsTest, ABatchLogKeepsStandardErrorInPlaceAndTheLastLineLast) {
   ASSERT_NE(passedOver, std::string::npos) << log;
   EXPECT_TRUE(log.starts_with("an earlier night\nPOSTSIFT, v2.60")) << log;
   EXPECT_LT(passedOver, second) << log;
-  EXPECT_TRUE(log.ends_with("End of run: completed.\n")) << log;
+  EXPECT_TRUE(log.ends_with("End of run: completed; incomplete: 1 base passed over.\n")) << log;
 }
 
 }  // namespace
