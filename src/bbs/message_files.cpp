@@ -13,6 +13,7 @@
 #include "platform/process.h"
 #include "run/command_options.h"
 #include "run/configuration.h"
+#include "run/run_totals.h"
 #include "run/screen_layout.h"
 
 namespace postsift {
@@ -140,6 +141,7 @@ void scanBase() {
       endBaseWalk(ShownRecord::kFileShorter);
       break;
     }
+    countSearched(b.header.deleted());
     prepareNameVariants();
     showProgressLine(static_cast<long long>(b.messageIndex) + 1);
     platform::waitMilliseconds(10);
@@ -238,13 +240,6 @@ void endBaseWalk(ShownRecord why) {
   passOverBase(platform::DiagnosticLine(reason + ", at message #" +
                                         std::to_string(std::uint64_t{b.messageIndex} + 1) + " of " +
                                         std::to_string(b.headerCount)));
-}
-
-void passOverBase(const platform::DiagnosticLine& why) {
-  platform::reportDiagnostic(platform::DiagnosticLine("postsift: base #")
-                                 .program(std::to_string(boardState.baseIndex + 1))
-                                 .program(" passed over: ")
-                                 .add(why));
 }
 
 void closeAllFiles() {

@@ -160,14 +160,14 @@ TEST_F(FailureLineTest, ABasePassedOverForAnyReasonButAMissingHeaderFileIsNamed)
   fs::remove("drive/RENEGADE/MSGS/GENERAL.hdr");
   fs::create_directory("drive/RENEGADE/MSGS/GENERAL.hdr");
   writeConfiguration("postsift.cfg", {.boardDirectory = "C:\\RENEGADE\\", .actionMode = "auto"});
-  EXPECT_EQ(linesOfRunEndingWith(0),
+  EXPECT_EQ(linesOfRunEndingWith(10),
             std::vector<std::string>{"postsift: base #2 passed over: cannot open "
                                      "C:\\RENEGADE\\MSGS\\GENERAL.hdr: " +
                                      here + "/C:/RENEGADE/MSGS/GENERAL.hdr (Is a directory)"});
 
   // No message directory: every base is named.
   fs::remove_all("drive/RENEGADE/MSGS");
-  const std::vector<std::string> lines = linesOfRunEndingWith(0);
+  const std::vector<std::string> lines = linesOfRunEndingWith(10);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0],
             "postsift: base #1 passed over: cannot open C:\\RENEGADE\\MSGS\\GONE.hdr: no "
@@ -190,7 +190,7 @@ TEST_F(FailureLineTest, AHeaderFileFoundOnlyInTwoOtherLetterCasesPassesItsBaseOv
   writeBaseFiles(msgs, "GEN.HDR", "GEN.DAT", spam);
   writeBaseFiles(msgs, "gen.hdr", "gen.dat", spam);
   const std::vector<std::uint8_t> before = readFile(msgs / "GEN.HDR");
-  EXPECT_EQ(linesOfRunEndingWith(0),
+  EXPECT_EQ(linesOfRunEndingWith(10),
             std::vector<std::string>{
                 "postsift: base #1 passed over: cannot open C:\\RENEGADE\\MSGS\\Gen.hdr: "
                 "\"Gen.hdr\" matches more than one entry of " +

@@ -38,8 +38,9 @@ TEST_F(PtyTest, BasesWhoseNamesNameNoOneFileArePassedOverByName) {
       dir / "postsift.cfg",
       {.boardDirectory = "C:\\PSNAMES\\", .actionMode = "auto", .users = {"spam king"}});
 
+  // Three bases passed over: the search is incomplete.
   PtyRun run(dir, {});
-  ASSERT_EQ(run.finish(), 0) << run.errors();
+  ASSERT_EQ(run.finish(), 10) << run.errors();
   EXPECT_EQ(run.errors(),
             "postsift: base #1 passed over: cannot open C:\\PSNAMES\\MSGS\\USERS.DAT\\x00.hdr (a "
             "zero byte in the name, which names no file)\n"
@@ -55,6 +56,8 @@ TEST_F(PtyTest, BasesWhoseNamesNameNoOneFileArePassedOverByName) {
   }
   EXPECT_EQ(headerStatuses(msgs / "GENERAL.HDR"), (std::vector<int>{1}));
   EXPECT_EQ(run.terminal().rowText(12), "Search for UNWANTED Messages is Complete...");
+  EXPECT_EQ(run.terminal().rowText(15), "Program Termination");
+  EXPECT_EQ(run.terminal().rowText(16), "Search Incomplete");
 }
 
 }  // namespace

@@ -206,10 +206,10 @@ TEST_F(WineRunTest, ATranscriptThatCannotBeWrittenEndsAsError101BeforeAnyDeletio
 TEST_F(WineRunTest, GeneratedBoardAskedThroughAPipeIsChangedAlikeByteForByte) {
   placeBoard("PSASK", [](const fs::path& root) { writeGeneratedBoard(root, "PSASK"); });
   configure(generatedConfiguration("PSASK", "ask"));
-  // Yes, no, then the answers end: the end ends the run like ESC.
+  // Yes, no, then the answers end: the end ends the run like ESC, the search incomplete.
   const Both runs = runBoth("yn");
   expectSameRuns(runs);
-  EXPECT_EQ(runs.linux.exitCode, 0);
+  EXPECT_EQ(runs.linux.exitCode, 10);
   EXPECT_NE(runs.windows.output.find("Delete Message #3 (Y/N) ?"), std::string::npos);
   EXPECT_NE(runs.windows.output.find("End of run: answers ended"), std::string::npos);
 }
@@ -281,7 +281,7 @@ TEST_F(WineRunTest, NamesThatNameNoFileArePassedOverAlike) {
   const std::vector<std::uint8_t> users = readFile(linuxBoard() / "MSGS" / "USERS.DAT");
   Both runs = runBoth("");
   expectSameRuns(runs);
-  EXPECT_EQ(runs.windows.exitCode, 0);
+  EXPECT_EQ(runs.windows.exitCode, 10);  // bases passed over: the search is incomplete
   EXPECT_EQ(runs.windows.errors, runs.linux.errors);
   EXPECT_EQ(runs.windows.errors,
             "postsift: base #1 passed over: cannot open C:\\PSNAMES\\MSGS\\USERS.DAT\\x00"
@@ -456,9 +456,15 @@ TEST_F(WineRunTest, ConsoleShowsTheCellsOfTheLinuxScreenAndTakesKeys) {
   ASSERT_EQ(windows.exitCode, 0) << windows.output << windows.errors;
   const std::vector<ConsoleDump> shown = consoleDumps(windows.output);
   ASSERT_EQ(shown.size(), 6u) << windows.output;
+  // Once the screen is finished, the line of totals below the last prompt.
+  platform::Screen finished = linux.screen;
+  finished.newLine();
+  finished.setAttribute(7);
+  finished.write("Totals: 4 messages searched in 1 base (0 already deleted), 1 deleted, 2 kept.");
+  finished.newLine();
   const platform::Screen* expected[] = {&linux.prompts[0], &linux.deletionReports[0],
                                         &linux.prompts[1], &linux.prompts[2],
-                                        &linux.prompts[3], &linux.screen};
+                                        &linux.prompts[3], &finished};
   for (std::size_t i = 0; i < shown.size(); ++i) {
     EXPECT_EQ(screenDifferences(*expected[i], shown[i]), "") << "screen " << i + 1;
   }
@@ -560,14 +566,18 @@ TEST_F(WineRunTest, AHeaderFileCutOrReplacedWhileAMessageIsShownIsNotWrittenTo) 
     Wine::endSession();
     ASSERT_TRUE(shown) << windows.output << windows.errors;
     ASSERT_TRUE(written);
-    EXPECT_EQ(windows.exitCode, 0) << windows.output << windows.errors;
+    // The base's walk ended there: the search is incomplete.
+    EXPECT_EQ(windows.exitCode, 10) << windows.output << windows.errors;
     std::string errors;
     for (const std::string& line : refusalDiagnostics(c.reason)) errors += line + "\n";
     // What the virtual display says as it goes may follow.
     EXPECT_TRUE(windows.errors.starts_with(errors)) << windows.errors;
     EXPECT_EQ(readFile(headers), expected);
     EXPECT_EQ(headerStatuses(windowsBoard() / "MSGS" / "LATER.HDR"), (std::vector<int>{1}));
-    EXPECT_FALSE(fs::exists(windowsDir() / "ERRORS.LOG"));
+    const std::vector<std::uint8_t> log = readFile(windowsDir() / "ERRORS.LOG");
+    EXPECT_NE(
+        std::string(log.begin(), log.end()).find("Program Termination\r\nSearch Incomplete\r\n"),
+        std::string::npos);
   }
 }
 
@@ -580,8 +590,9 @@ TEST_F(WineRunTest, FilesHeldByTheBoard) {
     int exitCode;
     std::string failure;  // the line on standard error, or "" for none
   } const cases[] = {
-      // A header file that cannot be opened passes its base over, and says why.
-      {"--hold", "MSGS\\GENERAL.HDR", 0,
+      // A header file that cannot be opened passes its base over, and says why: the search is
+      // incomplete.
+      {"--hold", "MSGS\\GENERAL.HDR", 10,
        "postsift: base #1 passed over: cannot open C:\\PSHELD\\MSGS\\GENERAL.hdr: "
        "C:\\PSHELD\\MSGS\\GENERAL.hdr (Sharing violation)\n"},
       // Text files and the base list are only read: holding them deny-write keeps nobody out.
@@ -611,8 +622,11 @@ TEST_F(WineRunTest, FilesHeldByTheBoard) {
     } else {
       const std::vector<std::uint8_t> log = readFile(windowsDir() / "ERRORS.LOG");
       const std::string text(log.begin(), log.end());
-      EXPECT_NE(text.find("Run-Time ERROR 5 Has Occurred\r\nDOS ERROR :File Access Denied\r\n"),
-                std::string::npos)
+      EXPECT_NE(
+          text.find(c.exitCode == 10
+                        ? "Program Termination\r\nSearch Incomplete\r\n"
+                        : "Run-Time ERROR 5 Has Occurred\r\nDOS ERROR :File Access Denied\r\n"),
+          std::string::npos)
           << text;
     }
     const bool generalSearched = c.file != "MSGS\\GENERAL.HDR" && c.exitCode == 0;

@@ -106,13 +106,13 @@ void drainBreakPipe() {
   }
 }
 
+}  // namespace
+
 TerminalSize terminalSize(int fd) {
   struct winsize size {};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return {};
   return TerminalSize{size.ws_col, size.ws_row};
 }
-
-}  // namespace
 
 void restoreTerminalModes() {
   if (modesSaved) ::tcsetattr(modesFd, TCSANOW, &savedModes);
@@ -292,8 +292,8 @@ void InputKeyboard::dropTypedAhead() {
   ::tcflush(fd_, TCIFLUSH);
 }
 
-TerminalSink::TerminalSink(int fd)
-    : fd_(fd), renderer_(terminalSize(fd)), continuedSeen_(continuedCount) {}
+TerminalSink::TerminalSink(int fd, bool colour)
+    : fd_(fd), renderer_(terminalSize(fd), colour), continuedSeen_(continuedCount) {}
 
 void TerminalSink::followChanges() {
   const auto continued = static_cast<unsigned long>(continuedCount);
@@ -326,12 +326,17 @@ void TerminalSink::redraw() {
   put(renderer_.render(*shown_));
 }
 
+void TerminalSink::noteTotals(const std::vector<std::string>& lines) {
+  if (!lines.empty()) totals_ = lines.back();
+}
+
 void TerminalSink::finish(const Screen& screen) {
   followChanges();
   put(renderer_.finish(screen));
+  if (!totals_.empty()) put(totalsBelowScreen(screen, totals_));
 }
 
-void TextSink::put(std::string_view bytes) {
+void TextSink::emit(std::string_view bytes) {
   if (gone_) return;
   const int error = closedAtStart_ ? EBADF : writeEvery(fd_, bytes);
   if (error == 0) return;
@@ -343,14 +348,6 @@ void TextSink::put(std::string_view bytes) {
           ? DiagnosticLine("postsift: cannot write the transcript: standard output is closed")
           : DiagnosticLine("postsift: cannot write the transcript to standard output: ")
                 .host(std::strerror(error)));
-}
-
-void TextSink::noteShown(const Screen& screen, int first, int last) {
-  put(transcriptLines(screen, first, last));
-}
-
-void TextSink::finish(const Screen&) {
-  put(transcriptEndLine(exitCode, end_));
 }
 
 }  // namespace postsift::platform::posix

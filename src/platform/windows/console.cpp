@@ -241,8 +241,8 @@ int StreamKeyboard::readKey() {
 
 // ---- ConsoleWindowSink ----
 
-ConsoleWindowSink::ConsoleWindowSink(HANDLE output, std::uint8_t startAttribute)
-    : output_(output), startAttribute_(startAttribute) {}
+ConsoleWindowSink::ConsoleWindowSink(HANDLE output, std::uint8_t startAttribute, bool colour)
+    : output_(output), startAttribute_(startAttribute), colour_(colour) {}
 
 void ConsoleWindowSink::present(const Screen& screen) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -282,7 +282,7 @@ void ConsoleWindowSink::present(const Screen& screen) {
       for (int column = 0; column < kScreenColumns; ++column) {
         const std::size_t i = static_cast<std::size_t>(row * kScreenColumns + column);
         shown_[i] = screen.cell(column + 1, row + 1);
-        cells[i] = consoleCell(shown_[i]);
+        cells[i] = consoleCell(shown_[i], colour_);
       }
     }
     SMALL_RECT region{window.Left, static_cast<SHORT>(window.Top + first),
@@ -300,14 +300,19 @@ void ConsoleWindowSink::present(const Screen& screen) {
   }
 }
 
+void ConsoleWindowSink::noteTotals(const std::vector<std::string>& lines) {
+  if (!lines.empty()) totals_ = lines.back();
+}
+
 void ConsoleWindowSink::finish(const Screen& screen) {
   present(screen);
+  if (!totals_.empty()) writeAll(output_, totalsBelowScreen(screen, totals_));
   restoreConsole();
 }
 
 // ---- TranscriptSink ----
 
-void TranscriptSink::put(std::string_view bytes) {
+void TranscriptSink::emit(std::string_view bytes) {
   if (gone_) return;
   const DWORD error = writeEvery(output_, bytes);
   if (error == ERROR_SUCCESS) return;
@@ -318,14 +323,6 @@ void TranscriptSink::put(std::string_view bytes) {
           ? DiagnosticLine("postsift: cannot write the transcript: there is no standard output")
           : DiagnosticLine("postsift: cannot write the transcript to standard output: ")
                 .host(systemMessage(error)));
-}
-
-void TranscriptSink::noteShown(const Screen& screen, int first, int last) {
-  put(transcriptLines(screen, first, last));
-}
-
-void TranscriptSink::finish(const Screen&) {
-  put(transcriptEndLine(exitCode, end_));
 }
 
 }  // namespace postsift::platform::windows
