@@ -323,7 +323,7 @@ TEST_F(WineRunTest, AHeaderFileFoundOnlyInTwoOtherLetterCasesIsPassedOverAlike) 
   const std::vector<std::uint8_t> before = readFile(windowsBoard() / "MSGS" / "GEN.HDR");
   const Both runs = runBoth("");
   expectSameRuns(runs);
-  EXPECT_EQ(runs.windows.exitCode, 0);
+  EXPECT_EQ(runs.windows.exitCode, 10);  // a base passed over: the search is incomplete
   EXPECT_EQ(runs.windows.errors,
             "postsift: base #1 passed over: cannot open C:\\PSCASES\\MSGS\\Gen.hdr: \"Gen.hdr\" "
             "matches more than one entry of C:\\PSCASES\\MSGS: \"GEN.HDR\", \"gen.hdr\" (no guess "

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <map>
 
 #include "platform/case_twins.h"
 #include "platform/windows/dos_error.h"
@@ -120,22 +121,39 @@ Result refuseCaseTwins(const std::wstring& name) {
                           std::move(matches.names));
 }
 
-// True when the file open on `handle` has the last component of `name` exactly as written.
-// Most opens of a board ask in another case than its names on disk have (GENERAL.hdr for
-// GENERAL.HDR); a name the system cannot tell counts as not as written.
-bool openedAsWritten(HANDLE handle, const std::wstring& name) {
+// The path of the file open on `handle` as the file system has it (its letter case on disk),
+// without the volume; "" when the system cannot tell.
+std::wstring foundPathOf(HANDLE handle) {
   std::wstring found(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length =
         ::GetFinalPathNameByHandleW(handle, found.data(), static_cast<DWORD>(found.size()),
                                     FILE_NAME_NORMALIZED | VOLUME_NAME_NONE);
-    if (length == 0) return false;
+    if (length == 0) return {};
     if (length < found.size()) {
       found.resize(length);
-      return lastComponent(found) == lastComponent(name);
+      return found;
     }
     found.assign(length, L'\0');
   }
+}
+
+// The names found in another case that no other entry matched, with the file each opened.
+// A base's text file is opened again for every message: the same file found again is the one
+// already taken as the only match, and the folder is not listed again. Any other file found
+// for the name is looked at anew.
+std::map<std::wstring, std::wstring> onlyMatches;
+
+// The refusal of the file open on `handle` for `name` when it was found in another case and
+// several entries match; success when it was found as written or is the only match.
+Result refuseOpenedCaseTwin(HANDLE handle, const std::wstring& name) {
+  const std::wstring found = foundPathOf(handle);
+  if (!found.empty() && lastComponent(found) == lastComponent(name)) return {};
+  const auto known = onlyMatches.find(name);
+  if (!found.empty() && known != onlyMatches.end() && known->second == found) return {};
+  Result twins = refuseCaseTwins(name);
+  if (twins.ok() && !found.empty()) onlyMatches[name] = found;
+  return twins;
 }
 
 DWORD creationDisposition(Creation creation) {
@@ -184,8 +202,8 @@ Result openFile(std::string_view path, OpenMode mode, Creation creation, FileHan
   }
   // Found in another case, the file may be one of several that match; nothing has been read
   // or written yet when it is given back. Found as written, the directory is not listed.
-  if (creation == Creation::kOpenExisting && !openedAsWritten(handle, name)) {
-    if (Result twins = refuseCaseTwins(name); !twins.ok()) {
+  if (creation == Creation::kOpenExisting) {
+    if (Result twins = refuseOpenedCaseTwin(handle, name); !twins.ok()) {
       ::CloseHandle(handle);
       return twins;
     }
