@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/process.h"
 #include "run/configuration.h"
+#include "run/run_totals.h"
 #include "run/screen_layout.h"
 #include "text/normalize.h"
 
@@ -68,13 +69,45 @@ bool isSkippedBase(std::string_view fileName) {
   return skipped;
 }
 
+namespace {
+
+std::string baseListPath() {
+  return boardState.dataDirectory.str() + "mbases.dat";
+}
+
+// The file name of every base, MBASES.DAT read once from start to end and closed again.
+std::vector<std::string> baseFileNames() {
+  BoardScanState& b = boardState;
+  const layout::BoardLayout& board = b.boardLayout;
+  ioCheck(b.baseListFile.open({baseListPath(), platform::TextOrigin::kCp437}, board.baseRecordSize,
+                              platform::FileAccess::kReadOnly));
+  std::uint64_t baseCount = 0;
+  ioCheck(b.baseListFile.size(baseCount));
+  std::vector<std::uint8_t> record(board.baseRecordSize);
+  std::vector<std::string> fileNames;
+  for (std::uint64_t index = 0; index < baseCount; ++index) {
+    ioCheck(b.baseListFile.seek(static_cast<std::uint32_t>(index)));
+    ioCheck(b.baseListFile.read(record.data()));
+    fileNames.push_back(decodeBaseRecord(record, board).fileName.str());
+  }
+  ioCheck(b.baseListFile.close());
+  return fileNames;
+}
+
+}  // namespace
+
+void checkSkipList() {
+  if (scanSettings.skipCount != 0) refuseSkipEntriesNamingNoBase(baseFileNames());
+}
+
 void scanMessageBases() {
   BoardScanState& b = boardState;
   const layout::BoardLayout& board = b.boardLayout;
-  ioCheck(b.baseListFile.open({b.dataDirectory.str() + "mbases.dat", platform::TextOrigin::kCp437},
-                              board.baseRecordSize, platform::FileAccess::kReadOnly));
+  ioCheck(b.baseListFile.open({baseListPath(), platform::TextOrigin::kCp437}, board.baseRecordSize,
+                              platform::FileAccess::kReadOnly));
   std::uint64_t baseCount = 0;
   ioCheck(b.baseListFile.size(baseCount));
+  beginWalkTotals();
 
   std::vector<std::uint8_t> record(board.baseRecordSize);
   // Indices are wide enough for any file: every record is visited.
@@ -87,6 +120,7 @@ void scanMessageBases() {
     b.skipBase = isSkippedBase(b.baseRecord.fileName.view());
 
     b.baseDisplayName = cutTo<kBaseDisplayNameCapacity>(stripColorCodes(b.baseRecord.name));
+    beginBaseTotals(static_cast<long long>(index) + 1, b.baseDisplayName.view(), b.skipBase);
     showBaseLine(static_cast<long long>(index) + 1, b.baseDisplayName.view(), b.skipBase);
     if (b.skipBase) {
       platform::waitMilliseconds(1000);

@@ -45,6 +45,9 @@ void resetBoardState();
 
 // Takes the data and message directories from RENEGADE.DAT.
 void loadSystemRecord();
+// Refuses, as a line of the configuration, a skip entry that names no base of MBASES.DAT (read
+// once, read only, and closed again); reads nothing when the skip list is empty.
+void checkSkipList();
 // Walks MBASES.DAT, showing each base and scanning those the skip list does not name.
 void scanMessageBases();
 // True when the upper-cased file name equals one of the skip list's entries.

@@ -8,10 +8,12 @@
 #include "match/deletion_journal.h"
 #include "match/matcher.h"
 #include "platform/console.h"
+#include "platform/device_names.h"
 #include "platform/file_failure.h"
 #include "platform/process.h"
 #include "run/command_options.h"
 #include "run/configuration.h"
+#include "run/run_totals.h"
 #include "run/screen_layout.h"
 
 namespace postsift {
@@ -97,18 +99,37 @@ const std::uint8_t* takeText(std::size_t count) {
 void scanBase() {
   BoardScanState& b = boardState;
   b.walkEnded = false;
-  // The one open whose failure is tolerated: the base is passed over. A base without a header
-  // file yet has no messages; any other failure (a missing directory, a file the run may not
-  // open) would leave its messages unsearched behind a run that looks complete, so it is told
-  // on standard error.
+  const std::string headerPath = basePath(".hdr");
   // Written only to mark a deletion, so a dry run reads it only.
   const platform::FileAccess headerAccess =
       commandOptions.dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode;
-  const platform::FileStatus opened = b.headerFile.open(
-      {basePath(".hdr"), platform::TextOrigin::kCp437}, layout::header::kSize, headerAccess);
+  // A message directory that names no file ends the run at its first use, as the board's
+  // other directories do; the base's own name is the base's own problem.
+  if (platform::holdsZeroByte(b.messageDirectory.view())) {
+    ioCheck(b.headerFile.open({headerPath, platform::TextOrigin::kCp437}, layout::header::kSize,
+                              headerAccess));
+  }
+  // Opened on Windows, such a name would reach a port, a printer or the console; the same
+  // board is passed over alike from any host.
+  if (const std::string device = platform::windowsDeviceOf(headerPath); !device.empty()) {
+    passOverBase(platform::DiagnosticLine()
+                     .cp437(headerPath)
+                     .program(": Windows takes \"")
+                     .cp437(device)
+                     .program("\" for a device, not a file"));
+    return;
+  }
+  // The one open whose failure is tolerated: the base is passed over. A base without a header
+  // file yet has no messages; any other failure (a missing directory, a file the run may not
+  // open, a name that names no file) would leave its messages unsearched behind a run that
+  // looks complete, so it is told.
+  const platform::FileStatus opened = b.headerFile.open({headerPath, platform::TextOrigin::kCp437},
+                                                        layout::header::kSize, headerAccess);
   if (opened.failed()) {
-    if (opened.code != platform::dosError::kFileNotFound)
+    // Found only in other letter cases, more than one, the header file is there all the same.
+    if (opened.code != platform::dosError::kFileNotFound || opened.failure.caseTwins) {
       passOverBase(platform::describeFileFailure(opened.failure));
+    }
     return;
   }
   b.headerCount = 0;
@@ -120,6 +141,7 @@ void scanBase() {
       endBaseWalk(ShownRecord::kFileShorter);
       break;
     }
+    countSearched(b.header.deleted());
     prepareNameVariants();
     showProgressLine(static_cast<long long>(b.messageIndex) + 1);
     platform::waitMilliseconds(10);
@@ -218,13 +240,6 @@ void endBaseWalk(ShownRecord why) {
   passOverBase(platform::DiagnosticLine(reason + ", at message #" +
                                         std::to_string(std::uint64_t{b.messageIndex} + 1) + " of " +
                                         std::to_string(b.headerCount)));
-}
-
-void passOverBase(const platform::DiagnosticLine& why) {
-  platform::reportDiagnostic(platform::DiagnosticLine("postsift: base #")
-                                 .program(std::to_string(boardState.baseIndex + 1))
-                                 .program(" passed over: ")
-                                 .add(why));
 }
 
 void closeAllFiles() {

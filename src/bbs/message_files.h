@@ -32,8 +32,8 @@ void markDeleted();
 // Gives up the rest of the current base's walk (`why` is not kAsShown): its remaining indices
 // no longer name the messages they were counted for. The base is passed over.
 void endBaseWalk(ShownRecord why);
-// A base not searched to its end, or not at all: named on standard error with `why`.
-void passOverBase(const platform::DiagnosticLine& why);
+// A base not searched to its end, or not at all, is passed over with passOverBase
+// (run/run_totals.h), which names it on standard error and counts it.
 // Closes every file of the run, ignoring every outcome.
 void closeAllFiles();
 

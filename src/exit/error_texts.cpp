@@ -63,6 +63,7 @@ constexpr CodeText kExitReasons[] = {
     {7, "CTS Timeout"},
     {8, "Forced Exit via RAXIT Semaphore"},
     {9, "Cannot Find Door.Sys"},
+    {kExitIncomplete, "Search Incomplete"},
 };
 
 template <std::size_t N>

@@ -38,7 +38,8 @@ TEST(ExitReason, ReasonTextOrCode) {
   EXPECT_EQ(exitReason(0), "Normal Termination");
   EXPECT_EQ(exitReason(4), "Cannot Find Dorinfo1.def");
   EXPECT_EQ(exitReason(9), "Cannot Find Door.Sys");
-  EXPECT_EQ(exitReason(10), "10");
+  EXPECT_EQ(exitReason(10), "Search Incomplete");
+  EXPECT_EQ(exitReason(11), "11");
   EXPECT_EQ(exitReason(255), "255");
   EXPECT_EQ(exitReason(-1), "-1");
 }

@@ -7,6 +7,8 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "run/command_options.h"
+#include "run/run_totals.h"
 
 namespace postsift {
 
@@ -43,6 +45,12 @@ void installExitHandler() {
 }
 
 void ExitHandler() {
+  if (runTotals.walkBegan) {
+    // Not the completion, ESC or the end of the answers: an error or a break cut the walk.
+    const std::int16_t code = platform::exitCode;
+    const bool soFar = platform::errorAddress.pending() || (code != 0 && code != kExitIncomplete);
+    platform::consoleNoteTotals(totalsLines(commandOptions.dryRun, soFar));
+  }
   writeErrorLog();
   platform::exitProcedure = previousExitProcedure;
 }

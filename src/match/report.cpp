@@ -8,6 +8,7 @@
 
 #include "bbs/board_files.h"
 #include "bbs/message_files.h"
+#include "exit/error_texts.h"
 #include "match/deletion_journal.h"
 #include "match/matcher.h"
 #include "platform/console.h"
@@ -16,12 +17,11 @@
 #include "platform/process.h"
 #include "run/command_options.h"
 #include "run/configuration.h"
+#include "run/run_totals.h"
 #include "run/screen_layout.h"
 #include "text/normalize.h"
 
 namespace postsift {
-
-std::uint32_t unwantedMessageCount = 0;
 
 namespace {
 
@@ -114,17 +114,24 @@ void reportMatch() {
   if (scanSettings.actionMode == "ASK" && !commandOptions.dryRun) {
     showReport(MatchReport::Kind::kConfirmation);
     const int read = platform::readKey();
-    const int key = read == platform::kEndOfInput ? 27 : upcaseKey(read);
+    const bool answersEnded = read == platform::kEndOfInput;
+    const int key = answersEnded ? 27 : upcaseKey(read);
+    platform::consoleNoteAnswer(answersEnded ? "(end of answers)"
+                                : key == 27  ? "ESC"
+                                : key == 'Y' ? "Y"
+                                             : "N");
     if (key == 27) {
-      // The end of the answers stops the run as ESC does; the transcript tells which it was.
-      platform::consoleNoteEnd(
-          (read == platform::kEndOfInput ? "answers ended at " : "ended by ESC at ") +
-          placeShown());
+      // The end of the answers stops the run as ESC does, but nobody chose to leave the rest
+      // unsearched; the transcript tells which it was.
+      if (answersEnded) noteAnswersEnded();
+      platform::consoleNoteEnd((answersEnded ? "answers ended at " : "ended by ESC at ") +
+                               placeShown() + incompleteNote());
       closeAllFiles();
       platform::fileOpenMode = platform::savedOpenMode;
-      platform::haltProcess(0);
+      platform::haltProcess(searchIncomplete() ? kExitIncomplete : 0);
     }
     if (key != 'Y') {
+      countKept();
       m.clearFlags();
       clearWorkArea();
       return;
@@ -154,7 +161,7 @@ void reportMatch() {
     showReport(MatchReport::Kind::kDeletion);
     markDeleted();
   }
-  ++unwantedMessageCount;
+  countDeleted();
   m.clearFlags();
   platform::waitMilliseconds(1500);
   clearWorkArea();

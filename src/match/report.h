@@ -6,9 +6,6 @@
 
 namespace postsift {
 
-// Messages deleted in this run, or in a dry run the messages that would have been.
-extern std::uint32_t unwantedMessageCount;
-
 // Shows the current hit; in ASK mode asks (Y deletes, ESC ends the run, any other key keeps),
 // otherwise deletes at once. A deletion first reads the record again: one that is no longer
 // the record shown is not deleted, and the walk of its base ends. A dry run shows the hit as

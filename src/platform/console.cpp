@@ -69,6 +69,23 @@ void consoleWriteShown(std::string_view text) {
   consoleNoteShown(std::max(lastRow - rowsBefore, 1), lastRow);
 }
 
+void consoleNotePrompt(int firstRow, int lastRow) {
+  ProcessEnvironment& environment = currentEnvironment();
+  if (environment.sink != nullptr)
+    environment.sink->notePrompt(environment.screen, firstRow, lastRow);
+  environment.screen.forgetWritten();
+}
+
+void consoleNoteAnswer(std::string_view answer) {
+  ProcessEnvironment& environment = currentEnvironment();
+  if (environment.sink != nullptr) environment.sink->noteAnswer(answer);
+}
+
+void consoleNoteTotals(const std::vector<std::string>& lines) {
+  ProcessEnvironment& environment = currentEnvironment();
+  if (environment.sink != nullptr) environment.sink->noteTotals(lines);
+}
+
 void consoleNoteEnd(std::string_view how) {
   ProcessEnvironment& environment = currentEnvironment();
   if (environment.sink != nullptr) environment.sink->noteEnd(how);

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/keys.h"
@@ -25,6 +27,11 @@ void consoleNoteShown(int firstRow, int lastRow);
 // Writes `text` at the cursor as a line of its own worth a transcript line, also when it
 // starts after other text and runs on into the next row.
 void consoleWriteShown(std::string_view text);
+// As consoleNoteShown, for rows that end with a prompt; then the answer given to it.
+void consoleNotePrompt(int firstRow, int lastRow);
+void consoleNoteAnswer(std::string_view answer);
+// The totals of the run: a line per base, then the line of totals.
+void consoleNoteTotals(const std::vector<std::string>& lines);
 // How the run ends, when it ends on its own terms before its completion (ESC, the end of the
 // answers): for the transcript's last line.
 void consoleNoteEnd(std::string_view how);

@@ -101,11 +101,17 @@ FileStatus failed(FileOperation operation, const FileName& name, os::Result caus
   failure.givenOrigin = name.givenOrigin;
   failure.hostPlace = std::move(cause.hostPlace);
   if (failure.hostPlace.empty()) failure.hostPlace = name.host;
-  if (failure.hostPlace.empty() && !name.given.empty())
+  // A name with a zero byte has no place on any host: the host's look-up would name the part
+  // before it.
+  if (failure.hostPlace.empty() && !name.given.empty() && !holdsZeroByte(name.given))
     failure.hostPlace = os::fileSystem().hostPlaceOf(hostPathOf(name));
+  failure.caseTwins = cause.caseTwins;
   failure.reason = cause.reason.empty() ? reasonForCode(cause.status) : std::move(cause.reason);
   return status;
 }
+
+// The words for a path refused because of a zero byte in it.
+constexpr const char* kZeroByteReason = "a zero byte in the name, which names no file";
 
 // `operation` tried on a file that is not open (for it): `code` (103, 104 or 105), and why the
 // file's last open failed, when it did.
@@ -125,6 +131,15 @@ FileStatus outcome(FileOperation operation, const FileName& name, os::Result res
 // the file.
 FileStatus openHandle(FileOperation operation, FileName& name, os::OpenMode mode,
                       os::Creation creation, std::intptr_t& handle, std::function<void()> forget) {
+  // Every host's own call ends a name at its first zero byte and would open the file that
+  // the part before it names: a directory, or another file of the board. A name holding one
+  // names no file at all, on every host.
+  if (holdsZeroByte(name.given)) {
+    FileStatus status =
+        failed(operation, name, os::Result::failure(dosError::kPathNotFound, kZeroByteReason));
+    name.openRefusal = status.failure.reason;
+    return status;
+  }
   os::FileHandle file = os::kNoFile;
   os::Result result = os::fileSystem().openFile(hostPathOf(name), mode, creation, file);
   if (!result.ok()) {
@@ -182,8 +197,12 @@ int closeLeftOpenFiles() {
   return count;
 }
 
+bool holdsZeroByte(std::string_view path) {
+  return path.find('\0') != std::string_view::npos;
+}
+
 bool fileExists(std::string_view name) {
-  return os::fileSystem().entryExists(name);
+  return !holdsZeroByte(name) && os::fileSystem().entryExists(name);
 }
 
 // ---- DataFile ----

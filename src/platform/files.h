@@ -68,6 +68,9 @@ struct FileFailure {
   TextOrigin givenOrigin = TextOrigin::kHost;
   std::string hostPlace;  // the path on this host, or where finding it stopped
   std::string reason;     // the system's own words
+  // Not found because the name matched several entries that differ only in letter case: it
+  // is there, but which one is meant is not guessed.
+  bool caseTwins = false;
 };
 
 // The outcome of a file operation; `failure` is filled only for a failure.
@@ -262,7 +265,12 @@ class AppendFile {
 };
 
 // True when a directory entry of any kind (file, directory, link, device) has this name.
+// A name holding a zero byte has none.
 bool fileExists(std::string_view name);
+
+// True when `path` holds a zero byte: no file has such a name, and opening it is refused
+// (error 3) before any host sees it.
+bool holdsZeroByte(std::string_view path);
 
 // Closes every file the run left open, as the end of a process does; returns how many were.
 int closeLeftOpenFiles();

@@ -30,6 +30,9 @@ struct [[nodiscard]] Result {
   // worked, the path it found when that differs from the one asked for. Empty: the file's own
   // place.
   std::string hostPlace;
+  // For a file not found: the name matched several entries that differ only in letter case,
+  // and none is guessed at.
+  bool caseTwins = false;
 
   bool ok() const { return status == dosError::kNone; }
   static Result failure(IoStatus status, std::string reason = {}, std::string hostPlace = {}) {

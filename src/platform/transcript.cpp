@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/process.h"
 
 namespace postsift::platform {
 
@@ -49,7 +50,10 @@ std::string transcriptLines(const Screen& screen, int first, int last) {
 
 std::string transcriptEndLine(int exitCode, std::string_view how) {
   std::string line = "End of run: ";
-  if (exitCode == 0) {
+  // 10: the run ended on its own terms, having left part of the search undone.
+  if (exitCode == 10 && !how.empty()) {
+    line += how;
+  } else if (exitCode == 0) {
     line += how.empty() ? std::string_view("completed") : how;
   } else if (exitCode == 255) {
     // Ctrl-C, Ctrl-Break, a closed console, SIGTERM or SIGHUP: the code does not tell which.
@@ -58,6 +62,41 @@ std::string transcriptEndLine(int exitCode, std::string_view how) {
     line += "error " + std::to_string(exitCode);
   }
   return line + ".\n";
+}
+
+std::string totalsBelowScreen(const Screen& screen, std::string_view totals) {
+  std::string text = screen.column() == 1 ? "" : "\r\n";
+  return text + std::string(totals) + "\r\n";
+}
+
+void TranscriptWriter::endOpenLine() {
+  if (lineOpen_) emit("\n");
+  lineOpen_ = false;
+}
+
+void TranscriptWriter::noteShown(const Screen& screen, int first, int last) {
+  endOpenLine();
+  emit(transcriptLines(screen, first, last));
+}
+
+void TranscriptWriter::notePrompt(const Screen& screen, int first, int last) {
+  endOpenLine();
+  std::string lines = transcriptLines(screen, first, last);
+  lines.pop_back();  // its line feed comes after the answer
+  emit(lines);
+  lineOpen_ = true;
+}
+
+void TranscriptWriter::noteAnswer(std::string_view answer) {
+  if (!lineOpen_) return;
+  emit(" " + std::string(answer) + "\n");
+  lineOpen_ = false;
+}
+
+void TranscriptWriter::finish(const Screen&) {
+  endOpenLine();
+  for (const std::string& line : totals_) emit(line + "\n");
+  emit(transcriptEndLine(exitCode, end_));
 }
 
 }  // namespace postsift::platform

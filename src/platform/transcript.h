@@ -5,7 +5,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/console_sink.h"
 #include "platform/screen.h"
 
 namespace postsift::platform {
@@ -22,5 +24,35 @@ std::string transcriptLines(const Screen& screen, int first, int last);
 // `how` is what the run said of its end (empty: it completed). 255 is the exit code of a
 // break, which no run-time error has.
 std::string transcriptEndLine(int exitCode, std::string_view how);
+
+// The line of totals as a terminal or console shows it once the screen is finished: on a fresh
+// line below the cursor, ended, so that the shell's prompt comes below it.
+std::string totalsBelowScreen(const Screen& screen, std::string_view totals);
+
+// The console as a transcript, for either host: each status line, report and exit line as it
+// is written; a prompt's line ends with the answer given to it; the totals, then the last
+// line. The host writes the bytes.
+class TranscriptWriter : public ConsoleSink {
+ public:
+  void present(const Screen&) override {}
+  void noteShown(const Screen& screen, int first, int last) override;
+  void notePrompt(const Screen& screen, int first, int last) override;
+  void noteAnswer(std::string_view answer) override;
+  void noteEnd(std::string_view how) override { end_ = how; }
+  void noteTotals(const std::vector<std::string>& lines) override { totals_ = lines; }
+  void finish(const Screen& screen) override;
+
+ protected:
+  // Writes every byte unless the output is gone.
+  virtual void emit(std::string_view bytes) = 0;
+
+ private:
+  // A prompt's line waits for its answer; anything else written first ends it.
+  void endOpenLine();
+
+  std::string end_;
+  std::vector<std::string> totals_;
+  bool lineOpen_ = false;
+};
 
 }  // namespace postsift::platform

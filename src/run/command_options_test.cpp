@@ -74,8 +74,10 @@ TEST(CommandOptionsTest, EarlyEndsAndTheirStreams) {
   for (const char* part :
        {"Usage: postsift [--dry-run] [CONFIG]", "--dry-run", "--version",
         "field mode: TO, FROM or BOTH", "action mode: ASK", "from 0 to 255", "is refused",
-        "Exit codes:", "ESC or the end of piped answers", "\n  106  the configuration was refused",
-        "\n  255  ", "ERRORS.LOG in the current directory", "--undelete", "DELETED.LOG",
+        "Exit codes:", "\n  10   the search is incomplete",
+        "\n  106  the configuration was refused", "\n  255  ",
+        "ERRORS.LOG in the current directory", "up to 36 characters", "none of the screen's waits",
+        "End of run: completed; incomplete", "answer given", "--undelete", "DELETED.LOG",
         "exits with 10 when a line was not restored"}) {
     EXPECT_NE(help->standardOutput.find(part), std::string::npos) << part;
   }

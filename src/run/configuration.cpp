@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bbs/layout.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "run/command_options.h"
@@ -145,7 +146,8 @@ platform::DiagnosticLine quotedForReport(const ConfigText& text, std::string_vie
 
 // Ends the run on a file that does not say plainly what to do: the problem and its place
 // (`lineNumber` 0: the whole file) shown in the work area and told on standard error, then
-// run-time error 106 with its log entry. Nothing of the board has been opened yet.
+// run-time error 106 with its log entry. Nothing of the board has been opened yet, or (for the
+// skip list, which needs the list of bases) nothing but RENEGADE.DAT and MBASES.DAT, read only.
 [[noreturn]] void refuseAt(const ConfigText& text, std::size_t lineNumber,
                            std::string_view shownProblem,
                            const platform::DiagnosticLine& reportedProblem) {
@@ -215,7 +217,30 @@ int digitValue(char c) {
   return -1;
 }
 
+// Where each skip entry stood, for a refusal once the base list is known.
+struct SkipEntrySource {
+  std::size_t lineNumber = 0;
+  std::string shown;                  // quoted as the console shows it
+  platform::DiagnosticLine reported;  // quoted as the file has it, for standard error
+};
+ConfigText skipListText;  // its name and encoding only
+std::vector<SkipEntrySource> skipEntrySources;
+
 }  // namespace
+
+void refuseSkipEntriesNamingNoBase(const std::vector<std::string>& baseFileNames) {
+  for (int i = 0; i < scanSettings.skipCount; ++i) {
+    const bool namesABase =
+        std::any_of(baseFileNames.begin(), baseFileNames.end(), [i](const std::string& name) {
+          return scanSettings.skipBaseNames[i] == upcaseText(name).view();
+        });
+    if (namesABase) continue;
+    const SkipEntrySource& entry = skipEntrySources[static_cast<std::size_t>(i)];
+    const std::string problem = " names no message base (skip list)";
+    platform::DiagnosticLine reported = entry.reported;
+    refuseAt(skipListText, entry.lineNumber, entry.shown + problem, reported.program(problem));
+  }
+}
 
 std::optional<std::uint8_t> parseCount(std::string_view text) {
   text = trimmed(text);
@@ -287,6 +312,13 @@ void loadConfiguration() {
     // It would match every message whose name is empty.
     if (configLine.empty())
       refuse(text, lineNumber, "the user name is empty (it would match every message without one)");
+    // Nor can a name longer than any a message header holds match any message.
+    if (configLine.size() > layout::header::kNameCapacity) {
+      refuseValue(text, lineNumber,
+                  "is longer than " + std::to_string(layout::header::kNameCapacity) +
+                      " characters, the longest name a message header holds (it could never "
+                      "match)");
+    }
     s.userNames[i] = cutTo<kUserNameCapacity>(upcaseText(configLine));
   }
   s.wordCount = readCount(text, "words");
@@ -297,9 +329,17 @@ void loadConfiguration() {
   }
   s.skipCount = readCount(text, "bases to skip");
   countLine = text.next;
+  skipListText = {};
+  skipListText.fileName = text.fileName;
+  skipListText.utf8 = text.utf8;
+  skipEntrySources.clear();
   for (int i = 0; i < s.skipCount; ++i) {
+    const std::size_t lineNumber = nextLineNumber(text);
     configLine = readEntry(text, countLine, i, s.skipCount, "bases to skip");
     s.skipBaseNames[i] = cutTo<kSkipNameCapacity>(upcaseText(configLine));
+    const std::string& line = text.lines[lineNumber - 1];
+    skipEntrySources.push_back(
+        {lineNumber, quoted(converted(text, line)), quotedForReport(text, line)});
   }
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 #include "text/short_string.h"
@@ -44,6 +45,11 @@ inline constexpr std::string_view defaultConfigName = "postsift.cfg";
 // Returns only on success: a failing read ends the run with its error, and a file that does not
 // say plainly what to do is refused, with a message naming its line, as run-time error 106.
 void loadConfiguration();
+
+// Refuses, as a line of the configuration, the first skip entry that none of `baseFileNames`
+// (the file names of MBASES.DAT, in its order) matches as the skip list compares them: the
+// entry would protect nothing, most likely not the base the sysop meant.
+void refuseSkipEntriesNamingNoBase(const std::vector<std::string>& baseFileNames);
 
 // A count line, blanks and tabs around it ignored: empty (0), or a plain number from 0 to
 // `kMaxListEntries`: an optional "+", then decimal digits or "$" and hex digits. Nothing for

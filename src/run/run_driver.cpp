@@ -6,14 +6,17 @@
 
 #include "bbs/board_files.h"
 #include "bbs/message_files.h"
+#include "exit/error_texts.h"
 #include "exit/exit_handler.h"
 #include "match/deletion_journal.h"
 #include "match/matcher.h"
 #include "match/report.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "run/command_options.h"
 #include "run/configuration.h"
+#include "run/run_totals.h"
 #include "run/screen_layout.h"
 
 namespace postsift {
@@ -29,14 +32,17 @@ void resetRunState() {
   resetBoardState();
   platform::savedOpenMode = 0;
   commandOptions = {};
-  unwantedMessageCount = 0;
+  resetRunTotals();
 }
 
 void completeRun() {
   closeAllFiles();
-  showCompletion(commandOptions.dryRun ? std::optional<unsigned long>(unwantedMessageCount)
-                                       : std::nullopt);
+  showCompletion();
   platform::fileOpenMode = platform::savedOpenMode;
+  if (searchIncomplete()) {
+    platform::consoleNoteEnd("completed" + incompleteNote());
+    platform::haltProcess(kExitIncomplete);
+  }
   platform::haltProcess(0);
 }
 
@@ -63,6 +69,8 @@ void runProgram() {
   }
   loadConfiguration();
   loadSystemRecord();
+  // Before anything is written or searched: a skip entry that protects nothing is refused.
+  checkSkipList();
   // Every deletion is written down first: a run that may delete and cannot write it down
   // searches nothing.
   if (!commandOptions.dryRun) openDeletionJournal();

@@ -7,7 +7,8 @@ namespace postsift {
 void resetRunState();
 // The whole run; it never returns to its caller but ends the process.
 void runProgram();
-// Closes every file, shows the completion message and ends with exit code 0.
+// Closes every file, shows the completion message and ends with exit code 0, or 10 when a
+// base was passed over.
 void completeRun();
 
 }  // namespace postsift

@@ -170,6 +170,8 @@ void showMatchReport(const MatchReport& r) {
     consoleWrite(" (");
     writeIn(numberColor, "Y/N");
     writeIn(labelColor, ") ?");
+    platform::consoleNotePrompt(kWorkAreaFirstRow, lastRowWritten());
+    return;
   }
   platform::consoleNoteShown(kWorkAreaFirstRow, lastRowWritten());
 }
@@ -189,20 +191,13 @@ void blankAfterUserReport() {
   consoleWrite(std::string(kUserReportTailBlanks, ' '));
 }
 
-void showCompletion(std::optional<unsigned long> dryRunCount) {
+void showCompletion() {
   selectColor(plainColor);
   clearWorkArea();
   moveCursor(1, kCompletionRow);
   consoleWrite("Search for UNWANTED Messages is Complete...");
   platform::consoleNoteShown(kCompletionRow, kCompletionRow);
   consoleNewLine();
-  if (dryRunCount) {
-    const unsigned long count = *dryRunCount;
-    consoleWrite("Dry run: " + std::to_string(count) + (count == 1 ? " message" : " messages") +
-                 " would have been deleted; nothing was changed.");
-    platform::consoleNoteShown(kCompletionRow + 1, kCompletionRow + 1);
-    consoleNewLine();
-  }
   consoleNewLine();
 }
 

@@ -65,8 +65,8 @@ void showChangedMessage(long long messageNumber);
 // After a user report: blanks row 11 and the start of row 12, in the current colour.
 void blankAfterUserReport();
 
-// The completion message; after a dry run, with how many messages would have been deleted.
-void showCompletion(std::optional<unsigned long> dryRunCount);
+// The completion message. The totals follow it once the screen is finished.
+void showCompletion();
 // A configuration refused: where, and what is wrong, at the top of the work area.
 void showConfigurationRefusal(std::string_view where, std::string_view problem);
 

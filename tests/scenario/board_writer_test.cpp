@@ -18,6 +18,7 @@
 #include "platform/console_sink.h"
 #include "platform/transcript.h"
 #include "run/screen_layout.h"
+#include "support/error_log.h"
 #include "support/header_rewrites.h"
 #include "support/scenario.h"
 
@@ -149,7 +150,8 @@ TEST_P(RewriteTest, ARecordChangedWhileShownIsNotDeleted) {
   RunResult r = run();
   ASSERT_TRUE(rewritten);
   if (!allowed) GTEST_SKIP() << "the host keeps a file held open from being replaced";
-  EXPECT_EQ(r.exitCode, 0);
+  // A base whose walk ended leaves the search incomplete.
+  EXPECT_EQ(r.exitCode, c.reason.empty() ? 0 : 10);
   EXPECT_EQ(r.row(12), "Search for UNWANTED Messages is Complete...");
   EXPECT_EQ(headerStatuses(dir / "board" / "msgs" / "LATER.hdr"), (std::vector<int>{1}))
       << "the next base is searched";
@@ -203,9 +205,22 @@ TEST_F(WalkTest, AHeaderFileCutDuringTheWalkEndsTheWalkOfItsBaseOnly) {
     cut = true;
   };
   keyboard.keys = {'n', 'y'};
+  TranscriptCapture transcript;
+  sink = &transcript;
   RunResult r = run();
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_FALSE(fs::exists("ERRORS.LOG"));
+  EXPECT_EQ(r.exitCode, 10);
+  EXPECT_NE(transcript.text.find(
+                "Base #1 General: passed over (its header file is shorter than when its search "
+                "began, at message #2 of 3) after 1 message searched (0 already deleted), 0 "
+                "deleted, 1 kept\n"
+                "Base #2 Later: 1 message searched (0 already deleted), 1 deleted, 0 kept\n"
+                "Totals: 2 messages searched in 1 base (0 already deleted), 1 deleted, 1 kept; 1 "
+                "base passed over.\n"
+                "End of run: completed; incomplete: 1 base passed over.\n"),
+            std::string::npos)
+      << transcript.text;
+  EXPECT_EQ(errorLogText(), logLines({"Date : 3/7/1999", "Program Termination", "Search Incomplete",
+                                      kEntrySeparator}));
   EXPECT_EQ(r.prompts.size(), 2u);
   EXPECT_EQ(headerStatuses(headers), (std::vector<int>{0}));
   EXPECT_EQ(headerStatuses(dir / "board" / "msgs" / "LATER.hdr"), (std::vector<int>{1}));

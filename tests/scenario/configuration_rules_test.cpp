@@ -102,6 +102,8 @@ struct Refused {
   std::string shown{};             // on the screen, after "postsift.cfg line "
   std::string reported{};          // on standard error, if it differs
   std::vector<std::string> arguments{};
+  // Refused once the list of bases is read: after the board's reading line and its wait.
+  bool afterBaseList = false;
 };
 
 const std::vector<Refused> kRefused = {
@@ -152,6 +154,31 @@ const std::vector<Refused> kRefused = {
     {"emptyUserName",
      {"both", "auto", "2", "joe", "", "0", "0"},
      "6: the user name is empty (it would match every message without one)"},
+    {"userNameLongerThanAHeaderHolds",
+     {"both", "auto", "2", std::string(36, 'n'), std::string(37, 'n'), "0", "0"},
+     "6: \"" + std::string(37, 'n') +
+         "\" is longer than 36 characters, the longest name a message header holds (it could "
+         "never match)"},
+    {"utf8UserNameCountedInCharacters",
+     {"both", "auto", "1", "J" + oe + std::string(35, 'r'), "0", "0"},
+     "5: \"J\x94" + std::string(35, 'r') +
+         "\" is longer than 36 characters, the longest name a message header holds (it could "
+         "never match)",
+     "5: \"J" + oe + std::string(35, 'r') +
+         "\" is longer than 36 characters, the longest name a message header holds (it could "
+         "never match)"},
+    {"skipEntryNamingNoBase",
+     {"both", "auto", "0", "0", "2", "general", "SYSOPP"},
+     "8: \"SYSOPP\" names no message base (skip list)",
+     "",
+     {},
+     true},
+    {"skipEntryWithABlank",
+     {"both", "auto", "0", "0", "1", "general "},
+     "7: \"general \" names no message base (skip list)",
+     "",
+     {},
+     true},
     {"fileNameAsGiven",
      {"both", "ASKK", "0"},
      "3: \"ASKK\" is not an action mode (ASK or AUTO)",
@@ -196,7 +223,9 @@ TEST_P(RefusedTest, EndsWith106BeforeTheBoardIsOpenedAndSaysWhereAndWhat) {
   EXPECT_EQ(r.row(11 + rows), "Run-Time ERROR 106 Has Occurred");
   EXPECT_EQ(r.row(12 + rows), "I/O ERROR :Bad Numeric Format");
   EXPECT_EQ(maskedAddress(errorLogText()), errorEntry(106, "I/O ERROR :Bad Numeric Format"));
-  EXPECT_EQ(r.waits, std::vector<unsigned>{1000}) << "the board's reading line came up";
+  const std::vector<unsigned> waits =
+      c.afterBaseList ? std::vector<unsigned>{1000, 1000} : std::vector<unsigned>{1000};
+  EXPECT_EQ(r.waits, waits) << "the board's reading line came up";
   EXPECT_EQ(r.filesOpenAtEnd, 0);
   expectBoardUnchanged();
 }

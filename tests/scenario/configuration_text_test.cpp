@@ -25,14 +25,14 @@ class ConfigurationTextTest : public ScenarioTest {};
 TEST_F(ConfigurationTextTest, Utf8LinesAreStoredInCodePage437AndCutAfterwards) {
   writeFile("postsift.cfg",
             configText({"nowhere/", "from", "ask", "3", "J" + oe + "rg",
-                        repeated(oe, 60),              // 120 bytes: 60 characters
+                        repeated(oe, 36),              // 72 bytes: 36 characters, the most
                         "J" + oe + "rg \xE2\x82\xAC",  // the euro sign has no form: bytes
                         "1", repeated("\xC3\xBC", 30), "1", "m" + oe + "bel" + repeated("x", 10)}));
   run();
   const ScanSettings& s = scanSettings;
   ASSERT_EQ(s.userCount, 3);
   EXPECT_EQ(s.userNames[0], "J\x94RG");  // upper-casing stays ASCII-only
-  EXPECT_EQ(s.userNames[1], std::string(50, '\x94'));
+  EXPECT_EQ(s.userNames[1], std::string(36, '\x94'));
   EXPECT_EQ(s.userNames[2], "J\xC3\xB6RG \xE2\x82\xAC");
   ASSERT_EQ(s.wordCount, 1);
   EXPECT_EQ(s.searchWords[0], std::string(25, '\x81'));
@@ -122,7 +122,12 @@ TEST_F(ConfigurationTextTest, Utf16InEitherByteOrderIsReadAsUtf8Is) {
 #else
   const std::string folder = (dir / ("j" + oe + "rg")).string() + "/";
 #endif
-  writeBoard(folder, BoardPlan{});
+  // The base the skip entry names, with no messages yet.
+  writeBoard(folder, BoardPlan{.bases = {BasePlan{.name = "M\x94"
+                                                          "bel",
+                                                  .fileName = "M\x94"
+                                                              "BEL",
+                                                  .writeHeaders = false}}});
   for (bool bigEndian : {false, true}) {
     SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
     writeFile("postsift.cfg",

@@ -105,7 +105,7 @@ TEST_F(ErrorLineBytesTest, TheDirectoriesOfTheSystemRecordAreTheBoardsText) {
                                        board().string() + " (No such file or directory)"});
 
     writeBoardWith({.storedMessageDirectory = stored + h.bytes + "/"});
-    EXPECT_EQ(linesOf(0),
+    EXPECT_EQ(linesOf(10),
               std::vector<std::string>{"postsift: base #1 passed over: cannot open " + stored +
                                        h.asCp437 + "/GENERAL.hdr: no \"" + h.asHost + "\" in " +
                                        board().string() + " (No such file or directory)"});
@@ -120,9 +120,9 @@ TEST_F(ErrorLineBytesTest, ABasesFileNameIsTheBoardsText) {
     writeBoardWith({}, h.bytes);
     fs::remove(board() / "msgs" / (h.bytes + ".hdr"));
     fs::create_directory(board() / "msgs" / (h.bytes + ".hdr"));
-    EXPECT_EQ(linesOf(0), std::vector<std::string>{"postsift: base #1 passed over: cannot open " +
-                                                   msgs + h.asCp437 + ".hdr: " + msgs + h.asHost +
-                                                   ".hdr (Is a directory)"});
+    EXPECT_EQ(linesOf(10), std::vector<std::string>{"postsift: base #1 passed over: cannot open " +
+                                                    msgs + h.asCp437 + ".hdr: " + msgs + h.asHost +
+                                                    ".hdr (Is a directory)"});
     fs::remove_all(board());
 
     // No text file: the run ends.

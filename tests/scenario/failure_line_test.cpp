@@ -160,20 +160,46 @@ TEST_F(FailureLineTest, ABasePassedOverForAnyReasonButAMissingHeaderFileIsNamed)
   fs::remove("drive/RENEGADE/MSGS/GENERAL.hdr");
   fs::create_directory("drive/RENEGADE/MSGS/GENERAL.hdr");
   writeConfiguration("postsift.cfg", {.boardDirectory = "C:\\RENEGADE\\", .actionMode = "auto"});
-  EXPECT_EQ(linesOfRunEndingWith(0),
+  EXPECT_EQ(linesOfRunEndingWith(10),
             std::vector<std::string>{"postsift: base #2 passed over: cannot open "
                                      "C:\\RENEGADE\\MSGS\\GENERAL.hdr: " +
                                      here + "/C:/RENEGADE/MSGS/GENERAL.hdr (Is a directory)"});
 
   // No message directory: every base is named.
   fs::remove_all("drive/RENEGADE/MSGS");
-  const std::vector<std::string> lines = linesOfRunEndingWith(0);
+  const std::vector<std::string> lines = linesOfRunEndingWith(10);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0],
             "postsift: base #1 passed over: cannot open C:\\RENEGADE\\MSGS\\GONE.hdr: no "
             "\"MSGS\" in " +
                 here + "/C:/RENEGADE (No such file or directory)");
   EXPECT_EQ(lines[1].rfind("postsift: base #2 passed over: cannot open ", 0), 0u) << lines[1];
+}
+
+TEST_F(FailureLineTest, AHeaderFileFoundOnlyInTwoOtherLetterCasesPassesItsBaseOverByName) {
+  // The board asks for Gen.hdr; the folder holds GEN.HDR and gen.hdr, each with a message the
+  // word would delete. Neither is guessed at, and neither is a missing file.
+  fs::remove_all("drive/RENEGADE");
+  const fs::path msgs = "drive/RENEGADE/MSGS";
+  const std::vector<MessagePlan> spam = {message("Joe", "All", "hello", {"cheap pills"})};
+  BoardPlan board =
+      dosBoard("RENEGADE", {BasePlan{.name = "Gen", .fileName = "Gen"},
+                            BasePlan{.name = "General", .fileName = "GENERAL", .messages = spam}});
+  board.bases[0].writeHeaders = board.bases[0].writeText = false;
+  writeBoard("drive/RENEGADE", board);
+  writeBaseFiles(msgs, "GEN.HDR", "GEN.DAT", spam);
+  writeBaseFiles(msgs, "gen.hdr", "gen.dat", spam);
+  const std::vector<std::uint8_t> before = readFile(msgs / "GEN.HDR");
+  EXPECT_EQ(linesOfRunEndingWith(10),
+            std::vector<std::string>{
+                "postsift: base #1 passed over: cannot open C:\\RENEGADE\\MSGS\\Gen.hdr: "
+                "\"Gen.hdr\" matches more than one entry of " +
+                here +
+                "/C:/RENEGADE/MSGS: \"GEN.HDR\", \"gen.hdr\" (no guess between names that "
+                "differ only in letter case)"});
+  EXPECT_EQ(readFile(msgs / "GEN.HDR"), before);
+  EXPECT_EQ(readFile(msgs / "gen.hdr"), before);
+  EXPECT_EQ(headerStatuses(msgs / "GENERAL.HDR"), (std::vector<int>{1})) << "the next base";
 }
 
 TEST_F(FailureLineTest, NoLineWhenNoFileFailureEndedTheRun) {

@@ -275,36 +275,45 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
         break;
       }
       ++faultPoints;
+      const std::string incompleteEntry = logLines(
+          {"Date : 3/7/1999", "Program Termination", "Search Incomplete", kEntrySeparator});
+      if (o.refused) {
+        // The look-up of a header file's path before a deletion, which finding no file there
+        // answers: the message is not deleted, and neither is any later one of its base, whose
+        // walk ends there; the search is incomplete.
+        ++refusals;
+        EXPECT_EQ(cause.code, platform::dosError::kFileNotFound);
+        EXPECT_EQ(o.exitCode, 10);
+        EXPECT_EQ(errorLogText(), oldLog + incompleteEntry);
+        EXPECT_TRUE(all.contains(*o.refused));
+        std::set<Message> expected;
+        for (const Message& m : all)
+          if (m.first != o.refused->first || m.second < o.refused->second) expected.insert(m);
+        EXPECT_EQ(deleted, expected);
+        continue;
+      }
+      auto opened = std::find_if(o.headerOpens.begin(), o.headerOpens.end(),
+                                 [k](const auto& open) { return open.second == k; });
+      if (opened != o.headerOpens.end()) {
+        // Tolerated, the open of a .hdr: its base is passed over. Not there is a base with no
+        // messages yet; any other failure leaves the search incomplete, and says so.
+        const bool fresh = cause.code == 2;
+        EXPECT_EQ(o.exitCode, fresh ? 0 : 10);
+        EXPECT_EQ(errorLogText(), fresh ? oldLog : oldLog + incompleteEntry);
+        ++skippedBases;
+        std::set<Message> expected;
+        for (const Message& m : all)
+          if (m.first != opened->first) expected.insert(m);
+        EXPECT_EQ(deleted, expected) << "base " << opened->first << " passed over";
+        continue;
+      }
       if (o.exitCode == 0) {
-        // Tolerated: the open of a .hdr (its base is passed over), the close of a .dat, the
-        // closes of the completion or of ESC; and the look-up of a header file's path before
-        // a deletion, which finding no file there answers: the message is not deleted, and
-        // neither is any later one of its base.
+        // Tolerated: the close of a .dat, the closes of the completion or of ESC.
         EXPECT_EQ(errorLogText(), oldLog);
-        if (o.refused) {
-          ++refusals;
-          EXPECT_EQ(cause.code, platform::dosError::kFileNotFound);
-          EXPECT_TRUE(all.contains(*o.refused));
-          std::set<Message> expected;
-          for (const Message& m : all)
-            if (m.first != o.refused->first || m.second < o.refused->second) expected.insert(m);
-          EXPECT_EQ(deleted, expected);
-          continue;
-        }
-        auto opened = std::find_if(o.headerOpens.begin(), o.headerOpens.end(),
-                                   [k](const auto& open) { return open.second == k; });
-        if (opened != o.headerOpens.end()) {
-          ++skippedBases;
-          std::set<Message> expected;
-          for (const Message& m : all)
-            if (m.first != opened->first) expected.insert(m);
-          EXPECT_EQ(deleted, expected) << "base " << opened->first << " passed over";
-        } else {
-          ++toleratedCloses;
-          EXPECT_EQ(deleted, all);
-          EXPECT_EQ(o.screen, reference.screen);
-          EXPECT_EQ(o.waits, reference.waits);
-        }
+        ++toleratedCloses;
+        EXPECT_EQ(deleted, all);
+        EXPECT_EQ(o.screen, reference.screen);
+        EXPECT_EQ(o.waits, reference.waits);
         continue;
       }
       EXPECT_EQ(o.exitCode, cause.code);

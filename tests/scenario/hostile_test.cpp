@@ -248,10 +248,11 @@ TEST_F(HostileTest, LengthBytesOf255InEveryStringSlot) {
   EXPECT_EQ(s.trimmedRow(7).substr(53), " for UNWANTED Messages...");
 
   // The system record's directories read on into the zero bytes after them and are cut to
-  // 80 characters. A path ends at its first zero byte, as DOS takes it, so it names the
-  // directory itself: MBASES.DAT cannot be opened (access denied), a .hdr neither (its base is
-  // passed over). A base's file name reads on to the record's end: a 230-character stem is
-  // kept whole, so it is no skip entry cut to 10, and names a .hdr that is not there.
+  // 80 characters. A name with a zero byte names no file (DOS would have taken the directory
+  // before it): the run ends at the first open through either, path not found. A base's file
+  // name reads on to the record's end: a 230-character stem is kept whole, so no skip entry,
+  // cut to 10, names it (the entry is refused), and without one it names a .hdr that is not
+  // there.
   const std::string stem(230, 'Q');
   std::vector<std::uint8_t> longStem = {255};
   longStem.insert(longStem.end(), stem.begin(), stem.end());
@@ -260,11 +261,18 @@ TEST_F(HostileTest, LengthBytesOf255InEveryStringSlot) {
     std::string file;
     std::size_t offset;
     std::vector<std::uint8_t> bytes;
+    std::vector<std::string> skips;
     int exitCode;
   } cases[] = {
-      {"data directory", "renegade.dat", 0, {255}, 5},
-      {"message directory", "renegade.dat", 164, {255}, 0},
-      {"base file name", "data/mbases.dat", 41, longStem, 0},
+      {"data directory", "renegade.dat", 0, {255}, {}, 3},
+      {"message directory", "renegade.dat", 164, {255}, {}, 3},
+      {"base file name", "data/mbases.dat", 41, longStem, {}, 0},
+      {"base file name and a skip entry for it",
+       "data/mbases.dat",
+       41,
+       longStem,
+       {std::string(10, 'Q')},
+       106},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -275,12 +283,14 @@ TEST_F(HostileTest, LengthBytesOf255InEveryStringSlot) {
     writeConfiguration("postsift.cfg", {.boardDirectory = directoryOf(board()),
                                         .actionMode = "auto",
                                         .words = {kWord},
-                                        .skips = {std::string(10, 'Q')}});
+                                        .skips = c.skips});
     fs::remove("ERRORS.LOG");
     r = run();
     EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000})) << "no header is visited";
-    if (c.exitCode == 0) {
+    if (c.exitCode == 106) {
+      EXPECT_EQ(r.row(9), "postsift.cfg line 8: \"QQQQQQQQQQ\" names no message base (skip list)");
+    } else if (c.exitCode == 0) {
       EXPECT_EQ(r.row(7).substr(0, 23), "Searching #1 General fo");
     }
   }

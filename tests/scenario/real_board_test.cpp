@@ -109,12 +109,17 @@ TEST_F(RealBoardTest, AskWithNoAnswersDeletesNothing) {
   writeBaseFiles(board() / "MSGS", "TESTM2.HDR", "TESTM2.DAT", kTestm2);
   configure({.boardDirectory = "C:\\RENEGADE\\", .users = {"Spam King"}, .words = {"pills"}});
   const Files before = snapshot();
-  RunResult r = run();  // the keyboard is at its end at once: ESC
-  EXPECT_EQ(r.exitCode, 0);
+  // The keyboard is at its end at once: the run ends there, the rest not searched.
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 10);
   EXPECT_EQ(r.row(9), "Found Message #1");
-  EXPECT_EQ(r.row(15), "Delete Message #1 (Y/N) ?");
+  EXPECT_EQ(r.row(15), "Delete Message #1 (Y/N) ?Date : 3/7/1999");
+  EXPECT_EQ(r.row(16), "Program Termination");
+  EXPECT_EQ(r.row(17), "Search Incomplete");
   EXPECT_EQ(r.filesOpenAtEnd, 0);
-  EXPECT_EQ(snapshot(), before);
+  Files after = snapshot();
+  EXPECT_EQ(after.erase("ERRORS.LOG"), 1u);
+  EXPECT_EQ(after, before);
   EXPECT_EQ(journalPlaces(), Places{});
 }
 

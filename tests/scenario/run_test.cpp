@@ -214,7 +214,7 @@ TEST_F(RunTest, ConfigurationLinesCapacitiesAndCounts) {
   fs::create_directory("C:");  // the drive, linked as a directory; Windows has its own
 #endif
   writeFile("postsift.cfg",
-            configText({"C:\\BBS", " From\t", "ask ", " +2 ", std::string(60, 'n'), "Jane Doe",
+            configText({"C:\\BBS", " From\t", "ask ", " +2 ", std::string(36, 'n'), "Jane Doe",
                         "$1", std::string(30, 'w'), "1", "sysopsysopX"}));
   RunResult r = run();
   const ScanSettings& s = scanSettings;
@@ -222,7 +222,7 @@ TEST_F(RunTest, ConfigurationLinesCapacitiesAndCounts) {
   EXPECT_EQ(s.fieldMode, "FROM");
   EXPECT_EQ(s.actionMode, "ASK");
   ASSERT_EQ(s.userCount, 2);
-  EXPECT_EQ(s.userNames[0], std::string(50, 'N'));
+  EXPECT_EQ(s.userNames[0], std::string(36, 'N'));
   EXPECT_EQ(s.userNames[1], "JANE DOE");
   ASSERT_EQ(s.wordCount, 1);
   EXPECT_EQ(s.searchWords[0], std::string(25, 'W'));

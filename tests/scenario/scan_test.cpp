@@ -63,6 +63,113 @@ BoardPlan oneBase(std::vector<MessagePlan> messages) {
                        .name = "General", .fileName = "GENERAL", .messages = std::move(messages)}}};
 }
 
+// ---- names the board stores ----
+
+// What a run says of a name with a zero byte, which every host's own open would take for the
+// part before it.
+constexpr std::string_view kNoFileReason = "(a zero byte in the name, which names no file)";
+
+// `text` with each '~' made a zero byte.
+std::string withZeroBytes(std::string text) {
+  std::replace(text.begin(), text.end(), '~', '\0');
+  return text;
+}
+
+TEST_F(ScanTest, AStoredNameOpensOnlyTheFileItNames) {
+  // Each board's first base would have a message deleted in AUTO, were a name opened as the
+  // file it seems to name; a base after it is searched as usual.
+  const MessagePlan spam = message("Spam King", "All", "Hi");
+  const std::vector<std::uint8_t> spamHeader = headerRecord(spam, 1, 6);
+  struct Case {
+    const char* what;
+    std::string fileName;        // of the first base; '~' for a zero byte
+    std::string decoy;           // a file of the message folder that holds a spam header
+    std::string storedMessages;  // the message directory after the board's own ("" as usual)
+    std::string storedData;      // the same for the data directory
+    std::string lineOne;         // the same for configuration line 1
+    int exitCode;                // 10: the base is passed over, and the search incomplete
+    std::string line;  // on standard error, where a zero byte shows as its code; "@" stands for
+                       // the message directory
+  } cases[] = {
+      {"a zero byte ending a base's file name", "USERS.DAT~", "USERS.DAT", "", "", "", 10,
+       "postsift: base #1 passed over: cannot open @USERS.DAT\\x00.hdr "},
+      {"a zero byte inside a base's file name", "GEN~X", "GEN", "", "", "", 10,
+       "postsift: base #1 passed over: cannot open @GEN\\x00X.hdr "},
+      // Each directory names a board file before its zero byte: the header file, MBASES.DAT,
+      // RENEGADE.DAT. The run ends at the first open through it.
+      {"a message directory", "SPAM", "", "GENERAL.hdr~", "", "", 3, "postsift: cannot open "},
+      {"a data directory", "SPAM", "", "", "mbases.dat~", "", 3, "postsift: cannot open "},
+      {"configuration line 1", "SPAM", "", "", "", "renegade.dat~", 3, "postsift: cannot open "},
+      // Names Windows takes for devices: the header file is never opened, on any host.
+      {"COM1", "COM1", "", "", "", "", 10,
+       "postsift: base #1 passed over: @COM1.hdr: Windows takes \"COM1\" for a device, not a "
+       "file"},
+      {"a device in lower case with an extension", "nul.txt", "", "", "", "", 10,
+       "postsift: base #1 passed over: @nul.txt.hdr: Windows takes \"NUL\" for a device, not a "
+       "file"},
+      {"a device in a folder, with a blank", "SUB\\Lpt9 ", "", "", "", "", 10,
+       "postsift: base #1 passed over: @SUB\\Lpt9 .hdr: Windows takes \"LPT9\" for a device, not "
+       "a file"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path root = dir / std::to_string(++n);
+    const fs::path msgs = root / "msgs";
+    const std::string fileName = withZeroBytes(c.fileName);
+    const bool zeroByteName = fileName.find('\0') != std::string::npos;
+    BoardPlan plan{.bases = {BasePlan{.name = "First", .fileName = fileName, .messages = {spam}},
+                             BasePlan{.name = "Next", .fileName = "GENERAL", .messages = {spam}}}};
+    if (!c.storedMessages.empty())
+      plan.storedMessageDirectory = directoryOf(msgs) + withZeroBytes(c.storedMessages);
+    if (!c.storedData.empty())
+      plan.storedDataDirectory = directoryOf(root / "data") + withZeroBytes(c.storedData);
+    // The device's header file stands where a POSIX host would find it, never on Windows.
+    fs::path deviceFile;
+    const bool device = c.exitCode == 10 && c.decoy.empty();
+    if (device)
+      deviceFile = msgs / (c.fileName == "SUB\\Lpt9 " ? "SUB/Lpt9 .hdr" : c.fileName + ".hdr");
+    plan.bases[0].writeHeaders = plan.bases[0].writeText = !zeroByteName && !device;
+    writeBoard(root, plan);
+#ifndef _WIN32
+    if (device) {
+      fs::create_directories(deviceFile.parent_path());
+      writeFile(deviceFile, spamHeader);
+    }
+#endif
+    if (!c.decoy.empty()) writeFile(msgs / c.decoy, spamHeader);
+    writeConfiguration("postsift.cfg",
+                       {.boardDirectory = directoryOf(root) + withZeroBytes(c.lineOne),
+                        .actionMode = "auto",
+                        .users = {"spam king"}});
+    fs::remove("ERRORS.LOG");
+    RunResult r = run();
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    if (!c.decoy.empty()) {
+      EXPECT_EQ(readFile(msgs / c.decoy), spamHeader) << "the decoy changed";
+    }
+#ifndef _WIN32
+    if (device) {
+      EXPECT_EQ(readFile(deviceFile), spamHeader) << "the device's file changed";
+    }
+#endif
+    // The next base is searched, unless the run ended first.
+    EXPECT_EQ(headerStatuses(msgs / "GENERAL.hdr"), (std::vector<int>{c.exitCode == 10 ? 1 : 0}));
+    EXPECT_TRUE(fs::exists("ERRORS.LOG"));
+    EXPECT_EQ(r.diagnostics.size(), 1u);
+    if (r.diagnostics.size() != 1) continue;
+    std::string line = c.line;
+    if (const std::size_t at = line.find('@'); at != std::string::npos)
+      line.replace(at, 1, directoryOf(msgs));
+    EXPECT_EQ(r.diagnostics[0].rfind(line, 0), 0u) << r.diagnostics[0];
+    if (zeroByteName || c.exitCode != 10) {
+      EXPECT_TRUE(r.diagnostics[0].ends_with(kNoFileReason)) << r.diagnostics[0];
+    } else {
+      EXPECT_EQ(r.diagnostics[0], line);
+    }
+  }
+}
+
 // ---- the walk ----
 
 TEST_F(ScanTest, DeletesWhatIsConfirmedAndChangesNothingElse) {
@@ -103,17 +210,27 @@ TEST_F(ScanTest, DryRunShowsWhatAutoWouldDeleteAndChangesNoByte) {
     EXPECT_EQ(second.row(9), "Unwanted Message #3");
     EXPECT_EQ(second.row(15), "big SALE");
     EXPECT_EQ(r.row(12), "Search for UNWANTED Messages is Complete...");
-    EXPECT_EQ(r.row(13), "Dry run: 2 messages would have been deleted; nothing was changed.");
-    EXPECT_EQ(r.screen.row(), 15);
+    EXPECT_EQ(r.row(13), "") << "the count is part of the totals, below the screen";
+    EXPECT_EQ(r.screen.row(), 14);
     expectOnlyDeletedBits("GENERAL", {});
     EXPECT_EQ(r.filesOpenAtEnd, 0);
     EXPECT_FALSE(fs::exists("ERRORS.LOG"));
   }
-  // The count's wording follows it; a run that is no dry run shows no count.
+  // The count's wording follows it; a run that is no dry run counts deletions.
   configure({.actionMode = "auto", .users = {"joe"}});
-  EXPECT_EQ(run({"-n"}).row(13),
-            "Dry run: 1 message would have been deleted; nothing was changed.");
-  EXPECT_EQ(run().row(13), "");
+  TranscriptCapture transcript;
+  sink = &transcript;
+  run({"-n"});
+  EXPECT_NE(transcript.text.find("1 would have been deleted; nothing was changed.\n"),
+            std::string::npos)
+      << transcript.text;
+  transcript = {};
+  run();
+  EXPECT_NE(transcript.text.find(
+                "Totals: 3 messages searched in 1 base (0 already deleted), 1 deleted, 0 kept.\n"),
+            std::string::npos)
+      << transcript.text;
+  sink = nullptr;
   EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{0, 1, 0}));
 }
 
@@ -598,9 +715,9 @@ TEST_F(ScanTest, EscapeEndsTheRunWithEveryFileClosed) {
   EXPECT_FALSE(fs::exists("ERRORS.LOG"));
   EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{0, 0}));
 
-  // The end of piped input is ESC too.
+  // The end of piped input stops the run as ESC does, but nobody chose to leave the rest.
   keyboard.keys = {};
-  EXPECT_EQ(run().exitCode, 0);
+  EXPECT_EQ(run().exitCode, 10);
   EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{0, 0}));
 }
 

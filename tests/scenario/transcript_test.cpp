@@ -15,20 +15,13 @@
 namespace postsift::testing {
 namespace {
 
-class CapturingSink : public platform::ConsoleSink {
+class CapturingSink : public TranscriptCapture {
  public:
-  std::string text;
-  std::string end;
   long operationsAtBaseLine = 0;  // the file operations made when the base's line was shown
-  void present(const platform::Screen&) override {}
   void noteShown(const platform::Screen& screen, int first, int last) override {
     if (first == 7 && screen.trimmedRow(7).starts_with("Searching #"))
       operationsAtBaseLine = fileOperationCount();
-    text += platform::transcriptLines(screen, first, last);
-  }
-  void noteEnd(std::string_view how) override { end = how; }
-  void finish(const platform::Screen&) override {
-    text += platform::transcriptEndLine(platform::exitCode, end);
+    TranscriptCapture::noteShown(screen, first, last);
   }
 };
 
@@ -70,7 +63,10 @@ TEST_F(TranscriptTest, KeepsStatusLinesReportsAndTheEndButNoProgressLines) {
                 "Matched: \"SPAM\" in From Field\n"
                 "Skipping #2 Sysop\n"
                 "Search for UNWANTED Messages is Complete...\n"
-                "End of run: completed.\n");
+                "Base #1 Chat: 2 messages searched (0 already deleted), 1 deleted, 0 kept\n"
+                "Base #2 Sysop: skipped\n"
+                "Totals: 2 messages searched in 1 base (0 already deleted), 1 deleted, 0 kept; 1 "
+                "base skipped.\nEnd of run: completed.\n");
 }
 
 TEST_F(TranscriptTest, AStatusLineOverAnEarlierLongerOneKeepsNoneOfItsTail) {
@@ -144,33 +140,152 @@ TEST_F(TranscriptTest, AnErrorEntryFollowsTheLineItCameAfterWithoutRepeatingIt) 
       << transcript.text;
 }
 
+// The answer at each prompt, the totals of what was done, the last line and the exit code, by
+// how the run ended; a base whose header file cannot be opened leaves the search incomplete.
 TEST_F(TranscriptTest, TheLastLineSaysHowTheRunEnded) {
   BoardPlan board{
-      .bases = {BasePlan{.name = "Chat", .fileName = "CHAT", .messages = {message("a", "b", "c")}},
+      .bases = {BasePlan{.name = "Held", .fileName = "HELD", .writeHeaders = false},
+                BasePlan{.name = "Chat", .fileName = "CHAT", .messages = {message("a", "b", "c")}},
                 BasePlan{.name = "Spam",
                          .fileName = "SPAM",
                          .messages = {message("a", "b", "c"), message("spam", "b", "c")}}}};
   writeBoard(dir / "b", board);
   writeConfiguration("postsift.cfg", {.boardDirectory = root(), .users = {"spam"}});
+  const std::string held = (dir / "b" / "msgs" / "HELD.hdr").string();
+  // The paths and the reason are the host's: what a Linux or a Windows build says of opening
+  // a directory.
+  const std::string heldLine = "Base #1 Held: passed over (cannot open …)\n";
+  const std::string termination = "Date : 3/7/1999\nProgram Termination\nSearch Incomplete\n";
+  const std::string complete = "Search for UNWANTED Messages is Complete...\n";
+  const std::string searched =
+      "Base #1 Held: 0 messages searched (0 already deleted), 0 deleted, 0 kept\n";
+  const std::string chat =
+      "Base #2 Chat: 1 message searched (0 already deleted), 0 deleted, 0 kept\n";
   struct Case {
+    const char* what;
+    bool heldBase;  // HELD.hdr is a directory, not a file not there yet
     std::deque<int> keys;
     int exitCode;
-    std::string last;
+    std::string tail;  // from the answer on
   } cases[] = {
-      {{'n'}, 0, "End of run: completed.\n"},
-      {{27}, 0, "End of run: ended by ESC at base #2 message #2.\n"},
-      {{}, 0, "End of run: answers ended at base #2 message #2.\n"},
+      {"kept",
+       false,
+       {'n'},
+       0,
+       " N\n" + complete + searched + chat +
+           "Base #3 Spam: 2 messages searched (0 already deleted), 0 deleted, 1 kept\n"
+           "Totals: 3 messages searched in 3 bases (0 already deleted), 0 deleted, 1 kept.\nEnd of "
+           "run: completed.\n"},
+      {"deleted", false, {'y'}, 0, " Y\nDeleting Message #2\n"},
+      {"ESC",
+       false,
+       {27},
+       0,
+       " ESC\n" + searched + chat +
+           "Base #3 Spam: 2 messages searched (0 already deleted), 0 deleted, 0 kept\n"
+           "Totals: 3 messages searched in 3 bases (0 already deleted), 0 deleted, 0 kept.\nEnd of "
+           "run: ended by ESC at base #3 message #2.\n"},
+      {"end of answers",
+       false,
+       {},
+       10,
+       " (end of answers)\n" + termination + searched + chat +
+           "Base #3 Spam: 2 messages searched (0 already deleted), 0 deleted, 0 kept\n"
+           "Totals: 3 messages searched in 3 bases (0 already deleted), 0 deleted, 0 kept.\nEnd of "
+           "run: answers ended at base #3 message #2.\n"},
+      {"completed, a base passed over",
+       true,
+       {'y'},
+       10,
+       " Y\nDeleting Message #2\n"
+       "To     : B\n"
+       "From   : SPAM\n"
+       "Subject: c\n"
+       "Matched: \"SPAM\" in From Field\n" +
+           complete + termination + heldLine + chat +
+           "Base #3 Spam: 2 messages searched (0 already deleted), 1 deleted, 0 kept\n"
+           "Totals: 3 messages searched in 2 bases (0 already deleted), 1 deleted, 0 kept; 1 base "
+           "passed over.\nEnd of run: completed; incomplete: 1 base passed over.\n"},
+      {"ESC after a base passed over",
+       true,
+       {27},
+       10,
+       " ESC\n" + termination + heldLine + chat +
+           "Base #3 Spam: 2 messages searched (0 already deleted), 0 deleted, 0 kept\n"
+           "Totals: 3 messages searched in 2 bases (0 already deleted), 0 deleted, 0 kept; 1 base "
+           "passed over.\nEnd of run: ended by ESC at base #3 message #2; incomplete: 1 base "
+           "passed over.\n"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(held);
+    if (c.heldBase) std::filesystem::create_directory(held);
+    writeBoard(dir / "b", board);
     transcript = {};
     keyboard.keys = c.keys;
     EXPECT_EQ(run().exitCode, c.exitCode);
-    EXPECT_TRUE(transcript.text.ends_with("Delete Message #2 (Y/N) ?\n" + c.last) ||
-                transcript.text.ends_with("Complete...\n" + c.last))
-        << transcript.text;
+    std::string text = transcript.text;
+    const std::string passedOver = "Base #1 Held: passed over (cannot open ";
+    if (const std::size_t line = text.find(passedOver); line != std::string::npos) {
+      const std::size_t reason = line + passedOver.size();
+      const std::size_t end = text.find(")\n", reason);
+      ASSERT_NE(end, std::string::npos) << text;
+      text.replace(reason, end - reason, "…");
+    }
+    const std::string prompt = "Delete Message #2 (Y/N) ?";
+    const std::size_t at = text.find(prompt);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.substr(at + prompt.size(), c.tail.size()), c.tail) << text;
+    if (c.exitCode == 0) {
+      EXPECT_FALSE(std::filesystem::exists("ERRORS.LOG"));
+    }
+    std::filesystem::remove("ERRORS.LOG");
   }
   EXPECT_EQ(platform::transcriptEndLine(255, ""),
             "End of run: broken off (Ctrl-C or a signal to stop).\n");
+}
+
+// After an error or a break, the totals are of what was done so far.
+TEST_F(TranscriptTest, AnErrorOrABreakEndsWithTheTotalsSoFar) {
+  BoardPlan board{
+      .bases = {
+          BasePlan{.name = "Chat",
+                   .fileName = "CHAT",
+                   .messages = {message("spam", "b", "c"), message("a", "b", "c")}},
+          BasePlan{.name = "Local", .fileName = "LOCAL", .messages = {message("a", "b", "c")}}}};
+  board.bases[1].messages[0].status = 1;  // deleted by the board already
+  writeBoard(dir / "b", board);
+  writeConfiguration("postsift.cfg",
+                     {.boardDirectory = root(), .actionMode = "auto", .users = {"spam"}});
+  clock.onWait = [](unsigned ms) {
+    if (ms == 1500) platform::requestBreak();
+  };
+  EXPECT_EQ(run().exitCode, 255);
+  EXPECT_TRUE(transcript.text.ends_with(
+      "Program Termination\n255\n"
+      "Base #1 Chat: 1 message searched (0 already deleted), 1 deleted, 0 kept\n"
+      "Totals so far: 1 message searched in 1 base (0 already deleted), 1 deleted, 0 kept.\nEnd of "
+      "run: broken off (Ctrl-C or a signal to stop).\n"))
+      << transcript.text;
+
+  // A dry run's count is part of its totals.
+  clock.onWait = nullptr;
+  writeBoard(dir / "b", board);
+  transcript = {};
+  EXPECT_EQ(run({"--dry-run"}).exitCode, 0);
+  EXPECT_TRUE(transcript.text.ends_with(
+      "Search for UNWANTED Messages is Complete...\n"
+      "Base #1 Chat: 2 messages searched (0 already deleted), 1 would have been deleted\n"
+      "Base #2 Local: 1 message searched (1 already deleted), 0 would have been deleted\n"
+      "Dry run totals: 3 messages searched in 2 bases (1 already deleted), 1 would have been "
+      "deleted; nothing was changed.\nEnd of run: completed.\n"))
+      << transcript.text;
+
+  // No walk, no totals: the error came before the base list was read.
+  std::filesystem::remove(dir / "b" / "data" / "mbases.dat");
+  transcript = {};
+  EXPECT_EQ(run().exitCode, 2);
+  EXPECT_EQ(transcript.text.find("Totals"), std::string::npos) << transcript.text;
 }
 
 TEST_F(TranscriptTest, CellsAreShownAsTheGlyphsOfTheCodePage) {

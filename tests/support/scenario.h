@@ -14,6 +14,7 @@
 #include "platform/console_sink.h"
 #include "platform/keys.h"
 #include "platform/process.h"
+#include "platform/transcript.h"
 #include "support/file_faults.h"
 
 namespace postsift::testing {
@@ -60,6 +61,15 @@ struct RunResult {
 
   std::string row(int r) const { return screen.trimmedRow(r); }
   std::uint8_t attr(int column, int r) const { return screen.cell(column, r).attribute; }
+};
+
+// The transcript a batch run writes, kept as text.
+class TranscriptCapture : public platform::TranscriptWriter {
+ public:
+  std::string text;
+
+ private:
+  void emit(std::string_view bytes) override { text += bytes; }
 };
 
 // A test in its own temporary current directory, removed afterwards.

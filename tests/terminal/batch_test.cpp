@@ -77,7 +77,12 @@ TEST_F(BatchTest, CronStyleAutoRunWritesAPlainTranscript) {
             "Subject: Re: watches\n"
             "Matched: \"SPAM KING\" in To Field\n"
             "Search for UNWANTED Messages is Complete...\n"
-            "End of run: completed.\n");
+            "Base #1 Test Message Area #1: 3 messages searched (0 already deleted), 2 deleted, "
+            "0 kept\n"
+            "Base #2 Test Message Area #2: 1 message searched (0 already deleted), 1 deleted, "
+            "0 kept\n"
+            "Totals: 4 messages searched in 2 bases (0 already deleted), 3 deleted, 0 kept.\nEnd "
+            "of run: completed.\n");
   EXPECT_EQ(run.output().find('\x1b'), std::string::npos);
   EXPECT_EQ(run.terminalBytes(), "");
   ASSERT_TRUE(run.recordedWaits().has_value());
@@ -90,20 +95,34 @@ TEST_F(BatchTest, PipedAskAnswersAreTakenByteByByteAndTheirEndStopsTheRun) {
   configure("ASK");
   PtyOptions options;
   options.outputToPipe = true;
-  options.input = "ny";  // keep the first, delete the second; then the input ends: ESC
+  // Keep the first, delete the second; then the input ends, and the rest is not searched.
+  options.input = "ny";
   PtyRun run(dir, options);
-  ASSERT_EQ(run.finish(), 0) << run.errors();
+  ASSERT_EQ(run.finish(), 10) << run.errors();
   EXPECT_EQ(statuses("TESTM1"), (std::vector<int>{0, 0, 1}));
   EXPECT_EQ(statuses("TESTM2"), (std::vector<int>{0}));
   const std::string& out = run.output();
-  EXPECT_NE(out.find("Delete Message #1 (Y/N) ?\n"), std::string::npos);
+  EXPECT_NE(out.find("Delete Message #1 (Y/N) ? N\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Delete Message #3 (Y/N) ? Y\nDeleting Message #3\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Delete Message #1 (Y/N) ? (end of answers)\nDate : "), std::string::npos)
+      << out;
   EXPECT_TRUE(
-      out.ends_with("Delete Message #1 (Y/N) ?\n"
-                    "End of run: answers ended at base #2 message #1.\n"))
+      out.ends_with("Program Termination\n"
+                    "Search Incomplete\n"
+                    "Base #1 Test Message Area #1: 3 messages searched (0 already deleted), 1 "
+                    "deleted, 1 kept\n"
+                    "Base #2 Test Message Area #2: 1 message searched (0 already deleted), 0 "
+                    "deleted, 0 kept\n"
+                    "Totals: 4 messages searched in 2 bases (0 already deleted), 1 deleted, 1 "
+                    "kept.\nEnd of run: answers ended at base #2 message #1.\n"))
       << out;
   EXPECT_EQ(out.find("Search for UNWANTED Messages is Complete..."), std::string::npos);
   EXPECT_EQ(out.find('\x1b'), std::string::npos);
-  EXPECT_FALSE(fs::exists(dir / "ERRORS.LOG"));
+  const std::vector<std::uint8_t> log = readFile(dir / "ERRORS.LOG");
+  EXPECT_NE(
+      std::string(log.begin(), log.end()).find("Program Termination\r\nSearch Incomplete\r\n"),
+      std::string::npos);
 }
 
 // The nightly run deleted too much: the sysop, on the terminal, takes the run back.
@@ -146,12 +165,15 @@ TEST_F(BatchTest, ASignalToStopEndsTheTranscriptAsBrokenOff) {
     PtyOptions options;
     options.outputToPipe = true;
     PtyRun run(dir, options);
-    ASSERT_TRUE(run.waitUntil([&] { return run.output().ends_with("(Y/N) ?\n"); })) << run.output();
+    ASSERT_TRUE(run.waitUntil([&] { return run.output().ends_with("(Y/N) ?"); })) << run.output();
     run.signal(signal);
     ASSERT_EQ(run.finish(), 255) << run.errors();
-    EXPECT_TRUE(
-        run.output().ends_with("Program Termination\n255\n"
-                               "End of run: broken off (Ctrl-C or a signal to stop).\n"))
+    EXPECT_TRUE(run.output().ends_with(
+        "Program Termination\n255\n"
+        "Base #1 Test Message Area #1: 1 message searched (0 already "
+        "deleted), 0 deleted, 0 kept\n"
+        "Totals so far: 1 message searched in 1 base (0 already deleted), 0 deleted, 0 kept.\nEnd "
+        "of run: broken off (Ctrl-C or a signal to stop).\n"))
         << run.output();
     EXPECT_EQ(statuses("TESTM1"), (std::vector<int>{0, 0, 0}));
   }

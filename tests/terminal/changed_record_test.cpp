@@ -53,7 +53,8 @@ TEST_P(ChangedRecordTest, YesDeletesOnlyTheMessageShown) {
   ASSERT_TRUE(shows(7, "Searching #2 Later for UNWANTED Messages...")) << t.rowText(7);
   ASSERT_TRUE(shows(15, "Delete Message #1 (Y/N) ?")) << t.rowText(15);
   run.send("y");
-  ASSERT_EQ(run.finish(), 0) << run.errors();
+  // A base whose walk ended leaves the search incomplete.
+  ASSERT_EQ(run.finish(), c.reason.empty() ? 0 : 10) << run.errors();
   EXPECT_EQ(t.rowText(12), "Search for UNWANTED Messages is Complete...");
   EXPECT_EQ(readFile(headers), expected);
   EXPECT_EQ(headerStatuses(dir / "board" / "msgs" / "LATER.hdr"), (std::vector<int>{1}));
@@ -62,7 +63,7 @@ TEST_P(ChangedRecordTest, YesDeletesOnlyTheMessageShown) {
     for (const std::string& line : refusalDiagnostics(c.reason)) errors += line + "\n";
   }
   EXPECT_EQ(run.errors(), errors);
-  EXPECT_FALSE(fs::exists(dir / "ERRORS.LOG"));
+  EXPECT_EQ(fs::exists(dir / "ERRORS.LOG"), !c.reason.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Board, ChangedRecordTest, ::testing::ValuesIn(headerRewrites()),

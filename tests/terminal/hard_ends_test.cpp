@@ -200,8 +200,9 @@ TEST_F(HardEndsTest, AClosedStandardInputIsTheEndOfTheAnswers) {
   Pipe output;
   Spawned run(dir, {}, {kClosed, output.ends[1], devNull});
   output.closeWriter();
-  // The transcript is small enough to wait in the pipe until the run has ended.
-  ASSERT_EQ(run.wait(10s), 0);
+  // The transcript is small enough to wait in the pipe until the run has ended; the rest was
+  // not searched.
+  ASSERT_EQ(run.wait(10s), 10);
   const std::string transcript = output.readAll();
   EXPECT_NE(transcript.find("End of run: answers ended at base #1 message #1.\n"),
             std::string::npos)

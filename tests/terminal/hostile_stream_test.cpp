@@ -118,7 +118,13 @@ TEST_F(HostileStreamTest, EveryByteShowsAsItsGlyphAndNoneActsOnTheTerminal) {
   }
   ASSERT_EQ(run.finish(), 0) << run.errors();
   EXPECT_EQ(t.rowText(12), "Search for UNWANTED Messages is Complete...");
-  EXPECT_EQ(streamProblem(run.output()), "");
+  // The frames, then below them the line of totals, plain and ended for the shell's prompt.
+  const std::string& out = run.output();
+  const std::size_t last = out.rfind("\x1b[0m");
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_EQ(streamProblem(out.substr(0, last + 4)), "");
+  EXPECT_TRUE(std::regex_match(out.substr(last + 4), std::regex("Totals: [ -~]*\r+\n")))
+      << out.substr(last + 4);
   EXPECT_EQ(t.scrolledLines(), 0);
 }
 

@@ -150,14 +150,15 @@ TEST_F(OptionsTest, APathWithBlanksIsTakenWhole) {
 
 TEST_F(OptionsTest, AConfigurationFromAPipeIsReadAsAStream) {
   // The configuration on standard input, named /dev/stdin: AUTO deletes; ASK has no answers
-  // left, and its first prompt ends the run like ESC.
+  // left, and its first prompt ends the run like ESC, with the search incomplete.
   const struct {
     std::string actionMode;
     std::vector<int> statuses;
     std::string end;
+    int exitCode;
   } cases[] = {
-      {"AUTO", {1, 0, 1}, "End of run: completed.\n"},
-      {"ASK", {0, 0, 0}, "End of run: answers ended at base #1 message #1.\n"},
+      {"AUTO", {1, 0, 1}, "End of run: completed.\n", 0},
+      {"ASK", {0, 0, 0}, "End of run: answers ended at base #1 message #1.\n", 10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.actionMode);
@@ -167,7 +168,7 @@ TEST_F(OptionsTest, AConfigurationFromAPipeIsReadAsAStream) {
     PtyOptions options = batch({"/dev/stdin"});
     options.input = std::string(text.begin(), text.end());
     PtyRun run(dir, options);
-    ASSERT_EQ(run.finish(), 0) << run.errors();
+    ASSERT_EQ(run.finish(), c.exitCode) << run.errors();
     const std::string& out = run.output();
     ASSERT_GE(out.size(), c.end.size());
     EXPECT_EQ(out.substr(out.size() - c.end.size()), c.end) << out;
@@ -215,7 +216,10 @@ TEST_F(OptionsTest, DryRunWorksOnABoardThatIsReadOnlyToIt) {
   EXPECT_NE(out.find("Unwanted Message #3\n"), std::string::npos);
   const std::string end =
       "Search for UNWANTED Messages is Complete...\n"
-      "Dry run: 2 messages would have been deleted; nothing was changed.\n"
+      "Base #1 General: 3 messages searched (0 already deleted), 2 would have been "
+      "deleted\n"
+      "Dry run totals: 3 messages searched in 1 base (0 already deleted), 2 would have been "
+      "deleted; nothing was changed.\n"
       "End of run: completed.\n";
   ASSERT_GE(out.size(), end.size());
   EXPECT_EQ(out.substr(out.size() - end.size()), end);

@@ -92,7 +92,9 @@ TEST_F(ScanSessionTest, AutoRunShowsEachDeletionAndCompletes) {
   EXPECT_EQ(t.rowText(13), "Matched: \"SPAM KING\" in From Field");
   ASSERT_EQ(run.finish(), 0) << run.errors();
   EXPECT_EQ(t.rowText(12), "Search for UNWANTED Messages is Complete...");
-  EXPECT_EQ(t.cursorRow(), 14);
+  EXPECT_EQ(t.rowText(14),
+            "Totals: 3 messages searched in 1 base (0 already deleted), 3 deleted, 0 kept.");
+  EXPECT_EQ(t.cursorRow(), 15);
   EXPECT_EQ(statuses(), (std::vector<int>{1, 1, 1}));
 }
 

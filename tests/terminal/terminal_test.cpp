@@ -20,6 +20,9 @@ namespace fs = std::filesystem;
 using namespace ansi;
 
 const std::string kCompletion = "Search for UNWANTED Messages is Complete...";
+// The line of totals of a run over a board with no base.
+const std::string kEmptyBoardTotals =
+    "Totals: 0 messages searched in 0 bases (0 already deleted), 0 deleted, 0 kept.";
 
 // A ShortString in a fixed slot: its length byte, then its characters.
 void putShortString(std::string& record, std::size_t offset, const std::string& value) {
@@ -120,19 +123,27 @@ TEST_P(TerminalSizeTest, ACompleteRunShowsBannerStatusAndCompletionAndLeavesTheC
   }
   EXPECT_EQ(t.rowText(12), kCompletion);
   EXPECT_EQ(t.cell(1, 12).foreground, kLightGrey);
+  // Below what the screen shows once finished, the totals, on the row the cursor was left on.
+  EXPECT_EQ(t.rowText(14), kEmptyBoardTotals);
   for (int row = 2; row <= t.rows(); ++row) {
-    if (row != 7 && row != 12) {
+    if (row != 7 && row != 12 && row != 14) {
       EXPECT_EQ(t.rowText(row), "") << row;
     }
   }
   EXPECT_EQ(t.cursorColumn(), 1);
-  EXPECT_EQ(t.cursorRow(), 14);
+  EXPECT_EQ(t.cursorRow(), 15);
   EXPECT_EQ(t.scrolledLines(), 0);
 
   const std::string& bytes = run.output();
-  EXPECT_EQ(bytes.find('\n'), std::string::npos) << "no line feed: the terminal never scrolls";
+  // The terminal may add a CR of its own before the line feed.
+  const std::size_t tail = bytes.rfind("\x1b[0m" + kEmptyBoardTotals + "\r");
+  ASSERT_NE(tail, std::string::npos);
+  EXPECT_TRUE(
+      std::regex_match(bytes.substr(tail + 4 + kEmptyBoardTotals.size()), std::regex("\r+\n")))
+      << "the shell's prompt in its own colours, on a fresh line";
+  const std::string frames = bytes.substr(0, tail);
+  EXPECT_EQ(frames.find('\n'), std::string::npos) << "no line feed: the frames never scroll";
   EXPECT_EQ(bytes.find("\x1b[?"), std::string::npos) << "no private modes, no alternate screen";
-  EXPECT_TRUE(bytes.ends_with("\x1b[0m")) << "the shell's prompt in its own colours";
   EXPECT_FALSE(fs::exists(dir / "ERRORS.LOG"));
   EXPECT_EQ(run.errors(), "");
   EXPECT_TRUE(sameModes(run.modes(), run.modesBefore()));
@@ -269,8 +280,10 @@ TEST_F(TerminalTest, OutputThatIsNoTerminalGetsAPlainTranscript) {
             "POSTSIFT, v2.60 (04-06-96)\n"
             "Reading POSTSIFT.CFG...\n"
             "Reading RENEGADE.DAT...\n"
-            "Search for UNWANTED Messages is Complete...\n"
-            "End of run: completed.\n");
+            "Search for UNWANTED Messages is Complete...\n" +
+                kEmptyBoardTotals +
+                "\n"
+                "End of run: completed.\n");
   EXPECT_EQ(run.output().find('\x1b'), std::string::npos);
   EXPECT_EQ(run.terminalBytes(), "");
 }
@@ -294,13 +307,14 @@ TEST_F(TerminalTest, KeysAtTheAskPromptArriveWhole) {
   EXPECT_TRUE(sameModes(run.modes(), run.modesBefore()));
 }
 
-// Piped answers are taken byte by byte, and their end ends the run like ESC.
+// Piped answers are taken byte by byte, and their end ends the run like ESC, but as a search
+// left incomplete.
 TEST_F(TerminalTest, PipedAnswersAreOneKeyPerByte) {
   writeAskBoard(4);
   PtyOptions options;
   options.input = "\xc3\xa9y";
   PtyRun run(dir, options);
-  ASSERT_EQ(run.finish(), 0) << run.errors();
+  ASSERT_EQ(run.finish(), 10) << run.errors();
   EXPECT_EQ(run.terminal().rowText(9), "Found Message #4");
   EXPECT_EQ(statuses(), (std::vector<int>{0, 0, 1, 0}));
 }
@@ -315,13 +329,16 @@ TEST_F(TerminalTest, AResizedTerminalIsDrawnAfreshAtItsNewSize) {
   EXPECT_EQ(t.rowText(1), "POSTSIFT, v2.60 (04-06-96)");
   EXPECT_EQ(t.rowText(7), "Reading RENEGADE.DAT...");
   EXPECT_EQ(t.rowText(12), kCompletion.substr(0, 30));
+  // The totals run on over the narrower rows below.
+  EXPECT_EQ(t.rowText(14), kEmptyBoardTotals.substr(0, 30));
+  EXPECT_NE(t.rowText(16), "");
   for (int row = 2; row <= 20; ++row) {
-    if (row != 7 && row != 12) {
+    if (row != 7 && row != 12 && (row < 14 || row > 16)) {
       EXPECT_EQ(t.rowText(row), "") << row;
     }
   }
   EXPECT_EQ(t.cursorColumn(), 1);
-  EXPECT_EQ(t.cursorRow(), 14);
+  EXPECT_EQ(t.cursorRow(), 17);
   EXPECT_EQ(t.scrolledLines(), 0);
 }
 

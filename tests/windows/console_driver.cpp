@@ -9,6 +9,7 @@
 // --hold-all FILE  the same, others denied reading as well.
 // --lock FILE  opens FILE sharing everything, and locks all of it against others.
 // --pipe       no console: the program gets the driver's standard handles; no STEP applies.
+// --errors-on-console  the program's standard error is the console too (else the driver's).
 // STEPs, in order, after the program has started:
 //   wait=TEXT  waits until TEXT stands on the screen and the screen has stayed still a while
 //   key=K      types a key: a letter or digit, ESC, ENTER, UP, DOWN, LEFT, RIGHT, F1
@@ -218,12 +219,15 @@ int wmain() {
   std::vector<std::string> steps;
   std::vector<HANDLE> held;
   bool pipe = false;
+  bool errorsOnConsole = false;
   int i = 1;
   for (; i < count; ++i) {
     const std::wstring word = words[i];
     if (word == L"--") break;
     if (word == L"--pipe") {
       pipe = true;
+    } else if (word == L"--errors-on-console") {
+      errorsOnConsole = true;
     } else if ((word == L"--hold" || word == L"--hold-all" || word == L"--lock") && i + 1 < count) {
       const DWORD sharing = word == L"--hold"       ? FILE_SHARE_READ
                             : word == L"--hold-all" ? 0
@@ -268,7 +272,7 @@ int wmain() {
       ::SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     }
   } else {
-    // A console of our own, 80 by 25; the program's standard error stays ours.
+    // A console of our own, 80 by 25; the program's standard error stays ours unless asked.
     ::FreeConsole();
     if (!::AllocConsole()) {
       say("no console: error " + std::to_string(::GetLastError()) + "\n");
@@ -287,7 +291,7 @@ int wmain() {
     ::SetHandleInformation(errors, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     startup.hStdInput = input;
     startup.hStdOutput = output;
-    startup.hStdError = errors;
+    startup.hStdError = errorsOnConsole ? output : errors;
   }
 
   PROCESS_INFORMATION process{};

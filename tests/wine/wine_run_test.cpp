@@ -13,6 +13,7 @@
 #include "board_plan/board_plan.h"
 #include "support/error_log.h"
 #include "support/header_rewrites.h"
+#include "support/journal.h"
 #include "support/scenario.h"
 #include "wine/wine_process.h"
 
@@ -142,6 +143,39 @@ TEST_F(WineRunTest, GeneratedBoardInAutoIsChangedAlikeByteForByte) {
   EXPECT_NE(runs.windows.output.find("End of run: completed."), std::string::npos);
 }
 
+// Each deletion of the exe written down as the Linux build writes it, but for the run's id, the
+// times and where the host opened the header file; and each one taken back by --undelete.
+TEST_F(WineRunTest, DeletedLogAndUndeleteAlike) {
+  placeBoard("PSJOURN", [](const fs::path& root) { writeGeneratedBoard(root, "PSJOURN"); });
+  configure(generatedConfiguration("PSJOURN", "auto"));
+  const auto before = snapshot(linuxBoard());
+  expectSameRuns(runBoth(""));
+  const std::vector<DeletionEntry> linuxLines = journalEntries(dir / kDeletionLogName);
+  const std::vector<DeletionEntry> windowsLines = journalEntries(windowsDir() / kDeletionLogName);
+  ASSERT_EQ(linuxLines.size(), 3u);
+  ASSERT_EQ(windowsLines.size(), linuxLines.size());
+  for (std::size_t i = 0; i < linuxLines.size(); ++i) {
+    DeletionEntry windows = windowsLines[i];
+    EXPECT_TRUE(windows.hostPath.starts_with("C:\\PSJOURN\\MSGS\\")) << windows.hostPath;
+    windows.run = linuxLines[i].run;
+    windows.deletedAt = linuxLines[i].deletedAt;
+    windows.hostPath = linuxLines[i].hostPath;
+    EXPECT_EQ(windows, linuxLines[i]) << i;
+  }
+
+  const Finished linux = Started({POSTSIFT_BINARY, "--undelete"}, dir, "").wait();
+  const Finished windows = Started(Wine::command({POSTSIFT_WINDOWS_EXE, "--undelete"}),
+                                   windowsDir(), "", Wine::environment())
+                               .wait();
+  EXPECT_EQ(linux.exitCode, 0) << linux.errors;
+  EXPECT_EQ(windows.exitCode, 0) << windows.errors;
+  EXPECT_EQ(windows.output, linux.output);
+  EXPECT_NE(linux.output.find("Undelete: 3 lines, 3 restored, "), std::string::npos)
+      << linux.output;
+  EXPECT_TRUE(snapshot(linuxBoard()) == before);
+  EXPECT_TRUE(snapshot(windowsBoard()) == before);
+}
+
 TEST_F(WineRunTest, ATranscriptThatCannotBeWrittenEndsAsError101BeforeAnyDeletion) {
   placeBoard("PSFULL", [](const fs::path& root) { writeGeneratedBoard(root, "PSFULL"); });
   configure(generatedConfiguration("PSFULL", "auto"));
@@ -172,10 +206,10 @@ TEST_F(WineRunTest, ATranscriptThatCannotBeWrittenEndsAsError101BeforeAnyDeletio
 TEST_F(WineRunTest, GeneratedBoardAskedThroughAPipeIsChangedAlikeByteForByte) {
   placeBoard("PSASK", [](const fs::path& root) { writeGeneratedBoard(root, "PSASK"); });
   configure(generatedConfiguration("PSASK", "ask"));
-  // Yes, no, then the answers end: the end ends the run like ESC.
+  // Yes, no, then the answers end: the end ends the run like ESC, the search incomplete.
   const Both runs = runBoth("yn");
   expectSameRuns(runs);
-  EXPECT_EQ(runs.linux.exitCode, 0);
+  EXPECT_EQ(runs.linux.exitCode, 10);
   EXPECT_NE(runs.windows.output.find("Delete Message #3 (Y/N) ?"), std::string::npos);
   EXPECT_NE(runs.windows.output.find("End of run: answers ended"), std::string::npos);
 }
@@ -222,6 +256,53 @@ TEST_F(WineRunTest, MissingDataDirectoryFailsAlike) {
   EXPECT_EQ(runs.windows.exitCode, 3);
   EXPECT_NE(runs.windows.errors.find("postsift: cannot open C:\\PSFAIL\\DATA\\"), std::string::npos)
       << runs.windows.errors;
+}
+
+// A board whose first base's file name is USERS.DAT and a zero byte, the second's COM1: each
+// is passed over by name, never opened, and the third base is searched. With the zero byte in
+// configuration line 1 instead, the run ends with error 3. The lines on standard error name no
+// host place, so they are the same on both hosts.
+TEST_F(WineRunTest, NamesThatNameNoFileArePassedOverAlike) {
+  const auto write = [](const fs::path& root) {
+    const std::vector<MessagePlan> spam = {message("Spam King", "All", "Cheap watches")};
+    BoardPlan board =
+        dosBoard("PSNAMES",
+                 {{.name = "Users",
+                   .fileName = std::string("USERS.DAT\0", 10),
+                   .writeHeaders = false,
+                   .writeText = false},
+                  {.name = "Modem", .fileName = "COM1", .writeHeaders = false, .writeText = false},
+                  {.name = "General", .fileName = "GENERAL", .messages = spam}});
+    writeBoard(root, board);
+    writeBaseFiles(root / "MSGS", "USERS.DAT", "USERS.DAT.DAT", spam);
+  };
+  placeBoard("PSNAMES", write);
+  configure({"C:\\PSNAMES\\", "both", "auto", "1", "Spam King", "0", "0"});
+  const std::vector<std::uint8_t> users = readFile(linuxBoard() / "MSGS" / "USERS.DAT");
+  Both runs = runBoth("");
+  expectSameRuns(runs);
+  EXPECT_EQ(runs.windows.exitCode, 10);  // bases passed over: the search is incomplete
+  EXPECT_EQ(runs.windows.errors, runs.linux.errors);
+  EXPECT_EQ(runs.windows.errors,
+            "postsift: base #1 passed over: cannot open C:\\PSNAMES\\MSGS\\USERS.DAT\\x00"
+            ".hdr (a zero byte in the name, which names no file)\n"
+            "postsift: base #2 passed over: C:\\PSNAMES\\MSGS\\COM1.hdr: Windows takes "
+            "\"COM1\" for a device, not a file\n");
+  EXPECT_EQ(readFile(windowsBoard() / "MSGS" / "USERS.DAT"), users);
+  EXPECT_EQ(headerStatuses(windowsBoard() / "MSGS" / "GENERAL.HDR"), (std::vector<int>{1}));
+
+  placeBoard("PSNAMES", write);
+  configure({"C:\\PSNAMES\\RENEGADE.DAT" + std::string(1, '\0') + "\\", "both", "auto", "1",
+             "Spam King", "0", "0"});
+  fs::remove(dir / "ERRORS.LOG");
+  runs = runBoth("");
+  expectSameRuns(runs);
+  EXPECT_EQ(runs.windows.exitCode, 3);
+  EXPECT_EQ(runs.windows.errors, runs.linux.errors);
+  EXPECT_NE(runs.windows.errors.find("(a zero byte in the name, which names no file)"),
+            std::string::npos)
+      << runs.windows.errors;
+  EXPECT_EQ(headerStatuses(windowsBoard() / "MSGS" / "GENERAL.HDR"), (std::vector<int>{0}));
 }
 
 TEST_F(WineRunTest, BytesThatWouldActOnTheTerminalReachStandardErrorEscapedAlike) {
@@ -289,15 +370,18 @@ std::string rowStarting(const platform::Screen& screen, const std::string& start
   return "";
 }
 
-// The driver's console run of postsift.exe in the Windows run's directory.
-Finished onConsole(const fs::path& directory, const std::vector<std::string>& steps) {
+// The driver's console run of postsift.exe in the Windows run's directory, with `arguments`.
+Finished onConsole(const fs::path& directory, const std::vector<std::string>& steps,
+                   const std::vector<std::string>& arguments = {}) {
   std::vector<std::string> words = {POSTSIFT_CONSOLE_DRIVER};
   words.insert(words.end(), steps.begin(), steps.end());
   words.push_back("--");
   words.push_back(POSTSIFT_WINDOWS_EXE);
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> environment = Wine::environment();
+  environment.push_back("LC_ALL=C.UTF-8");  // the arguments reach wine as UTF-8
   Wine::endSession();
-  Finished finished =
-      Started(Wine::command(words, true), directory, "", Wine::environment()).wait();
+  Finished finished = Started(Wine::command(words, true), directory, "", environment).wait();
   Wine::endSession();
   return finished;
 }
@@ -343,9 +427,15 @@ TEST_F(WineRunTest, ConsoleShowsTheCellsOfTheLinuxScreenAndTakesKeys) {
   ASSERT_EQ(windows.exitCode, 0) << windows.output << windows.errors;
   const std::vector<ConsoleDump> shown = consoleDumps(windows.output);
   ASSERT_EQ(shown.size(), 6u) << windows.output;
+  // Once the screen is finished, the line of totals below the last prompt.
+  platform::Screen finished = linux.screen;
+  finished.newLine();
+  finished.setAttribute(7);
+  finished.write("Totals: 4 messages searched in 1 base (0 already deleted), 1 deleted, 2 kept.");
+  finished.newLine();
   const platform::Screen* expected[] = {&linux.prompts[0], &linux.deletionReports[0],
                                         &linux.prompts[1], &linux.prompts[2],
-                                        &linux.prompts[3], &linux.screen};
+                                        &linux.prompts[3], &finished};
   for (std::size_t i = 0; i < shown.size(); ++i) {
     EXPECT_EQ(screenDifferences(*expected[i], shown[i]), "") << "screen " << i + 1;
   }
@@ -369,6 +459,25 @@ TEST_F(WineRunTest, AKeyTypedBeforeThePromptIsNoAnswerToIt) {
                      "key=N", "wait=Delete Message #2 (Y/N) ?", "key=ESC", "end"});
   ASSERT_EQ(windows.exitCode, 0) << windows.output << windows.errors;
   EXPECT_TRUE(snapshot(windowsBoard()) == before) << "a message was deleted unseen";
+}
+
+TEST_F(WineRunTest, StandardErrorOnTheConsoleShowsItsCharactersWhateverTheCodePage) {
+  placeBoard("PSERR", [](const fs::path&) {});
+  const Finished windows =
+      onConsole(windowsDir(), {"--errors-on-console", "end", "dump"}, {"--gr\xC3\xBCn\x1B[2J"});
+  EXPECT_EQ(windows.exitCode, 2) << windows.output << windows.errors;
+  const std::vector<ConsoleDump> shown = consoleDumps(windows.output);
+  ASSERT_EQ(shown.size(), 1u) << windows.output;
+  // The line as code page 437 cells: the letter is itself, the escape written out.
+  const std::string line = "postsift: unknown option '--gr\x81n\\x1B[2J'";
+  bool found = false;
+  for (int row = 1; row <= platform::kScreenRows && !found; ++row) {
+    std::string cells;
+    for (std::size_t column = 1; column <= line.size(); ++column)
+      cells += static_cast<char>(shown[0].cell(static_cast<int>(column), row).character);
+    found = cells == line;
+  }
+  EXPECT_TRUE(found) << windows.output;
 }
 
 TEST_F(WineRunTest, BreakDuringTheFirstWaitEndsWith255AndTheTerminationEntry) {
@@ -428,14 +537,18 @@ TEST_F(WineRunTest, AHeaderFileCutOrReplacedWhileAMessageIsShownIsNotWrittenTo) 
     Wine::endSession();
     ASSERT_TRUE(shown) << windows.output << windows.errors;
     ASSERT_TRUE(written);
-    EXPECT_EQ(windows.exitCode, 0) << windows.output << windows.errors;
+    // The base's walk ended there: the search is incomplete.
+    EXPECT_EQ(windows.exitCode, 10) << windows.output << windows.errors;
     std::string errors;
     for (const std::string& line : refusalDiagnostics(c.reason)) errors += line + "\n";
     // What the virtual display says as it goes may follow.
     EXPECT_TRUE(windows.errors.starts_with(errors)) << windows.errors;
     EXPECT_EQ(readFile(headers), expected);
     EXPECT_EQ(headerStatuses(windowsBoard() / "MSGS" / "LATER.HDR"), (std::vector<int>{1}));
-    EXPECT_FALSE(fs::exists(windowsDir() / "ERRORS.LOG"));
+    const std::vector<std::uint8_t> log = readFile(windowsDir() / "ERRORS.LOG");
+    EXPECT_NE(
+        std::string(log.begin(), log.end()).find("Program Termination\r\nSearch Incomplete\r\n"),
+        std::string::npos);
   }
 }
 
@@ -448,8 +561,9 @@ TEST_F(WineRunTest, FilesHeldByTheBoard) {
     int exitCode;
     std::string failure;  // the line on standard error, or "" for none
   } const cases[] = {
-      // A header file that cannot be opened passes its base over, and says why.
-      {"--hold", "MSGS\\GENERAL.HDR", 0,
+      // A header file that cannot be opened passes its base over, and says why: the search is
+      // incomplete.
+      {"--hold", "MSGS\\GENERAL.HDR", 10,
        "postsift: base #1 passed over: cannot open C:\\PSHELD\\MSGS\\GENERAL.hdr: "
        "C:\\PSHELD\\MSGS\\GENERAL.hdr (Sharing violation)\n"},
       // Text files and the base list are only read: holding them deny-write keeps nobody out.
@@ -479,8 +593,11 @@ TEST_F(WineRunTest, FilesHeldByTheBoard) {
     } else {
       const std::vector<std::uint8_t> log = readFile(windowsDir() / "ERRORS.LOG");
       const std::string text(log.begin(), log.end());
-      EXPECT_NE(text.find("Run-Time ERROR 5 Has Occurred\r\nDOS ERROR :File Access Denied\r\n"),
-                std::string::npos)
+      EXPECT_NE(
+          text.find(c.exitCode == 10
+                        ? "Program Termination\r\nSearch Incomplete\r\n"
+                        : "Run-Time ERROR 5 Has Occurred\r\nDOS ERROR :File Access Denied\r\n"),
+          std::string::npos)
           << text;
     }
     const bool generalSearched = c.file != "MSGS\\GENERAL.HDR" && c.exitCode == 0;

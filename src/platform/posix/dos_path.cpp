@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 namespace postsift::platform::posix {
 
@@ -32,24 +34,19 @@ bool entryExists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-struct FoldedMatch {
-  int count = 0;  // 0, 1, or 2 for "more than one"
-  std::string name;
-};
-
-FoldedMatch findFolded(const std::string& directory, std::string_view name) {
-  FoldedMatch match;
+// The entries of `directory` that equal `name` without regard to case, in byte order.
+std::vector<std::string> findFolded(const std::string& directory, std::string_view name) {
+  std::vector<std::string> names;
   DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) return match;
+  if (listing == nullptr) return names;
   while (const dirent* entry = ::readdir(listing)) {
     std::string_view entryName(entry->d_name);
     if (entryName == "." || entryName == "..") continue;
-    if (!equalFolded(entryName, name)) continue;
-    if (++match.count > 1) break;
-    match.name = entryName;
+    if (equalFolded(entryName, name)) names.emplace_back(entryName);
   }
   ::closedir(listing);
-  return match;
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace
@@ -88,12 +85,13 @@ ResolvedPath resolveDosPath(std::string_view path) {
     std::string name = host.substr(start, end - start);
     if (searching && !name.empty() && name != "." && name != "..") {
       if (!entryExists(resolved + name)) {
-        FoldedMatch match = findFolded(resolved.empty() ? "." : resolved, name);
-        if (match.count > 1) {
-          return {"", last ? dosError::kFileNotFound : dosError::kPathNotFound, name, resolved};
+        std::vector<std::string> found = findFolded(resolved.empty() ? "." : resolved, name);
+        if (found.size() > 1) {
+          return {"", last ? dosError::kFileNotFound : dosError::kPathNotFound, name, resolved,
+                  std::move(found)};
         }
-        if (match.count == 1) {
-          name = match.name;
+        if (found.size() == 1) {
+          name = found.front();
         } else {
           searching = false;
           stoppedAt = name;
@@ -127,7 +125,11 @@ std::string describeHostPlace(const ResolvedPath& resolved) {
   directory = absoluteHostPath(directory);
   const std::string name = "\"" + resolved.stoppedAt + "\"";
   if (resolved.status != dosError::kNone) {
-    return name + " matches more than one entry of " + directory;
+    std::string place = name + " matches more than one entry of " + directory + ":";
+    for (std::size_t i = 0; i < resolved.caseTwins.size(); ++i) {
+      place += (i == 0 ? " \"" : ", \"") + resolved.caseTwins[i] + "\"";
+    }
+    return place;
   }
   std::string place = "no " + name + " in " + directory;
   // The usual cause of a missing first directory is a drive link that leads nowhere.

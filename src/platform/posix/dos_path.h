@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -23,6 +24,9 @@ struct ResolvedPath {
   // match. Both empty when every component was found.
   std::string stoppedAt{};
   std::string stoppedIn{};
+  // The entries that the component where finding it stopped matches, in byte order, when
+  // there are several.
+  std::vector<std::string> caseTwins{};
 };
 
 // Finds `path` on disk, component by component. A component that exists as written is kept;

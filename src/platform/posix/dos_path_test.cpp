@@ -131,8 +131,9 @@ TEST_F(DosTree, DescribesWhereOnTheHostAPathIsOrWhereFindingItStopped) {
       {"E:\\RENEGADE\\RENEGADE.DAT",
        "no \"RENEGADE\" in @/E:, a link to @/unplugged that leads nowhere"},
       {"same\\exact.txt\\x", "no \"x\" in @/same/exact.txt, which is not a directory"},
-      {"same\\log.txt", "\"log.txt\" matches more than one entry of @/same"},
-      {"twin\\a.txt", "\"twin\" matches more than one entry of @"},
+      {"same\\log.txt",
+       "\"log.txt\" matches more than one entry of @/same: \"LOG.TXT\", \"Log.txt\""},
+      {"twin\\a.txt", "\"twin\" matches more than one entry of @: \"TWIN\", \"Twin\""},
       {root + "/gone/x", "no \"gone\" in @"},
       {"/", "/"},
   };

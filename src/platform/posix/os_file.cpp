@@ -109,8 +109,11 @@ Result openFile(std::string_view path, OpenMode mode, Creation creation, FileHan
   if (fd < 0) {
     const posix::ResolvedPath host = posix::resolveDosPath(path);
     if (host.status != dosError::kNone) {
-      return Result::failure(host.status, "no guess between names that differ only in letter case",
-                             posix::describeHostPlace(host));
+      Result twins =
+          Result::failure(host.status, "no guess between names that differ only in letter case",
+                          posix::describeHostPlace(host));
+      twins.caseTwins = true;
+      return twins;
     }
     fd = ::open(host.path.c_str(), flags, 0666);
     if (fd < 0) {

@@ -326,12 +326,17 @@ void TerminalSink::redraw() {
   put(renderer_.render(*shown_));
 }
 
+void TerminalSink::noteTotals(const std::vector<std::string>& lines) {
+  if (!lines.empty()) totals_ = lines.back();
+}
+
 void TerminalSink::finish(const Screen& screen) {
   followChanges();
   put(renderer_.finish(screen));
+  if (!totals_.empty()) put(totalsBelowScreen(screen, totals_));
 }
 
-void TextSink::put(std::string_view bytes) {
+void TextSink::emit(std::string_view bytes) {
   if (gone_) return;
   const int error = closedAtStart_ ? EBADF : writeEvery(fd_, bytes);
   if (error == 0) return;
@@ -343,14 +348,6 @@ void TextSink::put(std::string_view bytes) {
           ? DiagnosticLine("postsift: cannot write the transcript: standard output is closed")
           : DiagnosticLine("postsift: cannot write the transcript to standard output: ")
                 .host(std::strerror(error)));
-}
-
-void TextSink::noteShown(const Screen& screen, int first, int last) {
-  put(transcriptLines(screen, first, last));
-}
-
-void TextSink::finish(const Screen&) {
-  put(transcriptEndLine(exitCode, end_));
 }
 
 }  // namespace postsift::platform::posix

@@ -5,11 +5,13 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console_sink.h"
 #include "platform/key_decoder.h"
 #include "platform/keys.h"
 #include "platform/terminal_renderer.h"
+#include "platform/transcript.h"
 
 namespace postsift::platform::posix {
 
@@ -65,6 +67,8 @@ class TerminalSink : public ConsoleSink {
  public:
   explicit TerminalSink(int fd);
   void present(const Screen& screen) override;
+  void noteTotals(const std::vector<std::string>& lines) override;
+  // The last frame; then the line of totals on a fresh line below it.
   void finish(const Screen& screen) override;
   // Draws the whole screen last presented afresh: what the terminal shows is not known.
   void redraw();
@@ -80,6 +84,7 @@ class TerminalSink : public ConsoleSink {
   const Screen* shown_ = nullptr;
   unsigned long continuedSeen_ = 0;
   bool gone_ = false;
+  std::string totals_;
 };
 
 // The console as a transcript: each status line, report and exit line as it is written, as
@@ -87,21 +92,16 @@ class TerminalSink : public ConsoleSink {
 // line says how the run ended.
 // A transcript that cannot be written (a full disk, a pipe whose reader has gone, a standard
 // output that was closed at start) ends the run as a disk write error; nothing more is written.
-class TextSink : public ConsoleSink {
+class TextSink : public TranscriptWriter {
  public:
   TextSink(int fd, bool closedAtStart) : fd_(fd), closedAtStart_(closedAtStart) {}
-  void present(const Screen&) override {}
-  void noteShown(const Screen& screen, int first, int last) override;
-  void noteEnd(std::string_view how) override { end_ = how; }
-  void finish(const Screen&) override;
 
  private:
-  void put(std::string_view bytes);
+  void emit(std::string_view bytes) override;
 
   int fd_;
   bool closedAtStart_;
   bool gone_ = false;
-  std::string end_;
 };
 
 // What writeEvery returns when, after a break, the output took nothing for a while.

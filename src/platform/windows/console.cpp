@@ -300,14 +300,19 @@ void ConsoleWindowSink::present(const Screen& screen) {
   }
 }
 
+void ConsoleWindowSink::noteTotals(const std::vector<std::string>& lines) {
+  if (!lines.empty()) totals_ = lines.back();
+}
+
 void ConsoleWindowSink::finish(const Screen& screen) {
   present(screen);
+  if (!totals_.empty()) writeAll(output_, totalsBelowScreen(screen, totals_));
   restoreConsole();
 }
 
 // ---- TranscriptSink ----
 
-void TranscriptSink::put(std::string_view bytes) {
+void TranscriptSink::emit(std::string_view bytes) {
   if (gone_) return;
   const DWORD error = writeEvery(output_, bytes);
   if (error == ERROR_SUCCESS) return;
@@ -318,14 +323,6 @@ void TranscriptSink::put(std::string_view bytes) {
           ? DiagnosticLine("postsift: cannot write the transcript: there is no standard output")
           : DiagnosticLine("postsift: cannot write the transcript to standard output: ")
                 .host(systemMessage(error)));
-}
-
-void TranscriptSink::noteShown(const Screen& screen, int first, int last) {
-  put(transcriptLines(screen, first, last));
-}
-
-void TranscriptSink::finish(const Screen&) {
-  put(transcriptEndLine(exitCode, end_));
 }
 
 }  // namespace postsift::platform::windows

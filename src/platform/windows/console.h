@@ -12,6 +12,7 @@
 
 #include "platform/console_sink.h"
 #include "platform/keys.h"
+#include "platform/transcript.h"
 
 namespace postsift::platform::windows {
 
@@ -72,10 +73,13 @@ class ConsoleWindowSink : public ConsoleSink {
  public:
   ConsoleWindowSink(HANDLE output, std::uint8_t startAttribute);
   void present(const Screen& screen) override;
+  void noteTotals(const std::vector<std::string>& lines) override;
+  // The last frame; then the line of totals on a fresh line below it.
   void finish(const Screen& screen) override;
 
  private:
   HANDLE output_;
+  std::string totals_;
   std::uint8_t startAttribute_;
   bool drawn_ = false;
   SMALL_RECT window_{};
@@ -85,21 +89,15 @@ class ConsoleWindowSink : public ConsoleSink {
 // The console as a transcript on a file or pipe: the bytes the Linux build writes, exactly.
 // A transcript that cannot be written (a full disk, a pipe whose reader has gone, no standard
 // output at all) ends the run as a disk write error; nothing more is written.
-class TranscriptSink : public ConsoleSink {
+class TranscriptSink : public TranscriptWriter {
  public:
   explicit TranscriptSink(HANDLE output) : output_(output) {}
-  void present(const Screen&) override {}
-  void noteShown(const Screen& screen, int first, int last) override;
-  void noteEnd(std::string_view how) override { end_ = how; }
-  // The transcript's last line says how the run ended.
-  void finish(const Screen&) override;
 
  private:
-  void put(std::string_view bytes);
+  void emit(std::string_view bytes) override;
 
   HANDLE output_;
   bool gone_ = false;
-  std::string end_;
 };
 
 // Writes every byte: ERROR_SUCCESS, or the system's error (ERROR_INVALID_HANDLE for a missing

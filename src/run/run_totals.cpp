@@ -1,0 +1,143 @@
+#include "run/run_totals.h"
+
+#include "platform/process.h"
+
+namespace postsift {
+
+RunTotals runTotals;
+
+namespace {
+
+// "1 message", "2 messages".
+std::string counted(std::uint64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+std::string work(std::uint64_t searched, std::uint64_t alreadyDeleted, std::uint64_t deleted,
+                 std::uint64_t kept, bool dryRun) {
+  std::string text = counted(searched, "message", "messages") + " searched (" +
+                     std::to_string(alreadyDeleted) + " already deleted), " +
+                     std::to_string(deleted) + (dryRun ? " would have been deleted" : " deleted");
+  if (!dryRun) text += ", " + std::to_string(kept) + " kept";
+  return text;
+}
+
+BaseTotals* currentBase() {
+  return runTotals.bases.empty() ? nullptr : &runTotals.bases.back();
+}
+
+}  // namespace
+
+void resetRunTotals() {
+  runTotals = {};
+}
+
+void beginWalkTotals() {
+  runTotals.walkBegan = true;
+}
+
+void beginBaseTotals(long long number, std::string_view name, bool skipped) {
+  BaseTotals base;
+  base.number = number;
+  base.name = name;
+  base.outcome = skipped ? BaseTotals::Outcome::kSkipped : BaseTotals::Outcome::kSearched;
+  runTotals.bases.push_back(std::move(base));
+}
+
+void countSearched(bool alreadyDeleted) {
+  if (BaseTotals* base = currentBase()) {
+    ++base->searched;
+    if (alreadyDeleted) ++base->alreadyDeleted;
+  }
+}
+
+void countDeleted() {
+  if (BaseTotals* base = currentBase()) ++base->deleted;
+}
+
+void countKept() {
+  if (BaseTotals* base = currentBase()) ++base->kept;
+}
+
+void passOverBase(const platform::DiagnosticLine& reason) {
+  BaseTotals* base = currentBase();
+  if (base == nullptr) return;
+  platform::reportDiagnostic(platform::DiagnosticLine("postsift: base #")
+                                 .program(std::to_string(base->number))
+                                 .program(" passed over: ")
+                                 .add(reason));
+  base->outcome = BaseTotals::Outcome::kPassedOver;
+  base->reason = reason;
+}
+
+void noteAnswersEnded() {
+  runTotals.answersEnded = true;
+}
+
+namespace {
+std::size_t basesWith(BaseTotals::Outcome outcome) {
+  std::size_t count = 0;
+  for (const BaseTotals& base : runTotals.bases) count += base.outcome == outcome ? 1 : 0;
+  return count;
+}
+}  // namespace
+
+bool searchIncomplete() {
+  return runTotals.answersEnded || basesWith(BaseTotals::Outcome::kPassedOver) != 0;
+}
+
+std::string incompleteNote() {
+  const std::size_t passedOver = basesWith(BaseTotals::Outcome::kPassedOver);
+  if (passedOver == 0) return "";
+  return "; incomplete: " + counted(passedOver, "base", "bases") + " passed over";
+}
+
+std::vector<std::string> totalsLines(bool dryRun, bool soFar) {
+  std::vector<std::string> lines;
+  std::uint64_t searched = 0, alreadyDeleted = 0, deleted = 0, kept = 0;
+  for (const BaseTotals& base : runTotals.bases) {
+    // The name is the board's, in code page 437; the reason may hold host paths.
+    platform::DiagnosticLine line("Base #" + std::to_string(base.number) + " ");
+    line.cp437(base.name).program(": ");
+    const std::string done =
+        work(base.searched, base.alreadyDeleted, base.deleted, base.kept, dryRun);
+    switch (base.outcome) {
+      case BaseTotals::Outcome::kSkipped:
+        line.program("skipped");
+        break;
+      case BaseTotals::Outcome::kSearched:
+        line.program(done);
+        break;
+      case BaseTotals::Outcome::kPassedOver:
+        line.program("passed over (").add(base.reason).program(")");
+        if (base.searched != 0) line.program(" after " + done);
+        break;
+    }
+    lines.push_back(line.text());
+    searched += base.searched;
+    alreadyDeleted += base.alreadyDeleted;
+    deleted += base.deleted;
+    kept += base.kept;
+  }
+  // One row of a terminal, as a rule: the bases left out are named only when there are any.
+  std::string total = dryRun ? "Dry run totals" : "Totals";
+  if (soFar) total += " so far";
+  total += ": " + counted(searched, "message", "messages") + " searched in " +
+           counted(basesWith(BaseTotals::Outcome::kSearched), "base", "bases") + " (" +
+           std::to_string(alreadyDeleted) + " already deleted), " + std::to_string(deleted) +
+           (dryRun ? " would have been deleted" : " deleted");
+  if (!dryRun) total += ", " + std::to_string(kept) + " kept";
+  const std::size_t skipped = basesWith(BaseTotals::Outcome::kSkipped);
+  const std::size_t passedOver = basesWith(BaseTotals::Outcome::kPassedOver);
+  if (skipped != 0) total += "; " + counted(skipped, "base", "bases") + " skipped";
+  if (passedOver != 0) {
+    total += (skipped != 0 ? ", " : "; ") +
+             (skipped != 0 ? std::to_string(passedOver) : counted(passedOver, "base", "bases")) +
+             " passed over";
+  }
+  total += dryRun ? "; nothing was changed." : ".";
+  lines.push_back(std::move(total));
+  return lines;
+}
+
+}  // namespace postsift
