@@ -59,11 +59,14 @@ build debian "$deb_cppflags $deb_cxxflags" "$deb_ldflags -s -Wl,--build-id=none"
 manual=$work/linux/postsift.1
 
 # --- the texts ---
-# The manual as plain text for DOS and Windows: ASCII only, at most 79 columns, CR LF. A line
-# of an example that is wider is folded at a blank, its rest indented below it.
+# The manual as plain text for DOS and Windows: ASCII only, at most 79 columns, CR LF. Letters
+# beyond ASCII are spelt out (oe for o umlaut, cent for the cent sign); one that is not known
+# here fails the build. A line of an example that is wider is folded at a blank, its rest
+# indented below it.
 render_manual() {
   local warnings
-  warnings=$( { printf '.char \\[:o] oe\n.char \\[:u] ue\n.char \\[:a] ae\n'; cat "$manual"; } |
+  warnings=$( { printf '%s\n' '.char \[:a] ae' '.char \[:o] oe' '.char \[:u] ue' '.char \[:A] Ae' \
+    '.char \[:O] Oe' '.char \[:U] Ue' '.char \[ss] ss' '.char \[ct] cent'; cat "$manual"; } |
     groff -man -Tascii -rLL=78n -P -cbuo -ww 2>&1 >"$work/manual.txt") || true
   if [ -n "$warnings" ]; then
     echo "dist: the manual does not render cleanly:" >&2

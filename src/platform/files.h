@@ -184,10 +184,10 @@ class TextFile {
                       Utf16 utf16 = Utf16::kAsBytes);
   bool passedReadLimit() const { return passedLimit_; }
   // Opened with Utf16::kAsUtf8, a text that begins with a UTF-16 byte order mark (either byte
-  // order) is read as UTF-8:
-  // the mark dropped, each UTF-16 character written in UTF-8, the read limit counting the
-  // file's own bytes. A surrogate without its pair (or a last odd byte) comes out as that
-  // surrogate's three bytes, kLoneSurrogateLead first, which no valid UTF-8 holds.
+  // order) is read as UTF-8: the mark dropped, each UTF-16 character written in UTF-8, the
+  // read limit counting the file's own bytes. A surrogate without its pair (or a last odd byte)
+  // comes out as that surrogate's three bytes, kLoneSurrogateLead first, which no valid UTF-8
+  // holds.
   bool readAsUtf16() const { return utf16_; }
   // Opens a file for writing at its end: an existing one, or with kCreateMissing one created
   // empty when there is none (one that another program made meanwhile is kept).

@@ -74,6 +74,10 @@ ProcessEnvironment& currentEnvironment() {
 }
 
 void reportDiagnostic(const DiagnosticLine& line) {
+  if (current->writeDiagnostic != nullptr) {
+    current->writeDiagnostic(line.text());
+    return;
+  }
   current->diagnostics.push_back(line.text());
 }
 

@@ -66,6 +66,10 @@ struct ProcessEnvironment {
   // Lines for standard error, made safe (DiagnosticLine::text), written once the run has
   // ended and the screen is finished.
   std::vector<std::string> diagnostics;
+  // When set (a batch run: there is no screen to keep), each line for standard error goes
+  // here when it is made instead, so that it stands in a log that takes both streams where it
+  // happened, before the transcript's last line.
+  void (*writeDiagnostic)(const std::string& line) = nullptr;
   // Text for standard output, written after the screen is finished.
   std::string standardOutput;
   // Filled when the run ends.

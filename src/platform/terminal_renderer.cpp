@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "platform/cp437.h"
+#include "platform/terminal_choice.h"
 
 namespace postsift::platform {
 
@@ -66,13 +67,21 @@ void appendNumber(std::string& out, int value) {
 }
 
 // SGR from `current` (unknown: anything may be set, so reset first) to `wanted`.
-std::string sgrSequence(std::optional<std::uint8_t> current, std::uint8_t wanted) {
+std::string sgrSequence(std::optional<std::uint8_t> current, std::uint8_t wanted, bool colour) {
   std::string parameters;
   auto add = [&parameters](int code) {
     if (!parameters.empty()) parameters += ';';
     appendNumber(parameters, code);
   };
   if (!current) add(0);
+  if (!colour) {
+    // Attributes made by monochromeAttribute(): bright white is bold, a background reverse.
+    const bool bold = (wanted & 0x08) != 0, reverse = backgroundOf(wanted) != 0;
+    if (current ? ((*current & 0x08) != 0) != bold : bold) add(bold ? 1 : 22);
+    if (current ? (backgroundOf(*current) != 0) != reverse : reverse) add(reverse ? 7 : 27);
+    if (current ? blinks(*current) != blinks(wanted) : blinks(wanted)) add(blinks(wanted) ? 5 : 25);
+    return std::string(kCsi) + parameters + "m";
+  }
   if (!current || foregroundOf(*current) != foregroundOf(wanted)) add(foregroundCode(wanted));
   if (!current || backgroundOf(*current) != backgroundOf(wanted)) add(backgroundCode(wanted));
   if (current ? blinks(*current) != blinks(wanted) : blinks(wanted)) add(blinks(wanted) ? 5 : 25);
@@ -116,8 +125,14 @@ std::string horizontalMove(int from, int to) {
 
 }  // namespace
 
-TerminalRenderer::TerminalRenderer(TerminalSize size) {
+TerminalRenderer::TerminalRenderer(TerminalSize size, bool colour) : colour_(colour) {
   reset(size);
+}
+
+Cell TerminalRenderer::cellOf(const Screen& screen, int column, int row) const {
+  Cell cell = screen.cell(column, row);
+  if (!colour_) cell.attribute = monochromeAttribute(cell.attribute);
+  return cell;
 }
 
 void TerminalRenderer::reset(TerminalSize size) {
@@ -138,7 +153,7 @@ const Cell& TerminalRenderer::shown(Position at) const {
 
 void TerminalRenderer::selectAttribute(std::optional<std::uint8_t> wanted, std::string& out) {
   if (!wanted) return;
-  out += sgrSequence(attribute_, *wanted);
+  out += sgrSequence(attribute_, *wanted, colour_);
   attribute_ = *wanted;
 }
 
@@ -147,7 +162,7 @@ void TerminalRenderer::clearTerminal(const Screen& screen, std::string& out) {
   std::array<int, 256> uses{};
   for (int row = 1; row <= visibleRows_; ++row) {
     for (int column = 1; column <= visibleColumns_; ++column) {
-      ++uses[screen.cell(column, row).attribute];
+      ++uses[cellOf(screen, column, row).attribute];
     }
   }
   const auto attribute =
@@ -184,16 +199,16 @@ std::optional<std::size_t> TerminalRenderer::writeThroughCost(Position target, c
   std::optional<std::uint8_t> attribute = attribute_;
   std::size_t cost = 0;
   for (int column = cursor_->column; column < target.column && cost < limit; ++column) {
-    const Cell& cell = screen.cell(column, target.row);
+    const Cell cell = cellOf(screen, column, target.row);
     if (auto wanted = renditionFor(attribute, cell)) {
-      cost += sgrSequence(attribute, *wanted).size();
+      cost += sgrSequence(attribute, *wanted, colour_).size();
       attribute = wanted;
     }
     cost += cp437Glyph(cell.character).size();
   }
   if (next != nullptr) {
     if (auto wanted = renditionFor(attribute, *next))
-      cost += sgrSequence(attribute, *wanted).size();
+      cost += sgrSequence(attribute, *wanted, colour_).size();
   }
   return cost;
 }
@@ -216,13 +231,13 @@ void TerminalRenderer::moveTo(Position target, const Screen& screen, const Cell*
   std::size_t moveCost = move.size();
   if (next != nullptr) {
     if (auto wanted = renditionFor(attribute_, *next)) {
-      moveCost += sgrSequence(attribute_, *wanted).size();
+      moveCost += sgrSequence(attribute_, *wanted, colour_).size();
     }
   }
   auto throughCost = writeThroughCost(target, screen, next, moveCost);
   if (throughCost && *throughCost < moveCost) {
     for (int column = cursor_->column; column < target.column; ++column) {
-      writeCell(Position{column, target.row}, screen.cell(column, target.row), out);
+      writeCell(Position{column, target.row}, cellOf(screen, column, target.row), out);
     }
     return;
   }
@@ -241,7 +256,7 @@ std::string TerminalRenderer::render(const Screen& screen) {
     std::memcpy(before, now, kRowBytes);
     for (int column = 1; column <= visibleColumns_; ++column) {
       const Position at{column, row};
-      const Cell& cell = screen.cell(column, row);
+      const Cell cell = cellOf(screen, column, row);
       if (looksAlike(shown(at), cell)) continue;
       moveTo(at, screen, &cell, out);
       writeCell(at, cell, out);
@@ -259,6 +274,28 @@ std::string TerminalRenderer::finish(const Screen& screen) {
   out += kCsi;
   out += "0m";
   attribute_.reset();
+  // What follows (the shell's prompt) starts a line of its own below everything shown: below
+  // the cursor's line unless the cursor stands at its start, and below the last row written.
+  int lowest = 0;
+  for (int row = visibleRows_; row >= 1 && lowest == 0; --row) {
+    for (int column = 1; column <= visibleColumns_; ++column) {
+      const Cell& cell = shown(Position{column, row});
+      if (!isBlank(cell.character) || backgroundOf(cell.attribute) != 0) {
+        lowest = row;
+        break;
+      }
+    }
+  }
+  const int cursorRow = std::min(screen.row(), visibleRows_);
+  const bool cursorAtStart = std::min(screen.column(), visibleColumns_) == 1;
+  const int fresh = std::max(lowest + 1, cursorAtStart ? cursorRow : cursorRow + 1);
+  if (fresh <= visibleRows_) {
+    moveTo(Position{1, fresh}, screen, nullptr, out);
+  } else {
+    moveTo(Position{1, visibleRows_}, screen, nullptr, out);
+    out += "\r\n";  // the terminal scrolls up one line
+    cursor_.reset();
+  }
   return out;
 }
 

@@ -24,7 +24,9 @@ struct TerminalSize {
 
 class TerminalRenderer {
  public:
-  explicit TerminalRenderer(TerminalSize size = {});
+  // Without `colour` (NO_COLOR) no colour is sent: the screen's attributes are shown as bold,
+  // reverse and blink.
+  explicit TerminalRenderer(TerminalSize size = {}, bool colour = true);
 
   // The bytes that make the terminal show `screen`, cursor included. The first frame clears
   // the terminal; later frames send only what changed.
@@ -50,9 +52,12 @@ class TerminalRenderer {
   // (all shown right already), stopping once `limit` is reached; empty when it cannot be done.
   std::optional<std::size_t> writeThroughCost(Position target, const Screen& screen,
                                               const Cell* next, std::size_t limit) const;
+  // The cell as it is shown: with colour, or as bold, reverse and blink.
+  Cell cellOf(const Screen& screen, int column, int row) const;
   Cell& shown(Position at);
   const Cell& shown(Position at) const;
 
+  bool colour_;
   int visibleRows_;
   int visibleColumns_;
   bool drawn_ = false;

@@ -208,21 +208,38 @@ TEST(TerminalRendererTest, FirstFrameClearsTheMainScreenInTheScreensAttribute) {
 }
 
 // What follows the program (the shell's prompt) starts at the cursor, in the terminal's colours.
-TEST(TerminalRendererTest, FinishLeavesTheCursorAtTheScreensAndTheRenditionReset) {
-  Screen screen;
-  writeAt(screen, 1, 12, 14, "done");
-  screen.moveCursor(3, 14);
-  TerminalRenderer renderer;
-  EmulatedTerminal terminal;
-  terminal.feed(renderer.render(screen));
-  const std::string last = renderer.finish(screen);
-  EXPECT_TRUE(last.ends_with("\x1b[0m")) << ::testing::PrintToString(last);
-  terminal.feed(last);
-  EXPECT_EQ(differences(terminal, screen), "");
-  terminal.feed("$");
-  EXPECT_EQ(terminal.cell(3, 14).character, U'$');
-  EXPECT_EQ(terminal.cell(3, 14).foreground, -1);
-  EXPECT_EQ(terminal.cell(3, 14).background, -1);
+// What follows the last frame (the shell's prompt) starts a fresh line of its own, below the
+// cursor's line and below every row written, in the terminal's own colours.
+TEST(TerminalRendererTest, FinishLeavesTheCursorAtAFreshLineAndTheRenditionReset) {
+  struct Case {
+    int textRow, cursorColumn, cursorRow;
+    int freshRow;  // 26: the terminal scrolled one line up, the cursor on row 25
+  } cases[] = {
+      {12, 3, 14, 15},  // the cursor within a line: the next one
+      {12, 1, 14, 14},  // at the start of an empty line: there
+      {16, 1, 14, 17},  // text below the cursor is not written over
+      {25, 5, 25, 26},  // the last row written: the terminal scrolls
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.freshRow);
+    Screen screen;
+    writeAt(screen, 1, c.textRow, 14, "done");
+    screen.moveCursor(c.cursorColumn, c.cursorRow);
+    TerminalRenderer renderer;
+    EmulatedTerminal terminal;
+    terminal.feed(renderer.render(screen));
+    const std::string last = renderer.finish(screen);
+    EXPECT_NE(last.find("\x1b[0m"), std::string::npos) << ::testing::PrintToString(last);
+    terminal.feed(last);
+    const int row = std::min(c.freshRow, 25);
+    EXPECT_EQ(terminal.cursorColumn(), 1);
+    EXPECT_EQ(terminal.cursorRow(), row);
+    EXPECT_EQ(terminal.rowText(c.freshRow == 26 ? 24 : c.textRow), "done");
+    terminal.feed("$");
+    EXPECT_EQ(terminal.cell(1, row).character, U'$');
+    EXPECT_EQ(terminal.cell(1, row).foreground, -1);
+    EXPECT_EQ(terminal.cell(1, row).background, -1);
+  }
 }
 
 // Only what changed is sent, with the cheapest move to it.

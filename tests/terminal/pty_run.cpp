@@ -77,19 +77,29 @@ bool eraseMarks(std::string& text, std::string_view mark) {
   return found;
 }
 
-// This process's environment with postsift_fastclock's settings replaced by `settings`.
-std::vector<std::string> childEnvironment(const std::vector<std::string>& settings) {
+// This process's environment with postsift_fastclock's settings replaced by `settings`, the
+// terminal's conventions by those of an xterm, and then `changes` made ("NAME=value" sets,
+// "NAME" takes away).
+std::vector<std::string> childEnvironment(const std::vector<std::string>& settings,
+                                          const std::vector<std::string>& changes) {
   std::vector<std::string> variables;
+  std::vector<std::string> replaced = {fastclock::kMarkWaitsVariable,
+                                       fastclock::kHoldFirstWaitVariable,
+                                       fastclock::kHoldWaitLengthVariable, "TERM", "NO_COLOR"};
+  for (const std::string& change : changes) replaced.push_back(change.substr(0, change.find('=')));
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view variable = *entry;
     bool ours = false;
-    for (const char* name : {fastclock::kMarkWaitsVariable, fastclock::kHoldFirstWaitVariable,
-                             fastclock::kHoldWaitLengthVariable}) {
-      ours = ours || variable.starts_with(std::string(name) + "=");
-    }
+    for (const std::string& name : replaced) ours = ours || variable.starts_with(name + "=");
     if (!ours) variables.emplace_back(variable);
   }
   variables.insert(variables.end(), settings.begin(), settings.end());
+  bool termChanged = false;
+  for (const std::string& change : changes) {
+    termChanged = termChanged || change.substr(0, change.find('=')) == "TERM";
+    if (change.find('=') != std::string::npos) variables.push_back(change);
+  }
+  if (!termChanged) variables.emplace_back("TERM=xterm");
   return variables;
 }
 
@@ -128,7 +138,7 @@ PtyRun::PtyRun(const std::filesystem::path& directory, const PtyOptions& options
                          std::to_string(options.holdWaitOf));
     }
   }
-  std::vector<std::string> variables = childEnvironment(settings);
+  std::vector<std::string> variables = childEnvironment(settings, options.environment);
   std::vector<char*> envp;
   for (std::string& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);

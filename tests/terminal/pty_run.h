@@ -40,6 +40,9 @@ struct PtyOptions {
   bool holdFirstWait = false;
   // With holdFirstWait, the wait held is the first one of this length (0: the very first).
   unsigned holdWaitOf = 0;
+  // Environment variables to set ("NAME=value") or to take away ("NAME"). Otherwise TERM is
+  // xterm and NO_COLOR is not set, whatever the tests were started with.
+  std::vector<std::string> environment{};
 };
 
 // The waits the program was asked for, as postsift_fastclock tells them.

@@ -150,7 +150,7 @@ TEST_P(TerminalSizeTest, ACompleteRunShowsBannerStatusAndCompletionAndLeavesTheC
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TerminalSizeTest,
-                         ::testing::Values(Size{80, 25}, Size{80, 24}, Size{132, 40}),
+                         ::testing::Values(Size{80, 25}, Size{100, 30}, Size{132, 40}),
                          [](const auto& info) {
                            return std::to_string(info.param.columns) + "x" +
                                   std::to_string(info.param.rows);

@@ -60,6 +60,7 @@ TerminalCell EmulatedTerminal::cell(int column, int row) const {
   cell.background = paletteIndex(raw.bg, VTERM_COLOR_IS_DEFAULT_BG(&raw.bg));
   cell.blink = raw.attrs.blink != 0;
   cell.bold = raw.attrs.bold != 0;
+  cell.reverse = raw.attrs.reverse != 0;
   return cell;
 }
 

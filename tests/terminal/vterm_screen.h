@@ -16,6 +16,7 @@ struct TerminalCell {
   int background = -1;
   bool blink = false;
   bool bold = false;
+  bool reverse = false;
 };
 
 class EmulatedTerminal {

@@ -3,12 +3,16 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/command_line.h"
 #include "platform/posix/clock.h"
 #include "platform/posix/terminal.h"
 #include "platform/process.h"
+#include "platform/terminal_choice.h"
 
 namespace postsift::platform {
 
@@ -47,9 +51,20 @@ int hostMain(int argc, char** argv, void (*program)(), Clock* clock, EarlyCheck 
 
   posix::SystemClock systemClock;
   posix::InputKeyboard keyboard(STDIN_FILENO, inputIsTerminal);
+  // What the terminal says of itself, decided once: a terminal that cannot show the screen
+  // gets the plain transcript, after a line that says why; keys and waits stay as they are.
+  const auto variable = [](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+  };
+  const TerminalChoice choice =
+      chooseTerminal({variable("TERM"), variable("NO_COLOR"), posix::terminalSize(STDOUT_FILENO)});
   std::unique_ptr<ConsoleSink> sink;
-  if (outputIsTerminal) {
-    auto terminal = std::make_unique<posix::TerminalSink>(STDOUT_FILENO);
+  if (outputIsTerminal && !choice.fullScreen) {
+    posix::writeAll(STDOUT_FILENO, choice.why + "\n");
+    sink = std::make_unique<posix::TextSink>(STDOUT_FILENO, false);
+  } else if (outputIsTerminal) {
+    auto terminal = std::make_unique<posix::TerminalSink>(STDOUT_FILENO, choice.colour);
     keyboard.onContinued([](void* shown) { static_cast<posix::TerminalSink*>(shown)->redraw(); },
                          terminal.get());
     sink = std::move(terminal);
@@ -64,6 +79,11 @@ int hostMain(int argc, char** argv, void (*program)(), Clock* clock, EarlyCheck 
   environment.clock = clock != nullptr ? clock : &systemClock;
   environment.sink = sink.get();
   environment.screenWaits = outputIsTerminal;
+  if (!outputIsTerminal) {
+    environment.writeDiagnostic = [](const std::string& line) {
+      posix::writeAll(STDERR_FILENO, line + "\n");
+    };
+  }
   const int code = runProcess(environment, program);
   // The terminal is back in its own modes before anything goes to standard error.
   posix::restoreTerminalModes();

@@ -106,13 +106,13 @@ void drainBreakPipe() {
   }
 }
 
+}  // namespace
+
 TerminalSize terminalSize(int fd) {
   struct winsize size {};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return {};
   return TerminalSize{size.ws_col, size.ws_row};
 }
-
-}  // namespace
 
 void restoreTerminalModes() {
   if (modesSaved) ::tcsetattr(modesFd, TCSANOW, &savedModes);
@@ -292,8 +292,8 @@ void InputKeyboard::dropTypedAhead() {
   ::tcflush(fd_, TCIFLUSH);
 }
 
-TerminalSink::TerminalSink(int fd)
-    : fd_(fd), renderer_(terminalSize(fd)), continuedSeen_(continuedCount) {}
+TerminalSink::TerminalSink(int fd, bool colour)
+    : fd_(fd), renderer_(terminalSize(fd), colour), continuedSeen_(continuedCount) {}
 
 void TerminalSink::followChanges() {
   const auto continued = static_cast<unsigned long>(continuedCount);

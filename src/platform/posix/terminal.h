@@ -63,9 +63,13 @@ class InputKeyboard : public Keyboard {
 
 // The console drawn on a terminal.
 // A write that fails (the terminal hung up) is the break; nothing more is written then.
+// The size of the terminal on `fd`; 80x25 when it does not tell.
+TerminalSize terminalSize(int fd);
+
 class TerminalSink : public ConsoleSink {
  public:
-  explicit TerminalSink(int fd);
+  // Without `colour` (NO_COLOR) the screen is sent without colour.
+  TerminalSink(int fd, bool colour);
   void present(const Screen& screen) override;
   void noteTotals(const std::vector<std::string>& lines) override;
   // The last frame; then the line of totals on a fresh line below it.

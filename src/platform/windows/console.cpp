@@ -241,8 +241,8 @@ int StreamKeyboard::readKey() {
 
 // ---- ConsoleWindowSink ----
 
-ConsoleWindowSink::ConsoleWindowSink(HANDLE output, std::uint8_t startAttribute)
-    : output_(output), startAttribute_(startAttribute) {}
+ConsoleWindowSink::ConsoleWindowSink(HANDLE output, std::uint8_t startAttribute, bool colour)
+    : output_(output), startAttribute_(startAttribute), colour_(colour) {}
 
 void ConsoleWindowSink::present(const Screen& screen) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -282,7 +282,7 @@ void ConsoleWindowSink::present(const Screen& screen) {
       for (int column = 0; column < kScreenColumns; ++column) {
         const std::size_t i = static_cast<std::size_t>(row * kScreenColumns + column);
         shown_[i] = screen.cell(column + 1, row + 1);
-        cells[i] = consoleCell(shown_[i]);
+        cells[i] = consoleCell(shown_[i], colour_);
       }
     }
     SMALL_RECT region{window.Left, static_cast<SHORT>(window.Top + first),

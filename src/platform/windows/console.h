@@ -71,7 +71,8 @@ class StreamKeyboard : public Keyboard {
 // than the window); what lies outside the window is not drawn.
 class ConsoleWindowSink : public ConsoleSink {
  public:
-  ConsoleWindowSink(HANDLE output, std::uint8_t startAttribute);
+  // Without `colour` (NO_COLOR) the screen is shown in black, grey and white only.
+  ConsoleWindowSink(HANDLE output, std::uint8_t startAttribute, bool colour);
   void present(const Screen& screen) override;
   void noteTotals(const std::vector<std::string>& lines) override;
   // The last frame; then the line of totals on a fresh line below it.
@@ -81,6 +82,7 @@ class ConsoleWindowSink : public ConsoleSink {
   HANDLE output_;
   std::string totals_;
   std::uint8_t startAttribute_;
+  bool colour_;
   bool drawn_ = false;
   SMALL_RECT window_{};
   std::array<Cell, kScreenColumns * kScreenRows> shown_{};

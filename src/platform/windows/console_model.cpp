@@ -2,6 +2,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "platform/terminal_choice.h"
 
 namespace postsift::platform::windows {
 
@@ -38,10 +39,15 @@ int keyOfCharacter(wchar_t character) {
 
 }  // namespace
 
-CHAR_INFO consoleCell(const Cell& cell) {
+CHAR_INFO consoleCell(const Cell& cell, bool colour) {
   CHAR_INFO out{};
   out.Char.UnicodeChar = static_cast<WCHAR>(cp437CodePoint(cell.character));
   out.Attributes = cell.attribute;
+  if (!colour) {
+    const std::uint8_t shown = monochromeAttribute(cell.attribute);
+    const bool bold = (shown & 0x08) != 0;
+    out.Attributes = (shown & 0x70) != 0 ? (bold ? 0xF0 : 0x70) : (bold ? 0x0F : 0x07);
+  }
   return out;
 }
 

@@ -13,7 +13,9 @@ namespace postsift::platform::windows {
 // The cell's code page 437 glyph in the cell's attribute. The console's attribute word has the
 // text attribute's layout in its low byte, so the colours carry over as they are; bit 7, the
 // blink bit, shows as a bright background, the way a DOS program in a console window shows it.
-CHAR_INFO consoleCell(const Cell& cell);
+// Without `colour` (NO_COLOR) the console shows it in black, grey and white only: bold as
+// bright white, reverse as black on grey (on white when bold).
+CHAR_INFO consoleCell(const Cell& cell, bool colour = true);
 
 // The keys one key event gives: none for a key released or a shift key alone; a character as
 // its code page 437 byte (kOtherKey when code page 437 lacks it); any other key (an arrow, a

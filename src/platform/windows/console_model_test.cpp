@@ -31,6 +31,26 @@ TEST(ConsoleCell, GlyphAndAttributeOfEveryCell) {
   }
 }
 
+TEST(ConsoleCell, WithoutColourHitsAreReverseAndBrightColoursWhite) {
+  struct Case {
+    std::uint8_t attribute;
+    WORD attributes;
+  } cases[] = {
+      {7, 0x07},     // plain
+      {9, 0x0F},     // a label: bright white
+      {14, 0x0F},    // a value
+      {15, 0xF0},    // a hit: black on white
+      {12, 0xF0},    // a hit in a text line
+      {143, 0xF0},   // a hit at the prompt, blinking
+      {0x1E, 0xF0},  // yellow on blue: reverse
+      {0x17, 0x70},  // grey on blue: reverse, not bold
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(consoleCell(Cell{'A', c.attribute}, false).Attributes, c.attributes)
+        << int{c.attribute};
+  }
+}
+
 KEY_EVENT_RECORD keyEvent(bool down, WORD virtualKey, wchar_t character, WORD repeat = 1) {
   KEY_EVENT_RECORD event{};
   event.bKeyDown = down;

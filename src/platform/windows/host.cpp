@@ -5,12 +5,14 @@
 // shellapi.h builds on windows.h.
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/terminal_choice.h"
 #include "platform/windows/clock.h"
 #include "platform/windows/console.h"
 #include "platform/windows/wide_text.h"
@@ -76,8 +78,10 @@ int hostMain(int, char**, void (*program)(), Clock* clock, EarlyCheck early) {
   if (outputIsConsole) {
     // The colour under the cursor at start, as the console can tell it.
     environment.startAttribute = windows::currentAttribute(output);
+    const char* noColor = std::getenv("NO_COLOR");
     sink = std::make_unique<windows::ConsoleWindowSink>(
-        output, static_cast<std::uint8_t>(environment.startAttribute & 0x7F));
+        output, static_cast<std::uint8_t>(environment.startAttribute & 0x7F),
+        colourAllowed(noColor != nullptr ? std::optional<std::string>(noColor) : std::nullopt));
   } else {
     sink = std::make_unique<windows::TranscriptSink>(output);
   }
@@ -88,6 +92,11 @@ int hostMain(int, char**, void (*program)(), Clock* clock, EarlyCheck early) {
   environment.clock = clock != nullptr ? clock : &systemClock;
   environment.sink = sink.get();
   environment.screenWaits = outputIsConsole;
+  if (!outputIsConsole) {
+    environment.writeDiagnostic = [](const std::string& line) {
+      windows::writeStandardError(::GetStdHandle(STD_ERROR_HANDLE), {line});
+    };
+  }
   const int code = runProcess(environment, program);
   // The console is back in its own modes before anything goes to standard error.
   windows::restoreConsole();

@@ -1,0 +1,35 @@
+#include "platform/terminal_choice.h"
+
+#include "platform/screen.h"
+
+namespace postsift::platform {
+
+bool colourAllowed(const std::optional<std::string>& noColor) {
+  return !noColor || noColor->empty();
+}
+
+std::uint8_t monochromeAttribute(std::uint8_t attribute) {
+  const int foreground = attribute & 0x0F;
+  const bool reverse = (attribute & 0x70) != 0 || foreground == 12 || foreground == 15;
+  return static_cast<std::uint8_t>((attribute & 0x80) | (reverse ? 0x70 : 0x00) |
+                                   (foreground >= 8 ? 0x0F : 0x07));
+}
+
+TerminalChoice chooseTerminal(const TerminalFacts& facts) {
+  TerminalChoice choice;
+  choice.colour = colourAllowed(facts.noColor);
+  const std::string plain = ": the run is written as plain lines.";
+  if (!facts.term || facts.term->empty()) {
+    choice.why = "postsift: TERM is not set, so the terminal's controls are unknown" + plain;
+  } else if (*facts.term == "dumb") {
+    choice.why = "postsift: TERM is dumb, a terminal without cursor controls" + plain;
+  } else if (facts.size.columns < kScreenColumns || facts.size.rows < kScreenRows) {
+    choice.why = "postsift: the terminal is " + std::to_string(facts.size.columns) + "x" +
+                 std::to_string(facts.size.rows) + ", smaller than the screen's " +
+                 std::to_string(kScreenColumns) + "x" + std::to_string(kScreenRows) + plain;
+  }
+  choice.fullScreen = choice.why.empty();
+  return choice;
+}
+
+}  // namespace postsift::platform
