@@ -316,7 +316,8 @@ Result identifyFile(FileHandle file, FileIdentity& identity) {
 }
 
 bool isStandardInput(FileHandle file) {
-  struct stat opened {}, input {};
+  struct stat opened {};
+  struct stat input {};
   return ::fstat(static_cast<int>(file), &opened) == 0 && ::fstat(STDIN_FILENO, &input) == 0 &&
          identityOf(opened) == identityOf(input);
 }
