@@ -238,14 +238,6 @@ class TextFile {
 
 inline constexpr unsigned char kLoneSurrogateLead = 0xED;
 
-// How this host takes the bytes of a path: in code page 437 on Windows, as they are (UTF-8 on
-// a UTF-8 system) elsewhere.
-#ifdef _WIN32
-inline constexpr bool kPathBytesAreCp437 = true;
-#else
-inline constexpr bool kPathBytesAreCp437 = false;
-#endif
-
 // A file that only grows: opened deny none for writing at its end, created when missing; each
 // piece of text goes out in one write and is forced to the disk before the call returns.
 class AppendFile {

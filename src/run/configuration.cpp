@@ -292,18 +292,9 @@ void loadConfiguration() {
   ScanSettings& s = scanSettings;
   s.textOrigin = originOf(text);
   // The board's directory is a path of this host, whose names are in its own encoding: kept
-  // as its bytes. From a UTF-16 file it is UTF-8, which a host that takes path bytes in code
-  // page 437 gets in that code page.
-  if (!atEnd(text)) {
-    std::string directory = text.lines[text.next++];
-    if (configFile.readAsUtf16() && platform::kPathBytesAreCp437) {
-      std::optional<std::string> cp437 = utf8ToCp437(directory);
-      if (!cp437)
-        refuse(text, 1, "the directory holds a character that code page 437 does not have");
-      directory = std::move(*cp437);
-    }
-    s.bbsDirectory = std::move(directory);
-  }
+  // as its bytes. From a UTF-16 file it is UTF-8, taken as a host path (on Windows its own
+  // wide path, whatever code page 437 lacks).
+  if (!atEnd(text)) s.bbsDirectory = text.lines[text.next++];
   s.fieldMode = readMode(text, "a", "field mode", {"TO", "FROM", "BOTH"}, "TO, FROM or BOTH");
   s.actionMode = readMode(text, "an", "action mode", {"ASK", "AUTO"}, "ASK or AUTO");
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "board_plan/board_plan.h"
+#include "platform/utf8.h"
 #include "support/error_log.h"
 #include "support/header_rewrites.h"
 #include "support/journal.h"
@@ -409,6 +410,31 @@ TEST_F(WineRunTest, AConfigurationPathOutsideCodePage437IsFoundAlike) {
   EXPECT_EQ(windows.exitCode, 0) << windows.errors;
   EXPECT_EQ(windows.output, linux.output);
   EXPECT_TRUE(snapshot(windowsBoard()) == snapshot(linuxBoard()));
+}
+
+// Line 1 of a configuration saved as UTF-16 is the host's own path on either host, with
+// letters that code page 437 lacks.
+TEST_F(WineRunTest, TheDirectoryOfAUtf16ConfigurationIsTheHostsOwnPath) {
+  placeBoard("PSWIDE", [](const fs::path& root) { writeGeneratedBoard(root, "PSWIDE"); });
+  const std::string folder = "\xC5\x81ukasz";  // Łukasz: no such letter in code page 437
+  std::vector<std::string> lines = generatedConfiguration("PSWIDE", "auto");
+  lines[0] = folder + "\\";
+  std::string utf16 = "\xFF\xFE";
+  const std::string text = configText(lines);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::optional<char32_t> c = platform::nextUtf8Character(text, at);
+    ASSERT_TRUE(c.has_value() && *c < 0x10000);
+    utf16 += static_cast<char>(*c & 0xFF);
+    utf16 += static_cast<char>(*c >> 8);
+  }
+  for (const fs::path& run : {dir, windowsDir()}) {
+    fs::create_directory(run / folder);
+    fs::copy_file(linuxBoard() / "RENEGADE.DAT", run / folder / "RENEGADE.DAT");
+    writeFile(run / "postsift.cfg", utf16);
+  }
+  const Both runs = runBoth("");
+  expectSameRuns(runs);
+  EXPECT_EQ(runs.windows.exitCode, 0) << runs.windows.errors;
 }
 
 // ---- the console ----
