@@ -176,11 +176,46 @@ TEST_P(RewriteTest, ARecordChangedWhileShownIsNotDeleted) {
   EXPECT_EQ(refused.cell(10, 9).attribute, numberColor);
   for (int row = 10; row <= 24; ++row) EXPECT_EQ(refused.trimmedRow(row), "") << row;
   EXPECT_EQ(r.deletionReports[1].trimmedRow(9), "Deleting Message #1");
+  // The transcript tells the refusal too, and no deletion of message 2.
+  EXPECT_NE(transcript.text.find("Message #2 changed while it was shown; not deleted"),
+            std::string::npos)
+      << transcript.text;
+  EXPECT_EQ(transcript.text.find("Deleting Message #2"), std::string::npos) << transcript.text;
   EXPECT_EQ(
       r.diagnostics,
       (std::vector<std::string>{
           "postsift: base #1 message #2 changed while it was shown; not deleted",
           "postsift: base #1 passed over: its header file " + c.reason + ", at message #2 of 3"}));
+}
+
+TEST_F(RewriteTest, AMessageTheBoardDeletedWhileShownIsLeftAsItIs) {
+  // While the prompt for message 2 waits, the board sets its deleted bit itself.
+  writeBoard(dir / "board", rewrittenBoard());
+  writeConfiguration("postsift.cfg",
+                     {.boardDirectory = directoryOf(dir / "board"), .users = {"SPAM"}});
+  const fs::path headers = dir / "board" / "msgs" / "GENERAL.hdr";
+  std::vector<std::uint8_t> expected;
+  keyboard.beforeKey = [&] {
+    if (!expected.empty()) return;
+    rewriteFile(headers, {{h::kSize + h::kStatusOffset, 0x41}});
+    expected = readFile(headers);
+  };
+  keyboard.keys = {'y', 'y', 'y'};
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  // Message 3 and the next base are still asked for and deleted; message 2 gets no report.
+  EXPECT_EQ(r.prompts.size(), 3u);
+  ASSERT_EQ(r.deletionReports.size(), 2u);
+  EXPECT_EQ(r.deletionReports[0].trimmedRow(9), "Deleting Message #3");
+  EXPECT_EQ(r.deletionReports[1].trimmedRow(9), "Deleting Message #1");
+  expected[2 * h::kSize + h::kStatusOffset] |= 1;
+  EXPECT_EQ(readFile(headers), expected);
+  EXPECT_TRUE(r.diagnostics.empty());
+  // DELETED.LOG holds no line for the message the board deleted.
+  const std::vector<std::uint8_t> journal = readFile("DELETED.LOG");
+  const std::string lines(journal.begin(), journal.end());
+  EXPECT_EQ(lines.find("\tGeneral\t2\t"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\tGeneral\t3\t"), std::string::npos) << lines;
 }
 
 class WalkTest : public ScenarioTest {};
