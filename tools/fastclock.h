@@ -17,6 +17,11 @@ inline constexpr std::string_view kWaitMark = "\x1b_postsift-wait\x1b\\";
 inline constexpr const char* kHoldFirstWaitVariable = "POSTSIFT_HOLD_FIRST_WAIT";
 // Milliseconds: the wait held is the first one of that length rather than the very first.
 inline constexpr const char* kHoldWaitLengthVariable = "POSTSIFT_HOLD_WAIT_LENGTH";
+// With kMarkWaitsVariable set, written to standard output as the held wait begins, and once a
+// break (Ctrl-C or a terminating signal) has been taken during it: the holder knows the program
+// is in the wait, and that a break it caused has arrived before it lets the wait end.
+inline constexpr std::string_view kHeldMark = "\x1b_postsift-held\x1b\\";
+inline constexpr std::string_view kBreakMark = "\x1b_postsift-break\x1b\\";
 
 // The last line on standard error, written on leaving: "waits=N waited_ms=N peak_kib=N".
 inline constexpr std::string_view kReportStart = "waits=";

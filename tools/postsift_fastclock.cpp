@@ -3,6 +3,8 @@
 // it, and the terminal tests run it. On leaving it tells on standard error how many waits it was
 // asked for, how long they were in all, and its peak resident memory (Linux), which the parent
 // cannot tell apart from its own image before the exec.
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,9 +37,9 @@ class RecordingClock : public postsift::platform::Clock {
   void wait(unsigned milliseconds) override {
     ++waits_;
     waited_ += milliseconds;
-    if (markWaits_) writeMark();
+    if (markWaits_) writeMark(postsift::fastclock::kWaitMark);
     if (hold_ >= 0 && (holdLength_ == 0 || milliseconds == holdLength_)) {
-      awaitRelease(hold_);
+      awaitRelease(hold_, markWaits_);
       hold_ = -1;
     }
   }
@@ -48,8 +50,7 @@ class RecordingClock : public postsift::platform::Clock {
   unsigned long long waited() const { return waited_; }
 
  private:
-  static void writeMark() {
-    std::string_view mark = postsift::fastclock::kWaitMark;
+  static void writeMark(std::string_view mark) {
     while (!mark.empty()) {
       const ssize_t written = ::write(STDOUT_FILENO, mark.data(), mark.size());
       if (written < 0 && errno == EINTR) continue;
@@ -58,13 +59,31 @@ class RecordingClock : public postsift::platform::Clock {
     }
   }
 
-  // Reads `fd` to its end; a signal meanwhile is taken as it comes and the wait goes on.
-  static void awaitRelease(int fd) {
-    char byte;
+  // Reads `fd` to its end; a signal meanwhile is taken as it comes and the wait goes on. The
+  // break signals are let in only while the poll waits, so that one taken is told of before
+  // the next poll, never lost between the look at the flag and the poll.
+  static void awaitRelease(int fd, bool tell) {
+    sigset_t breaks;
+    sigset_t outside;
+    sigemptyset(&breaks);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&breaks, signal);
+    ::sigprocmask(SIG_BLOCK, &breaks, &outside);
+    if (tell) writeMark(postsift::fastclock::kHeldMark);
+    bool breakTold = false;
     for (;;) {
+      if (tell && !breakTold && postsift::platform::breakRequested()) {
+        writeMark(postsift::fastclock::kBreakMark);
+        breakTold = true;
+      }
+      struct pollfd watched = {fd, POLLIN, 0};
+      const int ready = ::ppoll(&watched, 1, nullptr, &outside);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) break;
+      char byte;
       const ssize_t count = ::read(fd, &byte, 1);
       if (count == 0 || (count < 0 && errno != EINTR)) break;
     }
+    ::sigprocmask(SIG_SETMASK, &outside, nullptr);
     ::close(fd);
   }
 

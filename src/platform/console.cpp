@@ -120,6 +120,10 @@ int readKey() {
   return key;
 }
 
+void endPipedKeys() {
+  currentEnvironment().keyboard->endPipedKeys();
+}
+
 Date currentDate() {
   return currentEnvironment().clock->today();
 }

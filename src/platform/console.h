@@ -42,6 +42,8 @@ void waitMilliseconds(unsigned milliseconds);
 // typed on a terminal before the prompt is shown are no answer to it and are dropped; piped
 // keys are taken in order. The end of input is kEndOfInput.
 int readKey();
+// Standard input was the configuration: it holds no answers (see Keyboard::endPipedKeys).
+void endPipedKeys();
 Date currentDate();
 // The local date and time of day from the run's clock.
 LocalTime currentLocalTime();

@@ -351,6 +351,10 @@ FileStatus TextFile::openRead(GivenPath path, std::uint64_t mostBytes, Utf16 utf
   return status;
 }
 
+bool TextFile::isStandardInput() const {
+  return isOpen() && os::isStandardInput(handle_);
+}
+
 FileStatus TextFile::openForWriting(GivenPath path, FileOperation operation,
                                     os::Creation creation) {
   // Opening again drops the file held before, as DOS does.

@@ -189,6 +189,8 @@ class TextFile {
   // comes out as that surrogate's three bytes, kLoneSurrogateLead first, which no valid UTF-8
   // holds.
   bool readAsUtf16() const { return utf16_; }
+  // The open file is the one standard input reads, which then holds no keys to read.
+  bool isStandardInput() const;
   // Opens a file for writing at its end: an existing one, or with kCreateMissing one created
   // empty when there is none (one that another program made meanwhile is kept).
   enum class Missing { kFail, kCreate };

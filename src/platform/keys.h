@@ -14,6 +14,9 @@ class Keyboard {
   virtual int readKey() = 0;
   // Drops the keys typed on a terminal but not read yet; piped keys stay.
   virtual void dropTypedAhead() {}
+  // Standard input was read as a file (the configuration): what it holds are no answers, and
+  // every read from here on is the end of input. Keys from a terminal stay.
+  virtual void endPipedKeys() {}
 };
 
 }  // namespace postsift::platform

@@ -109,6 +109,9 @@ Result identifyFile(FileHandle file, FileIdentity& identity);
 // The identity of the file that `path` names now, found as an open finds it; 2 or 3 when it
 // names none.
 Result identifyPath(std::string_view path, FileIdentity& identity);
+// True when the open `file` is the very file standard input reads (`/dev/stdin` opened as a
+// file): asked of the host itself, never through the replaceable object below.
+bool isStandardInput(FileHandle file);
 
 // True when a directory entry of any kind (file, directory, link, device) has this name.
 bool entryExists(std::string_view path);

@@ -272,6 +272,9 @@ void loadConfiguration() {
   platform::ioCheck(configFile.openRead(text.fileName, kMostConfigurationBytes,
                                         platform::TextFile::Utf16::kAsUtf8));
   readText(text);
+  // `postsift /dev/stdin < my.cfg` reads the file through a description of its own: its bytes
+  // would otherwise come again as the answers to ASK.
+  if (configFile.isStandardInput()) platform::endPipedKeys();
   platform::ioCheck(configFile.close());
   if (configFile.passedReadLimit()) {
     const std::string problem =

@@ -210,6 +210,28 @@ TEST_F(HardEndsTest, AClosedStandardInputIsTheEndOfTheAnswers) {
   EXPECT_EQ(statuses(), (std::vector<int>{0, 0}));
 }
 
+TEST_F(HardEndsTest, AConfigurationReadAsStandardInputIsNoAnswerToAsk) {
+  // `postsift /dev/stdin < postsift.cfg`: the file is read through a description of its own,
+  // and its first bytes ("Yy/") would answer the first two prompts.
+  BasePlan base{.name = "General", .fileName = "GENERAL"};
+  for (int i = 0; i < 2; ++i) base.messages.push_back(message("Spam King", "All", "Buy"));
+  writeBoard(dir / "Yy", BoardPlan{.bases = {base}});
+  writeConfiguration(dir / "postsift.cfg",
+                     {.boardDirectory = "Yy/", .actionMode = "ASK", .users = {"spam king"}});
+  const int configuration = ::open((dir / "postsift.cfg").c_str(), O_RDONLY);
+  ASSERT_GE(configuration, 0);
+  Pipe output;
+  Spawned run(dir, {"/dev/stdin"}, {configuration, output.ends[1], devNull});
+  ::close(configuration);
+  output.closeWriter();
+  ASSERT_EQ(run.wait(10s), 10);
+  const std::string transcript = output.readAll();
+  EXPECT_NE(transcript.find("End of run: answers ended at base #1 message #1.\n"),
+            std::string::npos)
+      << transcript;
+  EXPECT_EQ(headerStatuses(dir / "Yy" / "msgs" / "GENERAL.hdr"), (std::vector<int>{0, 0}));
+}
+
 TEST_F(HardEndsTest, ABreakWhileNobodyReadsTheTranscriptEndsTheRunWithin255AndItsEntry) {
   // A dry run whose reports (some 20 KiB) fill a small pipe that the test never reads.
   writeBoardOf(200, "AUTO");

@@ -29,8 +29,9 @@ using namespace std::chrono_literals;
 // Written to the terminal behind the program's last output, so that the reader knows when it
 // has all of it.
 constexpr std::string_view kEndMark = "\x1b_postsift-end\x1b\\";
-// A key typed on the terminal raises its signal a moment after the write returns: the time
-// given to it before a held wait ends.
+// A key typed on the terminal reaches its input queue, or raises its signal, a moment after the
+// write returns: when it was typed before the program was seen in the held wait, the time given
+// to it before that wait ends.
 constexpr auto kSignalSettle = 50ms;
 
 void fail(const char* what) {
@@ -57,6 +58,23 @@ std::size_t partialMarkAtEnd(std::string_view text, std::string_view mark) {
     if (text.substr(text.size() - length) == mark.substr(0, length)) return length;
   }
   return 0;
+}
+
+// The same for any of postsift_fastclock's marks.
+std::size_t partialFastclockMarkAtEnd(std::string_view text) {
+  return std::max({partialMarkAtEnd(text, fastclock::kWaitMark),
+                   partialMarkAtEnd(text, fastclock::kHeldMark),
+                   partialMarkAtEnd(text, fastclock::kBreakMark)});
+}
+
+// Erases each `mark` from `text`; whether there was one.
+bool eraseMarks(std::string& text, std::string_view mark) {
+  bool found = false;
+  for (std::size_t at; (at = text.find(mark)) != std::string::npos;) {
+    text.erase(at, mark.size());
+    found = true;
+  }
+  return found;
 }
 
 // This process's environment with postsift_fastclock's settings replaced by `settings`, the
@@ -190,7 +208,24 @@ PtyRun::~PtyRun() {
 }
 
 void PtyRun::send(std::string_view bytes) {
-  if (holdPipe_ >= 0) sentWhileHeld_ = true;
+  if (holdPipe_ >= 0) {
+    pump(0);
+    if (heldSeen_) {
+      // The program reads no key in the wait: each key stays in the terminal's input queue,
+      // except the one that raises SIGINT, which also empties it.
+      const struct termios now = modes();
+      for (const char c : bytes) {
+        if ((now.c_lflag & ISIG) != 0 && static_cast<cc_t>(c) == now.c_cc[VINTR]) {
+          breakWhileHeld_ = true;
+          if ((now.c_lflag & NOFLSH) == 0) keysWhileHeld_ = 0;
+        } else {
+          ++keysWhileHeld_;
+        }
+      }
+    } else {
+      sentWhileHeld_ = true;
+    }
+  }
   while (!bytes.empty()) {
     const ssize_t written = ::write(master_, bytes.data(), bytes.size());
     if (written < 0) {
@@ -214,11 +249,42 @@ void PtyRun::resize(int columns, int rows) {
 }
 
 void PtyRun::signal(int signal) {
-  if (pid_ > 0) ::kill(pid_, signal);
+  if (pid_ <= 0) return;
+  if (holdPipe_ >= 0 && (signal == SIGINT || signal == SIGTERM || signal == SIGHUP)) {
+    pump(0);
+    if (heldSeen_) breakWhileHeld_ = true;
+  }
+  ::kill(pid_, signal);
+}
+
+bool PtyRun::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() >= deadline) return false;
+    pump(5);
+  }
+  return true;
+}
+
+bool PtyRun::awaitHeld(std::chrono::milliseconds limit) {
+  if (holdPipe_ < 0) return false;
+  return pumpUntil([&] { return heldSeen_; }, limit);
 }
 
 void PtyRun::releaseWait() {
   if (holdPipe_ < 0) return;
+  // Each condition is given a bounded while: a program that never gets there fails the test
+  // that relies on it.
+  constexpr auto kArrival = 10s;
+  if (breakWhileHeld_) pumpUntil([&] { return breakSeen_; }, kArrival);
+  if (keysWhileHeld_ > 0) {
+    pumpUntil(
+        [&] {
+          int queued = 0;
+          return ::ioctl(slave_, FIONREAD, &queued) == 0 && queued >= keysWhileHeld_;
+        },
+        kArrival);
+  }
   if (sentWhileHeld_) {
     const auto until = Clock::now() + kSignalSettle;
     while (Clock::now() < until) pump(5);
@@ -272,6 +338,7 @@ bool PtyRun::pump(int milliseconds) {
     std::string& into = fd == master_ ? incoming_ : fd == outputPipe_ ? output_ : errors_;
     Drained drained;
     while ((drained = drain(fd, into)) == Drained::kSome) got = true;
+    if (fd == master_) takeHoldMarks();
     // A pipe at its end is read no more; the terminal never ends while the slave is open here.
     if (drained == Drained::kEnd && fd != master_) {
       ::close(fd);
@@ -279,6 +346,12 @@ bool PtyRun::pump(int milliseconds) {
     }
   }
   return got;
+}
+
+void PtyRun::takeHoldMarks() {
+  if (!marksWaits_) return;
+  heldSeen_ = eraseMarks(incoming_, fastclock::kHeldMark) || heldSeen_;
+  breakSeen_ = eraseMarks(incoming_, fastclock::kBreakMark) || breakSeen_;
 }
 
 bool PtyRun::advance(bool all) {
@@ -290,7 +363,7 @@ bool PtyRun::advance(bool all) {
       shown = mark;
       skipped = fastclock::kWaitMark.size();
     } else {
-      shown -= partialMarkAtEnd(incoming_, fastclock::kWaitMark);
+      shown -= partialFastclockMarkAtEnd(incoming_);
     }
   } else if (marksWaits_) {
     std::size_t mark;

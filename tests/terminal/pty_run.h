@@ -65,7 +65,10 @@ class PtyRun {
   void resize(int columns, int rows);
   // Sends `signal` to the program.
   void signal(int signal);
-  // Ends the held first wait.
+  // Waits until the program is in the held wait, up to `limit`; false when it did not get there.
+  bool awaitHeld(std::chrono::milliseconds limit = std::chrono::seconds(15));
+  // Ends the held first wait. What was typed or sent once the program was in it has reached
+  // it first: the keys the terminal's input queue, a break the program.
   void releaseWait();
   // Whether the program is stopped, waiting for it up to `limit`.
   bool waitStopped(std::chrono::milliseconds limit = std::chrono::seconds(5));
@@ -101,6 +104,10 @@ class PtyRun {
  private:
   // Reads what is there within `milliseconds`; false when nothing came.
   bool pump(int milliseconds);
+  // Takes the held wait's marks out of what came from the terminal.
+  void takeHoldMarks();
+  // Pumps until `done` holds or `limit` passed; whether it holds.
+  bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
   // Shows the terminal what has come, up to the next wait's mark (everything, when `all`);
   // false when there was nothing to show.
   bool advance(bool all = false);
@@ -115,6 +122,12 @@ class PtyRun {
   bool outputToPipe_;
   bool marksWaits_;
   bool sentWhileHeld_ = false;
+  // Seen on the terminal: the program is in the held wait; a break was taken during it.
+  bool heldSeen_ = false;
+  bool breakSeen_ = false;
+  // Sent once the program was seen in the held wait: keys bound for the input queue, a break.
+  long keysWhileHeld_ = 0;
+  bool breakWhileHeld_ = false;
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::duration runTime_{};
   // Terminal bytes read but not yet shown to the emulator.

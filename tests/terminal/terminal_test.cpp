@@ -78,11 +78,12 @@ class TerminalTest : public PtyTest {
     return line == before || line == dateLine();
   }
 
-  // Waits until the reading line of the configuration shows: the run is in its first wait.
+  // Waits until the reading line of the configuration shows and the run is in its first wait.
   static void awaitFirstWait(PtyRun& run) {
     ASSERT_TRUE(run.waitUntil([&] {
       return run.terminal().rowText(7).starts_with("Reading POSTSIFT.CFG...");
     })) << run.terminal().rowText(7);
+    ASSERT_TRUE(run.awaitHeld());
   }
 };
 
@@ -212,12 +213,12 @@ TEST_P(BreakTest, DuringTheFirstWaitEndsWith255AndATerminationEntryAndRestoresTh
   }
   ASSERT_EQ(run.finish(), 255) << run.errors();
   const EmulatedTerminal& t = run.terminal();
-  // Noticed at the next console write, the board's reading line, at column 1 of row 7; or, when
-  // the signal is taken only once the wait is over, at the configuration's open, right after
-  // the line that names it.
+  // Noticed at the next console write, the board's reading line: the entry at column 1 of row 7,
+  // over the configuration's reading line.
   const std::string row7 = t.rowText(7);
-  EXPECT_TRUE(row7.starts_with(date + "T.CFG") || row7.starts_with(dateLine()) ||
-              row7.starts_with(date + "CFG") || row7.starts_with("Reading POSTSIFT.CFG..." + date))
+  const std::string readingLine = "Reading POSTSIFT.CFG...";
+  EXPECT_TRUE(row7 == date + readingLine.substr(date.size()) ||
+              row7 == dateLine() + readingLine.substr(dateLine().size()))
       << row7;
   EXPECT_EQ(t.rowText(8), "Program Termination");
   EXPECT_EQ(t.rowText(9), "255");

@@ -42,6 +42,7 @@ class TypedAheadTest : public PtyTest {
 TEST_F(TypedAheadTest, AKeyTypedDuringTheFirstWaitIsNoAnswerToTheFirstPrompt) {
   PtyRun run(dir, {.holdFirstWait = true});
   ASSERT_TRUE(shows(run, 7, "Reading POSTSIFT.CFG..."));
+  ASSERT_TRUE(run.awaitHeld());
   run.send("y");
   run.releaseWait();
   ASSERT_TRUE(shows(run, 15, "Delete Message #1 (Y/N) ?"));
@@ -70,6 +71,7 @@ TEST_F(TypedAheadTest, ADoubledYesDeletesOnlyTheMessageItAnswered) {
     } else {
       run.send("y");
       ASSERT_TRUE(shows(run, 9, "Deleting Message #1"));
+      ASSERT_TRUE(run.awaitHeld());
       run.send("y");
     }
     run.releaseWait();

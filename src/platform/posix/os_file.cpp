@@ -315,6 +315,13 @@ Result identifyFile(FileHandle file, FileIdentity& identity) {
   return {};
 }
 
+bool isStandardInput(FileHandle file) {
+  struct stat opened {};
+  struct stat input {};
+  return ::fstat(static_cast<int>(file), &opened) == 0 && ::fstat(STDIN_FILENO, &input) == 0 &&
+         identityOf(opened) == identityOf(input);
+}
+
 Result identifyPath(std::string_view path, FileIdentity& identity) {
   // As an open finds it: as written first, then through the name look-up.
   struct stat info {};

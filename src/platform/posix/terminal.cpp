@@ -286,6 +286,12 @@ int InputKeyboard::readKey() {
   }
 }
 
+void InputKeyboard::endPipedKeys() {
+  if (fromTerminal_) return;
+  bytes_.clear();
+  ended_ = true;
+}
+
 void InputKeyboard::dropTypedAhead() {
   if (!fromTerminal_ || ended_) return;
   decoder_ = KeyDecoder();

@@ -41,6 +41,7 @@ class InputKeyboard : public Keyboard {
   int readKey() override;
   // On a terminal: what was typed and not read yet, decoded or still in the terminal's queue.
   void dropTypedAhead() override;
+  void endPipedKeys() override;
   // Called when the process was continued during a wait for a key, after the keys typed
   // meanwhile were dropped: the screen is shown again.
   void onContinued(void (*redraw)(void*), void* context) {

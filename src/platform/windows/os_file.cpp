@@ -224,6 +224,13 @@ Result identifyFile(FileHandle file, FileIdentity& identity) {
   return windows::failure(::GetLastError(), dosError::kBadHandle);
 }
 
+bool isStandardInput(FileHandle file) {
+  HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) return false;
+  FileIdentity opened, standard;
+  return identityOf(nativeOf(file), opened) && identityOf(input, standard) && opened == standard;
+}
+
 Result identifyPath(std::string_view path, FileIdentity& identity) {
   const std::wstring name = windows::wideFromCp437(path);
   if (name.empty()) return Result::failure(dosError::kFileNotFound);
