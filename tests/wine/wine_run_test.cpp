@@ -305,6 +305,65 @@ TEST_F(WineRunTest, NamesThatNameNoFileArePassedOverAlike) {
   EXPECT_EQ(headerStatuses(windowsBoard() / "MSGS" / "GENERAL.HDR"), (std::vector<int>{0}));
 }
 
+// The board asks for Gen.hdr; its folder holds GEN.HDR and gen.hdr (made from the Linux side),
+// each with a message the run would delete. Wine would open one of them; the exe, as the Linux
+// build, passes the base over and names both, and writes to neither.
+TEST_F(WineRunTest, AHeaderFileFoundOnlyInTwoOtherLetterCasesIsPassedOverAlike) {
+  const std::vector<MessagePlan> spam = {message("Spam King", "All", "Cheap watches")};
+  placeBoard("PSCASES", [&](const fs::path& root) {
+    writeBoard(
+        root,
+        dosBoard("PSCASES",
+                 {{.name = "Gen", .fileName = "Gen", .writeHeaders = false, .writeText = false},
+                  {.name = "General", .fileName = "GENERAL", .messages = spam}}));
+    writeBaseFiles(root / "MSGS", "GEN.HDR", "GEN.DAT", spam);
+    writeBaseFiles(root / "MSGS", "gen.hdr", "gen.dat", spam);
+  });
+  configure({"C:\\PSCASES\\", "both", "auto", "1", "Spam King", "0", "0"});
+  const std::vector<std::uint8_t> before = readFile(windowsBoard() / "MSGS" / "GEN.HDR");
+  Both runs = runBoth("");
+  // The transcript names the folder as each host has it.
+  const std::string linuxFolder = (dir / "C:" / "PSCASES" / "MSGS").string();
+  const std::size_t folderAt = runs.linux.output.find(linuxFolder);
+  ASSERT_NE(folderAt, std::string::npos) << runs.linux.output;
+  runs.linux.output.replace(folderAt, linuxFolder.size(), "C:\\PSCASES\\MSGS");
+  expectSameRuns(runs);
+  EXPECT_EQ(runs.windows.exitCode, 10);  // a base passed over: the search is incomplete
+  EXPECT_EQ(runs.windows.errors,
+            "postsift: base #1 passed over: cannot open C:\\PSCASES\\MSGS\\Gen.hdr: \"Gen.hdr\" "
+            "matches more than one entry of C:\\PSCASES\\MSGS: \"GEN.HDR\", \"gen.hdr\" (no guess "
+            "between names that differ only in letter case)\n");
+  EXPECT_EQ(readFile(windowsBoard() / "MSGS" / "GEN.HDR"), before);
+  EXPECT_EQ(readFile(windowsBoard() / "MSGS" / "gen.hdr"), before);
+  EXPECT_EQ(headerStatuses(windowsBoard() / "MSGS" / "GENERAL.HDR"), (std::vector<int>{1}))
+      << "the next base";
+}
+
+// Gen.hdr is there as asked, but its text file only as GEN.DAT and gen.dat: the text is read
+// from neither, and the run ends as the Linux build's does, naming both.
+TEST_F(WineRunTest, ATextFileFoundOnlyInTwoOtherLetterCasesIsReadFromNeither) {
+  const std::vector<MessagePlan> pills = {message("Joe", "All", "hello", {"cheap pills"})};
+  placeBoard("PSCASET", [&](const fs::path& root) {
+    writeBoard(
+        root,
+        dosBoard("PSCASET",
+                 {{.name = "Gen", .fileName = "Gen", .writeHeaders = false, .writeText = false}}));
+    writeBaseFiles(root / "MSGS", "Gen.hdr", "GEN.DAT", pills);
+    fs::copy_file(root / "MSGS" / "GEN.DAT", root / "MSGS" / "gen.dat");
+  });
+  configure({"C:\\PSCASET\\", "both", "auto", "0", "1", "pills", "0"});
+  const std::vector<std::uint8_t> before = readFile(windowsBoard() / "MSGS" / "Gen.hdr");
+  const Both runs = runBoth("");
+  expectSameRuns(runs);
+  EXPECT_NE(runs.windows.exitCode, 0);
+  EXPECT_NE(runs.windows.errors.find("cannot open C:\\PSCASET\\MSGS\\Gen.dat: \"Gen.dat\" matches "
+                                     "more than one entry of C:\\PSCASET\\MSGS: \"GEN.DAT\", "
+                                     "\"gen.dat\""),
+            std::string::npos)
+      << runs.windows.errors;
+  EXPECT_EQ(readFile(windowsBoard() / "MSGS" / "Gen.hdr"), before);
+}
+
 TEST_F(WineRunTest, BytesThatWouldActOnTheTerminalReachStandardErrorEscapedAlike) {
   // The board stores a data directory with an escape sequence and a code page 437 letter.
   placeBoard("PSBYTES", [](const fs::path& root) {

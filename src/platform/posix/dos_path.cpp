@@ -8,6 +8,8 @@
 #include <climits>
 #include <vector>
 
+#include "platform/case_twins.h"
+
 namespace postsift::platform::posix {
 
 namespace {
@@ -118,19 +120,27 @@ std::string absoluteHostPath(std::string_view hostPath) {
   return path;
 }
 
-std::string describeHostPlace(const ResolvedPath& resolved) {
-  if (resolved.stoppedAt.empty()) return absoluteHostPath(resolved.path);
+namespace {
+
+// The host directory where finding `resolved` stopped, in full.
+std::string stoppedInPlace(const ResolvedPath& resolved) {
   std::string directory = resolved.stoppedIn;
   if (directory.size() > 1 && directory.back() == '/') directory.pop_back();
-  directory = absoluteHostPath(directory);
+  return absoluteHostPath(directory);
+}
+
+}  // namespace
+
+os::Result caseTwinsFailure(const ResolvedPath& resolved) {
+  return os::caseTwinsFailure(resolved.status, resolved.stoppedAt, stoppedInPlace(resolved),
+                              resolved.caseTwins);
+}
+
+std::string describeHostPlace(const ResolvedPath& resolved) {
+  if (resolved.stoppedAt.empty()) return absoluteHostPath(resolved.path);
+  if (resolved.status != dosError::kNone) return caseTwinsFailure(resolved).hostPlace;
+  const std::string directory = stoppedInPlace(resolved);
   const std::string name = "\"" + resolved.stoppedAt + "\"";
-  if (resolved.status != dosError::kNone) {
-    std::string place = name + " matches more than one entry of " + directory + ":";
-    for (std::size_t i = 0; i < resolved.caseTwins.size(); ++i) {
-      place += (i == 0 ? " \"" : ", \"") + resolved.caseTwins[i] + "\"";
-    }
-    return place;
-  }
   std::string place = "no " + name + " in " + directory;
   // The usual cause of a missing first directory is a drive link that leads nowhere.
   struct stat info {};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/os_file.h"
 
 namespace postsift::platform::posix {
 
@@ -35,6 +36,9 @@ struct ResolvedPath {
 // such entries are never guessed between: the status is 2 for the last component, 3 for a
 // directory.
 ResolvedPath resolveDosPath(std::string_view path);
+
+// The refusal of `resolved`, whose status tells that several entries match a component.
+os::Result caseTwinsFailure(const ResolvedPath& resolved);
 
 // `hostPath` with the current directory before it when it is relative.
 std::string absoluteHostPath(std::string_view hostPath);

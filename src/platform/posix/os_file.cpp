@@ -108,13 +108,7 @@ Result openFile(std::string_view path, OpenMode mode, Creation creation, FileHan
   }
   if (fd < 0) {
     const posix::ResolvedPath host = posix::resolveDosPath(path);
-    if (host.status != dosError::kNone) {
-      Result twins =
-          Result::failure(host.status, "no guess between names that differ only in letter case",
-                          posix::describeHostPlace(host));
-      twins.caseTwins = true;
-      return twins;
-    }
+    if (host.status != dosError::kNone) return posix::caseTwinsFailure(host);
     fd = ::open(host.path.c_str(), flags, 0666);
     if (fd < 0) {
       const int error = errno;
@@ -217,10 +211,7 @@ Result openAppending(std::string_view path, FileHandle& file) {
   file = kNoFile;
   // As a create: a matching entry's name is taken, so the journal is found in any case.
   const posix::ResolvedPath host = posix::resolveDosPath(path);
-  if (host.status != dosError::kNone) {
-    return Result::failure(host.status, "no guess between names that differ only in letter case",
-                           posix::describeHostPlace(host));
-  }
+  if (host.status != dosError::kNone) return posix::caseTwinsFailure(host);
   int fd = -1;
   do {
     fd = ::open(host.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -331,10 +322,7 @@ Result identifyPath(std::string_view path, FileIdentity& identity) {
     return {};
   }
   const posix::ResolvedPath host = posix::resolveDosPath(path);
-  if (host.status != dosError::kNone) {
-    return Result::failure(host.status, "no guess between names that differ only in letter case",
-                           posix::describeHostPlace(host));
-  }
+  if (host.status != dosError::kNone) return posix::caseTwinsFailure(host);
   if (::stat(host.path.c_str(), &info) != 0) {
     const int error = errno;
     return Result::failure(openFailureCode(error, host.path), std::strerror(error),

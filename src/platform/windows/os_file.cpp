@@ -1,12 +1,15 @@
 // Files on a Windows host. Names go from the board's code page 437 bytes to UTF-16 here, never
 // through the ANSI code page; drive letters, backslashes and the case-insensitive look-up are
-// the file system's own.
+// the file system's own, but for a name that several entries match in other letter cases
+// (wine over a Linux folder, a share, a case-sensitive folder), where its pick would be a guess.
 #include "platform/os_file.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <map>
 
+#include "platform/case_twins.h"
 #include "platform/windows/dos_error.h"
 #include "platform/windows/wide_text.h"
 
@@ -65,6 +68,94 @@ bool directoryOfExists(const std::wstring& name) {
 
 constexpr DWORD kLargestTransfer = 1u << 30;
 
+// Where the last component of `name` starts: after its last separator or drive prefix.
+std::size_t lastComponentAt(std::wstring_view name) {
+  const std::size_t separator = name.find_last_of(L"\\/:");
+  return separator == std::wstring_view::npos ? 0 : separator + 1;
+}
+
+std::wstring_view lastComponent(std::wstring_view name) {
+  return name.substr(lastComponentAt(name));
+}
+
+// The entries of the directory of `name` that equal its last component without regard to
+// case, as the file system folds it.
+struct CaseMatches {
+  bool asWritten = false;
+  std::vector<std::string> names;  // UTF-8
+};
+
+CaseMatches entriesMatching(const std::wstring& name) {
+  CaseMatches matches;
+  const std::wstring_view wanted = lastComponent(name);
+  if (wanted.empty()) return matches;
+  const std::wstring pattern = name.substr(0, lastComponentAt(name)) + L"*";
+  WIN32_FIND_DATAW entry{};
+  HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (search == INVALID_HANDLE_VALUE) return matches;
+  do {
+    const std::wstring_view found(entry.cFileName);
+    if (::CompareStringOrdinal(found.data(), static_cast<int>(found.size()), wanted.data(),
+                               static_cast<int>(wanted.size()), TRUE) != CSTR_EQUAL) {
+      continue;
+    }
+    if (found == wanted) matches.asWritten = true;
+    matches.names.push_back(windows::utf8FromWide(found));
+  } while (::FindNextFileW(search, &entry));
+  ::FindClose(search);
+  return matches;
+}
+
+// The refusal of `name` when several entries match it in other cases and none as written;
+// success otherwise, the file system's own look-up then deciding.
+Result refuseCaseTwins(const std::wstring& name) {
+  CaseMatches matches = entriesMatching(name);
+  if (matches.asWritten || matches.names.size() < 2) return {};
+  std::wstring directory = name.substr(0, lastComponentAt(name));
+  // Named as a folder is (C:\BBS\MSGS), but for a root (C:\).
+  if (directory.size() > 1 && directory.back() != L':' && directory[directory.size() - 2] != L':')
+    directory.pop_back();
+  return caseTwinsFailure(dosError::kFileNotFound, windows::utf8FromWide(lastComponent(name)),
+                          hostPlaceOf(windows::utf8FromWide(directory.empty() ? L"." : directory)),
+                          std::move(matches.names));
+}
+
+// The path of the file open on `handle` as the file system has it (its letter case on disk),
+// without the volume; "" when the system cannot tell.
+std::wstring foundPathOf(HANDLE handle) {
+  std::wstring found(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetFinalPathNameByHandleW(handle, found.data(), static_cast<DWORD>(found.size()),
+                                    FILE_NAME_NORMALIZED | VOLUME_NAME_NONE);
+    if (length == 0) return {};
+    if (length < found.size()) {
+      found.resize(length);
+      return found;
+    }
+    found.assign(length, L'\0');
+  }
+}
+
+// The names found in another case that no other entry matched, with the file each opened.
+// A base's text file is opened again for every message: the same file found again is the one
+// already taken as the only match, and the folder is not listed again. Any other file found
+// for the name is looked at anew.
+std::map<std::wstring, std::wstring> onlyMatches;
+
+// The refusal of the file open on `handle` for `name` when it was found in another case and
+// several entries match; success when it was found as written or is the only match.
+Result refuseOpenedCaseTwin(HANDLE handle, const std::wstring& name) {
+  const std::wstring found = foundPathOf(handle);
+  if (!found.empty() && lastComponent(found) == lastComponent(name)) return {};
+  const auto known = onlyMatches.find(name);
+  if (!found.empty() && known != onlyMatches.end() && known->second == found) return {};
+  Result twins = refuseCaseTwins(name);
+  if (twins.ok() && !found.empty()) onlyMatches[name] = found;
+  return twins;
+}
+
 DWORD creationDisposition(Creation creation) {
   switch (creation) {
     case Creation::kCreateEmpty:
@@ -88,17 +179,34 @@ Result openFile(std::string_view path, OpenMode mode, Creation creation, FileHan
   file = kNoFile;
   const std::wstring name = windows::wideFromUtf8(path);
   if (name.empty()) return Result::failure(dosError::kFileNotFound);
+  // A create would empty or make whichever entry the system picks: the names are looked at
+  // first. Creates are few (the log, a transcript).
+  if (creation != Creation::kOpenExisting) {
+    if (Result twins = refuseCaseTwins(name); !twins.ok()) return twins;
+  }
   HANDLE handle =
       ::CreateFileW(name.c_str(), desiredAccess(mode.access), shareMode(mode.sharing), nullptr,
                     creationDisposition(creation), FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
+    // A case-sensitive folder finds no entry in other cases; several there are no missing file.
+    if (error == ERROR_FILE_NOT_FOUND) {
+      if (Result twins = refuseCaseTwins(name); !twins.ok()) return twins;
+    }
     // A name no entry can have (a control character in it) in a directory that is there is
     // a file not found, as on every other host; elsewhere it stays a path not found.
     if (error == ERROR_INVALID_NAME && directoryOfExists(name)) {
       return Result::failure(dosError::kFileNotFound, windows::systemMessage(error));
     }
     return windows::failure(error, dosError::kAccessDenied);
+  }
+  // Found in another case, the file may be one of several that match; nothing has been read
+  // or written yet when it is given back. Found as written, the directory is not listed.
+  if (creation == Creation::kOpenExisting) {
+    if (Result twins = refuseOpenedCaseTwin(handle, name); !twins.ok()) {
+      ::CloseHandle(handle);
+      return twins;
+    }
   }
   file = reinterpret_cast<FileHandle>(handle);
   return {};
@@ -166,6 +274,7 @@ Result openAppending(std::string_view path, FileHandle& file) {
   file = kNoFile;
   const std::wstring name = windows::wideFromCp437(path);
   if (name.empty()) return Result::failure(dosError::kFileNotFound);
+  if (Result twins = refuseCaseTwins(name); !twins.ok()) return twins;
   // Appending only: every write goes to the end, past what any other writer put there.
   HANDLE handle = ::CreateFileW(name.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
