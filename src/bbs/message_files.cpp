@@ -15,6 +15,7 @@
 #include "run/configuration.h"
 #include "run/run_totals.h"
 #include "run/screen_layout.h"
+#include "text/normalize.h"
 
 namespace postsift {
 
@@ -68,6 +69,9 @@ struct TextWindow {
 };
 TextWindow textWindow;
 
+// The text file of the base being walked: its name is made once a base, not once a message.
+std::string textPath;
+
 // The next `count` bytes of the text. The first read asks for what is left of the text size
 // and one longest line more: with every line counting at least its own bytes, that holds every
 // line the count can reach, so a whole text usually takes one read.
@@ -100,6 +104,7 @@ void scanBase() {
   BoardScanState& b = boardState;
   b.walkEnded = false;
   const std::string headerPath = basePath(".hdr");
+  textPath = basePath(".dat");
   // Written only to mark a deletion, so a dry run reads it only.
   const platform::FileAccess headerAccess =
       commandOptions.dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode;
@@ -142,7 +147,8 @@ void scanBase() {
       break;
     }
     countSearched(b.header.deleted());
-    prepareNameVariants();
+    // A deleted message is judged by neither test: its names are not needed.
+    if (!b.header.deleted()) prepareNameVariants();
     showProgressLine(static_cast<long long>(b.messageIndex) + 1);
     platform::waitMilliseconds(10);
     matchUsers();
@@ -156,15 +162,17 @@ void scanBase() {
 void scanMessageText() {
   BoardScanState& b = boardState;
   b.textBytesCounted = 0;
+  // Upcased once for all the lines of the message.
+  const ShortString<80> subject = upcaseText(b.header.subject);
   // The count is tested before each read: a text size of 0 reads no line at all, so an empty
   // message is never judged by the text of the message stored after it (whose pointer it
   // shares). Its subject is still searched, as against an empty line.
   if (b.header.textSize == 0) {
     b.textLine.clear();
-    (void)matchWordsInLine();
+    (void)matchWordsInLine(subject);
     return;
   }
-  ioCheck(b.textFile.open({basePath(".dat"), platform::TextOrigin::kCp437}, 1,
+  ioCheck(b.textFile.open({textPath, platform::TextOrigin::kCp437}, 1,
                           platform::FileAccess::kReadOnly));
   // The pointer counts from 1; a pointer of 0 wraps to the far end of the file, and the
   // first read there comes up short.
@@ -173,7 +181,7 @@ void scanMessageText() {
   while (b.textBytesCounted < static_cast<std::int32_t>(b.header.textSize)) {
     readTextLine();
     b.textBytesCounted += countedLength(b.textLine.size());
-    if (matchWordsInLine()) break;
+    if (matchWordsInLine(subject)) break;
   }
   // Discarded: the text was only read, so a failed close loses nothing.
   (void)b.textFile.close();

@@ -53,11 +53,10 @@ void matchUsers() {
   }
 }
 
-bool matchWordsInLine() {
+bool matchWordsInLine(const ShortString<80>& subject) {
   MatchState& m = matchState;
   const ScanSettings& s = scanSettings;
   const ShortString<80> line = upcaseText(boardState.textLine);
-  const ShortString<80> subject = upcaseText(boardState.header.subject);
   for (int w = 0; w < s.wordCount; ++w) {
     const std::string_view word = s.searchWords[w].view();
     if (word.empty()) continue;  // an empty word never occurs

@@ -32,7 +32,8 @@ extern MatchState matchState;
 void prepareNameVariants();
 // The user test of the current message; reports at most once.
 void matchUsers();
-// The word test of the current text line and the subject; true when it made a report.
-bool matchWordsInLine();
+// The word test of the current text line and the subject (`subject`, upcased); true when it made
+// a report.
+bool matchWordsInLine(const ShortString<80>& subject);
 
 }  // namespace postsift

@@ -62,7 +62,11 @@ std::string hostSeparators(std::string_view path) {
     i = 2;
     if (i < path.size() && path[i] != '\\' && path[i] != '/') host += '/';
   }
-  for (; i < path.size(); ++i) host += path[i] == '\\' ? '/' : path[i];
+  // One copy, its separators then turned in place: a scan opens a text file by this name for
+  // every message.
+  const std::size_t from = host.size();
+  host.append(path.substr(i));
+  std::replace(host.begin() + static_cast<std::ptrdiff_t>(from), host.end(), '\\', '/');
   return host;
 }
 
