@@ -106,6 +106,10 @@ windows32: build/.deps-windows32
 
 test-windows: build-tests windows32
 	ctest --test-dir build-windows --output-on-failure -j $(JOBS)
-	ctest --test-dir build-windows32 --output-on-failure -j $(JOBS)
+	# The 32-bit wine (8.0) now and then crashes a test process as it exits, after every test in it
+	# has passed: it signals GoogleTest's thread watcher while that thread is inside a wineserver
+	# call (about 2 in 100 runs of a test that keeps a value per thread, such as SCOPED_TRACE;
+	# never seen with the 64-bit wine). A test is run again when that happens, up to three times.
+	ctest --test-dir build-windows32 --output-on-failure -j $(JOBS) --repeat until-pass:3
 	ctest --test-dir build --output-on-failure -j $(JOBS) -L wine
 # --- end windows ---

@@ -7,6 +7,7 @@
 #include "platform/file_failure.h"
 #include "platform/files.h"
 #include "platform/os_file.h"
+#include "platform/utf8.h"
 
 namespace postsift::platform {
 
@@ -417,24 +418,6 @@ FileStatus TextFile::fill() {
 }
 
 namespace {
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // UTF-16 text after its byte order mark, in UTF-8.
 std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {

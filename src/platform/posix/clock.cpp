@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/process.h"
+
 namespace postsift::platform::posix {
 
 namespace {
@@ -21,12 +23,16 @@ std::int64_t monotonicNow() {
   return static_cast<std::int64_t>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
 }
 
-// Sleeps until `deadline` on the monotonic clock, whatever signals come meanwhile.
+// Sleeps until `deadline` on the monotonic clock, whatever signals come meanwhile, but for a
+// break asked for during the sleep: the run is to end now, not when the wait is over. A wait
+// that begins after the break (the one after its termination entry) lasts its length.
 void sleepUntil(std::int64_t deadline) {
   struct timespec at {};
   at.tv_sec = static_cast<time_t>(deadline / kNanosecondsPerSecond);
   at.tv_nsec = static_cast<long>(deadline % kNanosecondsPerSecond);
+  const bool brokenBefore = breakRequested();
   while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    if (!brokenBefore && breakRequested()) return;
   }
 }
 

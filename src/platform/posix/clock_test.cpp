@@ -1,4 +1,4 @@
-// The POSIX clock: signals arriving during a wait do not cut it short.
+// The POSIX clock: signals arriving during a wait do not cut it short, but for a break.
 #include "platform/posix/clock.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <thread>
+
+#include "platform/process.h"
 
 namespace postsift::platform::posix {
 namespace {
@@ -35,6 +37,37 @@ TEST(SystemClock, SignalsDoNotCutAWaitShort) {
   interrupter.join();
   ::sigaction(SIGUSR2, &previous, nullptr);
   EXPECT_GE(waited, milliseconds(80));
+}
+
+// A break's signal ends the wait it comes in; the wait after the break's termination entry,
+// begun with the break already asked for, lasts its length.
+TEST(SystemClock, ABreakEndsTheWaitItComesInButNotTheWaitsAfterIt) {
+  struct sigaction action {
+  }, previous{};
+  action.sa_handler = [](int) { requestBreak(); };
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(::sigaction(SIGUSR2, &action, &previous), 0);  // no SA_RESTART
+  clearBreak();
+
+  SystemClock clock;
+  const pthread_t waiter = ::pthread_self();
+  std::thread interrupter([waiter] {
+    std::this_thread::sleep_for(milliseconds(50));
+    ::pthread_kill(waiter, SIGUSR2);
+  });
+  auto start = steady_clock::now();
+  clock.wait(5000);
+  const auto broken = steady_clock::now() - start;
+  interrupter.join();
+
+  start = steady_clock::now();
+  clock.wait(100);
+  const auto after = steady_clock::now() - start;
+  ::sigaction(SIGUSR2, &previous, nullptr);
+  clearBreak();
+  EXPECT_GE(broken, milliseconds(50));
+  EXPECT_LT(broken, milliseconds(4000));
+  EXPECT_GE(after, milliseconds(100));
 }
 
 }  // namespace

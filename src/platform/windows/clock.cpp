@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/process.h"
+
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
 #endif
@@ -38,8 +40,15 @@ std::int64_t SystemClock::now() const {
 
 // The timer runs on the system's interrupt time, not on the performance counter that the
 // deadline is in: should it come due before the deadline, it is set again for what is left.
+// A break asked for during the sleep (from the console's own thread) ends it within a slice: the
+// run is to end now, not when the wait is over. A wait that begins after the break (the one
+// after its termination entry) lasts its length.
 void SystemClock::sleepUntil(std::int64_t deadline) {
+  constexpr std::int64_t kSlice = 50'000'000;
+  const bool brokenBefore = breakRequested();
   for (std::int64_t left = deadline - now(); left > 0; left = deadline - now()) {
+    if (!brokenBefore && breakRequested()) return;
+    left = std::min(left, kSlice);
     LARGE_INTEGER due{};
     due.QuadPart = -((left + 99) / 100);  // relative, in 100 ns units, rounded up
     if (timer_ != nullptr && ::SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE)) {
