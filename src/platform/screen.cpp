@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/cp437.h"
+
 namespace postsift::platform {
 
 Screen::Screen(std::uint8_t attribute) : attribute_(attribute) {
@@ -63,6 +65,23 @@ std::string Screen::trimmedRow(int row) const {
   std::string text = rowText(row);
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
+}
+
+int freshLineRow(const std::function<Cell(int column, int row)>& shown, int columns, int rows,
+                 int cursorColumn, int cursorRow) {
+  int lowest = 0;
+  for (int row = rows; row >= 1 && lowest == 0; --row) {
+    for (int column = 1; column <= columns; ++column) {
+      const Cell cell = shown(column, row);
+      if (cp437CodePoint(cell.character) != U' ' || (cell.attribute & 0x70) != 0) {
+        lowest = row;
+        break;
+      }
+    }
+  }
+  const int cursor = std::min(cursorRow, rows);
+  const bool atStart = std::min(cursorColumn, columns) == 1;
+  return std::max(lowest + 1, atStart ? cursor : cursor + 1);
 }
 
 }  // namespace postsift::platform

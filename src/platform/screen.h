@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -64,5 +65,13 @@ class Screen {
   int row_ = 1;
   std::uint8_t attribute_ = 7;
 };
+
+// Where what comes after the screen (the line of totals, standard error, the shell's prompt)
+// starts, so that nothing lands glued to what was written: the row, from 1, below the lowest of
+// the first `rows` rows that shows a glyph or a background colour in its first `columns`
+// cells, and below the cursor's line unless the cursor stands at its start. `rows` + 1 when
+// the display has to scroll up a line for it. `shown` gives a cell as the display shows it.
+int freshLineRow(const std::function<Cell(int column, int row)>& shown, int columns, int rows,
+                 int cursorColumn, int cursorRow);
 
 }  // namespace postsift::platform

@@ -53,5 +53,38 @@ TEST(Screen, WritingTheLastCellScrolls) {
   EXPECT_EQ(screen.row(), 25);
 }
 
+TEST(FreshLineRow, BelowEverythingShownAndBelowTheCursorsLine) {
+  struct Case {
+    const char* what;
+    int textRow;  // a word written at column 1 of this row (0: none)
+    std::uint8_t attribute;
+    int cursorColumn, cursorRow;
+    int rows, columns;  // what the display shows of the screen
+    int fresh;
+  } cases[] = {
+      {"nothing written, cursor home", 0, 7, 1, 1, 25, 80, 1},
+      {"cursor after the text on its line", 5, 7, 6, 5, 25, 80, 6},
+      {"cursor at the start of a line below the text", 5, 7, 1, 6, 25, 80, 6},
+      {"cursor above the text", 12, 7, 30, 3, 25, 80, 13},
+      {"blanks on a background count as shown", 20, 0x17, 1, 2, 25, 80, 21},
+      {"the last row written: a line more", 25, 7, 1, 25, 25, 80, 26},
+      {"the cursor at the end of the last row", 1, 7, 80, 25, 25, 80, 26},
+      {"a smaller display: its last row", 9, 7, 4, 9, 10, 40, 10},
+      {"a smaller display: the text below it is not shown", 15, 7, 1, 3, 10, 80, 3},
+  };
+  for (const Case& c : cases) {
+    Screen screen;
+    if (c.textRow != 0) {
+      screen.moveCursor(1, c.textRow);
+      screen.setAttribute(c.attribute);
+      screen.write(c.attribute == 7 ? "text" : "    ");
+    }
+    const int fresh =
+        freshLineRow([&screen](int column, int row) { return screen.cell(column, row); }, c.columns,
+                     c.rows, c.cursorColumn, c.cursorRow);
+    EXPECT_EQ(fresh, c.fresh) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace postsift::platform

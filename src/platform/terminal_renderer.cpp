@@ -276,19 +276,11 @@ std::string TerminalRenderer::finish(const Screen& screen) {
   attribute_.reset();
   // What follows (the shell's prompt) starts a line of its own below everything shown: below
   // the cursor's line unless the cursor stands at its start, and below the last row written.
-  int lowest = 0;
-  for (int row = visibleRows_; row >= 1 && lowest == 0; --row) {
-    for (int column = 1; column <= visibleColumns_; ++column) {
-      const Cell& cell = shown(Position{column, row});
-      if (!isBlank(cell.character) || backgroundOf(cell.attribute) != 0) {
-        lowest = row;
-        break;
-      }
-    }
-  }
-  const int cursorRow = std::min(screen.row(), visibleRows_);
-  const bool cursorAtStart = std::min(screen.column(), visibleColumns_) == 1;
-  const int fresh = std::max(lowest + 1, cursorAtStart ? cursorRow : cursorRow + 1);
+  const int fresh = freshLineRow(
+      [this](int column, int row) {
+        return shown(Position{column, row});
+      },
+      visibleColumns_, visibleRows_, screen.column(), screen.row());
   if (fresh <= visibleRows_) {
     moveTo(Position{1, fresh}, screen, nullptr, out);
   } else {

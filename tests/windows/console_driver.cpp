@@ -10,7 +10,11 @@
 // --lock FILE  opens FILE sharing everything, and locks all of it against others.
 // --pipe       no console: the program gets the driver's standard handles; no STEP applies.
 // --errors-on-console  the program's standard error is the console too (else the driver's).
+// --alone      the program gets a console made for it alone, as a double-click gives it, its
+//              three standard handles on it; the driver comes to it at the step attach=F.
 // STEPs, in order, after the program has started:
+//   attach=F   (--alone) waits until the file F exists, then attaches to the program's console:
+//              only the steps after it see the console
 //   wait=TEXT  waits until TEXT stands on the screen and the screen has stayed still a while
 //   key=K      types a key: a letter or digit, ESC, ENTER, UP, DOWN, LEFT, RIGHT, F1
 //   break      a Ctrl-C to the program
@@ -220,6 +224,7 @@ int wmain() {
   std::vector<HANDLE> held;
   bool pipe = false;
   bool errorsOnConsole = false;
+  bool alone = false;
   int i = 1;
   for (; i < count; ++i) {
     const std::wstring word = words[i];
@@ -228,6 +233,8 @@ int wmain() {
       pipe = true;
     } else if (word == L"--errors-on-console") {
       errorsOnConsole = true;
+    } else if (word == L"--alone") {
+      alone = true;
     } else if ((word == L"--hold" || word == L"--hold-all" || word == L"--lock") && i + 1 < count) {
       const DWORD sharing = word == L"--hold"       ? FILE_SHARE_READ
                             : word == L"--hold-all" ? 0
@@ -264,7 +271,9 @@ int wmain() {
   startup.dwFlags = STARTF_USESTDHANDLES;
   HANDLE input = nullptr;
   HANDLE output = nullptr;
-  if (pipe) {
+  if (alone) {
+    startup.dwFlags = 0;  // the new console's handles
+  } else if (pipe) {
     startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = report;
     startup.hStdError = errors;
@@ -295,15 +304,32 @@ int wmain() {
   }
 
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process)) {
+  if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, !alone,
+                        alone ? CREATE_NEW_CONSOLE : 0, nullptr, nullptr, &startup, &process)) {
     say("cannot start the program: error " + std::to_string(::GetLastError()) + "\n");
     return kFailed;
   }
 
   bool failed = false;
   for (const std::string& step : pipe ? std::vector<std::string>{} : steps) {
-    if (step.rfind("wait=", 0) == 0) {
+    if (step.rfind("attach=", 0) == 0) {
+      const std::wstring name = widen(step.c_str() + 7);
+      const DWORD start = ::GetTickCount();
+      while (::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES &&
+             ::GetTickCount() - start < kStepTimeoutMs) {
+        ::Sleep(20);
+      }
+      ::FreeConsole();
+      if (::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES ||
+          !::AttachConsole(process.dwProcessId)) {
+        say("cannot attach to the program's console: " + step.substr(7) + "\n");
+        failed = true;
+        break;
+      }
+      input = openConsole(L"CONIN$");
+      output = openConsole(L"CONOUT$");
+      ::SetConsoleCtrlHandler(ignoreBreak, TRUE);
+    } else if (step.rfind("wait=", 0) == 0) {
       if (!waitFor(output, process.hProcess, widen(step.c_str() + 5))) {
         say("timed out waiting for: " + step.substr(5) + "\n");
         dump(output);

@@ -455,6 +455,24 @@ std::string rowStarting(const platform::Screen& screen, const std::string& start
   return "";
 }
 
+// The row of a console dump as text, without trailing blanks.
+std::string rowOf(const ConsoleDump& shown, int row) {
+  std::string text;
+  for (int column = 1; column <= platform::kScreenColumns; ++column)
+    text += static_cast<char>(shown.cell(column, row).character);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// `screen` with its cursor at the start of the line below its last row that is not blank.
+platform::Screen atFreshLine(platform::Screen screen) {
+  int lowest = 0;
+  for (int row = 1; row <= platform::kScreenRows; ++row) {
+    if (!screen.trimmedRow(row).empty()) lowest = row;
+  }
+  screen.moveCursor(1, lowest + 1);
+  return screen;
+}
+
 // The driver's console run of postsift.exe in the Windows run's directory, with `arguments`.
 Finished onConsole(const fs::path& directory, const std::vector<std::string>& steps,
                    const std::vector<std::string>& arguments = {}) {
@@ -582,11 +600,69 @@ TEST_F(WineRunTest, BreakDuringTheFirstWaitEndsWith255AndTheTerminationEntry) {
   EXPECT_EQ(windows.exitCode, 255) << windows.output << windows.errors;
   const std::vector<ConsoleDump> shown = consoleDumps(windows.output);
   ASSERT_EQ(shown.size(), 1u) << windows.output;
-  EXPECT_EQ(screenDifferences(linux.screen, shown[0]), "");
+  // The cells of the Linux screen; the cursor at the start of the line below them.
+  EXPECT_EQ(screenDifferences(atFreshLine(linux.screen), shown[0]), "");
   ASSERT_TRUE(fs::exists(windowsDir() / "ERRORS.LOG"));
   EXPECT_EQ(readFile(windowsDir() / "ERRORS.LOG"), readFile(dir / "ERRORS.LOG"));
   // The first wait, the termination entry's 1000 ms and wine's start.
   EXPECT_GE(took, std::chrono::milliseconds(1300));
+}
+
+TEST_F(WineRunTest, AnErrorOnTheConsoleIsWrittenOnAFreshLineBelowTheScreen) {
+  placeBoard("PSFRESH", [](const fs::path& root) {
+    writeGeneratedBoard(root, "PSFRESH");
+    fs::remove_all(root / "DATA");
+  });
+  configure(generatedConfiguration("PSFRESH", "auto"));
+  const Finished windows = onConsole(windowsDir(), {"--errors-on-console", "end", "dump"});
+  EXPECT_EQ(windows.exitCode, 3) << windows.output << windows.errors;
+  const std::vector<ConsoleDump> shown = consoleDumps(windows.output);
+  ASSERT_EQ(shown.size(), 1u) << windows.output;
+  int line = 0;
+  int lowestAbove = 0;
+  for (int row = 1; row <= platform::kScreenRows && line == 0; ++row) {
+    if (rowOf(shown[0], row).rfind("postsift: cannot open C:\\PSFRESH\\DATA\\", 0) == 0) {
+      line = row;
+    } else if (!rowOf(shown[0], row).empty()) {
+      lowestAbove = row;
+    }
+  }
+  ASSERT_NE(line, 0) << "the error line does not start a line of its own\n" << windows.output;
+  EXPECT_EQ(line, lowestAbove + 1) << windows.output;
+  EXPECT_EQ(shown[0].column, 1);
+  EXPECT_GT(shown[0].row, line) << "the prompt comes below the error line";
+  EXPECT_EQ(rowOf(shown[0], shown[0].row), "") << windows.output;
+}
+
+// Started in a console made for it alone, as a double-click starts it, postsift keeps the
+// window open after its end until a key or a break; the exit code stays the run's. The
+// driver's other runs share the driver's console and never wait.
+TEST_F(WineRunTest, AConsoleOfItsOwnStaysOpenUntilAKeyOrABreak) {
+  placeBoard("PSALONE", [](const fs::path& root) {
+    writeGeneratedBoard(root, "PSALONE");
+    fs::remove_all(root / "DATA");
+  });
+  configure(generatedConfiguration("PSALONE", "auto"));
+  for (const char* ending : {"key=ENTER", "break"}) {
+    fs::remove(windowsDir() / "ERRORS.LOG");
+    // ERRORS.LOG is written once the run is under way, long after the console was counted.
+    const Finished windows =
+        onConsole(windowsDir(), {"--alone", "attach=ERRORS.LOG",
+                                 "wait=Press a key to close this window.", "dump", ending, "end"});
+    EXPECT_EQ(windows.exitCode, 3) << ending << "\n" << windows.output << windows.errors;
+    const std::vector<ConsoleDump> shown = consoleDumps(windows.output);
+    ASSERT_EQ(shown.size(), 1u) << windows.output;
+    // The error stays to be read, the line about the key below it.
+    int error = 0;
+    int closing = 0;
+    for (int row = 1; row <= platform::kScreenRows; ++row) {
+      const std::string text = rowOf(shown[0], row);
+      if (text.rfind("postsift: cannot open C:\\PSALONE\\DATA\\", 0) == 0) error = row;
+      if (text == "Press a key to close this window.") closing = row;
+    }
+    EXPECT_NE(error, 0) << windows.output;
+    EXPECT_GT(closing, error) << windows.output;
+  }
 }
 
 // ---- a board rewriting a header file while its message is shown ----

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/terminal_choice.h"
 #include "platform/transcript.h"
 #include "platform/windows/console_model.h"
 #include "platform/windows/dos_error.h"
@@ -15,6 +16,8 @@ namespace {
 
 // Set by the break handler, so that a wait for a key that began just before the break ends.
 HANDLE breakEvent = nullptr;
+// Set once the console window is being closed: the process is about to be ended anyway.
+volatile LONG windowClosing = 0;
 
 struct SavedConsole {
   HANDLE input = nullptr;
@@ -31,6 +34,7 @@ BOOL WINAPI onControlEvent(DWORD event) {
   requestBreak();
   if (breakEvent != nullptr) ::SetEvent(breakEvent);
   if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+    ::InterlockedExchange(&windowClosing, 1);
     // The process ends when this returns: hold on while the run ends (the break, the entry in
     // ERRORS.LOG, its wait). The console ends the process itself after its grace time.
     ::Sleep(INFINITE);
@@ -306,8 +310,53 @@ void ConsoleWindowSink::noteTotals(const std::vector<std::string>& lines) {
 
 void ConsoleWindowSink::finish(const Screen& screen) {
   present(screen);
-  if (!totals_.empty()) writeAll(output_, totalsBelowScreen(screen, totals_));
+  moveToFreshLine(screen);
+  if (!totals_.empty()) writeAll(output_, totals_ + "\r\n");
   restoreConsole();
+}
+
+void ConsoleWindowSink::moveToFreshLine(const Screen& screen) {
+  if (!drawn_) return;
+  const int windowColumns = window_.Right - window_.Left + 1;
+  const int windowRows = window_.Bottom - window_.Top + 1;
+  const int fresh = freshLineRow(
+      [this](int column, int row) {
+        const std::size_t i = static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1);
+        Cell cell = shown_[i];
+        if (!colour_) cell.attribute = monochromeAttribute(cell.attribute);
+        return cell;
+      },
+      std::min(kScreenColumns, windowColumns), std::min(kScreenRows, windowRows), screen.column(),
+      screen.row());
+  if (fresh <= windowRows) {
+    ::SetConsoleCursorPosition(output_,
+                               COORD{window_.Left, static_cast<SHORT>(window_.Top + fresh - 1)});
+    return;
+  }
+  // Below the window's last row: the console scrolls up a line for it.
+  ::SetConsoleCursorPosition(output_, COORD{window_.Left, window_.Bottom});
+  writeAll(output_, "\r\n");
+}
+
+void waitForKeyBeforeClosing(HANDLE input, HANDLE output, DWORD milliseconds) {
+  if (::InterlockedCompareExchange(&windowClosing, 0, 0) != 0) return;
+  writeStandardError(output, {kCloseWindowLine});
+  // Keys typed during the run are no answer to the line just shown.
+  ::FlushConsoleInputBuffer(input);
+  if (breakEvent != nullptr) ::ResetEvent(breakEvent);
+  const ULONGLONG end = ::GetTickCount64() + milliseconds;
+  for (ULONGLONG now = ::GetTickCount64(); now < end; now = ::GetTickCount64()) {
+    HANDLE watched[2] = {input, breakEvent};
+    const DWORD ready = ::WaitForMultipleObjects(breakEvent != nullptr ? 2 : 1, watched, FALSE,
+                                                 static_cast<DWORD>(end - now));
+    if (ready != WAIT_OBJECT_0) return;  // a break, the time up, or the console gone
+    INPUT_RECORD records[32];
+    DWORD count = 0;
+    if (!::ReadConsoleInputW(input, records, 32, &count)) return;
+    for (DWORD i = 0; i < count; ++i) {
+      if (records[i].EventType == KEY_EVENT && !keysOf(records[i].Event.KeyEvent).empty()) return;
+    }
+  }
 }
 
 // ---- TranscriptSink ----

@@ -75,10 +75,14 @@ class ConsoleWindowSink : public ConsoleSink {
   ConsoleWindowSink(HANDLE output, std::uint8_t startAttribute, bool colour);
   void present(const Screen& screen) override;
   void noteTotals(const std::vector<std::string>& lines) override;
-  // The last frame; then the line of totals on a fresh line below it.
+  // The last frame; then the line of totals on a fresh line below it, the cursor on the line
+  // after that.
   void finish(const Screen& screen) override;
 
  private:
+  // The cursor to the start of the line below everything drawn.
+  void moveToFreshLine(const Screen& screen);
+
   HANDLE output_;
   std::string totals_;
   std::uint8_t startAttribute_;
@@ -111,6 +115,13 @@ void writeAll(HANDLE output, std::string_view bytes);
 // Writes `lines` (made safe, valid UTF-8), each followed by a line end, to standard error
 // `error`: to a console as its characters (UTF-16), elsewhere as UTF-8.
 void writeStandardError(HANDLE error, const std::vector<std::string>& lines);
+
+// What the console window shows while it waits for a key before it closes.
+inline constexpr const char* kCloseWindowLine = "Press a key to close this window.";
+
+// Shows kCloseWindowLine on the console `output` and waits for a key on the console `input`, at
+// most `milliseconds`; a break ends the wait as well. Not while the window is being closed.
+void waitForKeyBeforeClosing(HANDLE input, HANDLE output, DWORD milliseconds);
 
 // The colours the console output writes in now, or 7 when it is no console.
 std::uint8_t currentAttribute(HANDLE output);

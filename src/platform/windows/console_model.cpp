@@ -70,4 +70,8 @@ std::vector<int> keysOf(const KEY_EVENT_RECORD& event) {
   return std::vector<int>(event.bKeyDown ? std::max<WORD>(event.wRepeatCount, 1) : 1, key);
 }
 
+bool waitsBeforeClosing(DWORD consoleProcesses, bool inputIsConsole, bool outputIsConsole) {
+  return consoleProcesses == 1 && inputIsConsole && outputIsConsole;
+}
+
 }  // namespace postsift::platform::windows

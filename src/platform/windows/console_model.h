@@ -22,4 +22,10 @@ CHAR_INFO consoleCell(const Cell& cell, bool colour = true);
 // function key) as one kOtherKey. The repeat count repeats them.
 std::vector<int> keysOf(const KEY_EVENT_RECORD& event);
 
+// Whether the process waits for a key before its console window closes: only when it was
+// started in a console made for it alone (from Explorer, a double-click: `consoleProcesses`,
+// the processes on the console when it started, is ours alone; a shell or a batch file shares
+// its console) and both standard input and standard output are that console.
+bool waitsBeforeClosing(DWORD consoleProcesses, bool inputIsConsole, bool outputIsConsole);
+
 }  // namespace postsift::platform::windows

@@ -86,5 +86,25 @@ TEST(KeysOf, WholeKeysWithoutTheirParts) {
   for (const Case& c : cases) EXPECT_EQ(keysOf(c.event), c.keys) << c.what;
 }
 
+TEST(WaitsBeforeClosing, OnlyInAConsoleOfItsOwnThatIsBothInputAndOutput) {
+  struct Case {
+    DWORD processes;
+    bool input, output;
+    bool waits;
+  } cases[] = {
+      {1, true, true, true},     // a double-click: the console was made for it
+      {2, true, true, false},    // a shell or a batch file shares the console
+      {3, true, true, false},    // a batch file started from a shell
+      {0, false, false, false},  // no console at all
+      {1, false, true, false},   // input redirected
+      {1, true, false, false},   // output redirected
+      {1, false, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(waitsBeforeClosing(c.processes, c.input, c.output), c.waits)
+        << c.processes << " processes, input " << c.input << ", output " << c.output;
+  }
+}
+
 }  // namespace
 }  // namespace postsift::platform::windows

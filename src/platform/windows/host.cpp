@@ -15,6 +15,7 @@
 #include "platform/terminal_choice.h"
 #include "platform/windows/clock.h"
 #include "platform/windows/console.h"
+#include "platform/windows/console_model.h"
 #include "platform/windows/wide_text.h"
 
 namespace postsift::platform {
@@ -39,12 +40,28 @@ std::vector<std::string> windowsArguments() {
   return arguments;
 }
 
+// The processes on our console, ours among them: none when there is no console.
+DWORD consoleProcesses() {
+  DWORD ids[2];
+  return ::GetConsoleProcessList(ids, 2);
+}
+
+// A console made for this process alone closes with it: what it showed stays until a key,
+// at most a minute. The exit code is decided already.
+void waitBeforeWindowCloses(DWORD processesAtStart, HANDLE input, HANDLE output) {
+  if (!windows::waitsBeforeClosing(processesAtStart, isConsole(input), isConsole(output))) return;
+  windows::installBreakHandler();  // a break ends the wait, not the process
+  windows::waitForKeyBeforeClosing(input, output, 60 * 1000);
+}
+
 }  // namespace
 
 int hostMain(int, char**, void (*program)(), Clock* clock, EarlyCheck early) {
   HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
   HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  // Counted now: a window made for this start is one that nobody else came to.
+  const DWORD processesAtStart = consoleProcesses();
   std::vector<std::string> arguments = windowsArguments();
   if (early != nullptr) {
     if (const std::optional<EarlyEnd> end = early(arguments)) {
@@ -52,6 +69,7 @@ int hostMain(int, char**, void (*program)(), Clock* clock, EarlyCheck early) {
       std::vector<std::string> lines;
       for (const DiagnosticLine& line : end->standardError) lines.push_back(line.text());
       windows::writeStandardError(error, lines);
+      waitBeforeWindowCloses(processesAtStart, input, output);
       return end->exitCode;
     }
   }
@@ -102,6 +120,7 @@ int hostMain(int, char**, void (*program)(), Clock* clock, EarlyCheck early) {
   windows::restoreConsole();
   windows::writeAll(output, environment.standardOutput);
   windows::writeStandardError(error, environment.diagnostics);
+  waitBeforeWindowCloses(processesAtStart, input, output);
   return code;
 }
 
