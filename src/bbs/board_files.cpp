@@ -75,14 +75,21 @@ std::string baseListPath() {
   return boardState.dataDirectory.str() + "mbases.dat";
 }
 
+// Opens MBASES.DAT for reading; the number of its base records.
+std::uint64_t openBaseList() {
+  BoardScanState& b = boardState;
+  ioCheck(b.baseListFile.open({baseListPath(), platform::TextOrigin::kCp437},
+                              b.boardLayout.baseRecordSize, platform::FileAccess::kReadOnly));
+  std::uint64_t baseCount = 0;
+  ioCheck(b.baseListFile.size(baseCount));
+  return baseCount;
+}
+
 // The file name of every base, MBASES.DAT read once from start to end and closed again.
 std::vector<std::string> baseFileNames() {
   BoardScanState& b = boardState;
   const layout::BoardLayout& board = b.boardLayout;
-  ioCheck(b.baseListFile.open({baseListPath(), platform::TextOrigin::kCp437}, board.baseRecordSize,
-                              platform::FileAccess::kReadOnly));
-  std::uint64_t baseCount = 0;
-  ioCheck(b.baseListFile.size(baseCount));
+  const std::uint64_t baseCount = openBaseList();
   std::vector<std::uint8_t> record(board.baseRecordSize);
   std::vector<std::string> fileNames;
   for (std::uint64_t index = 0; index < baseCount; ++index) {
@@ -103,10 +110,7 @@ void checkSkipList() {
 void scanMessageBases() {
   BoardScanState& b = boardState;
   const layout::BoardLayout& board = b.boardLayout;
-  ioCheck(b.baseListFile.open({baseListPath(), platform::TextOrigin::kCp437}, board.baseRecordSize,
-                              platform::FileAccess::kReadOnly));
-  std::uint64_t baseCount = 0;
-  ioCheck(b.baseListFile.size(baseCount));
+  const std::uint64_t baseCount = openBaseList();
   beginWalkTotals();
 
   std::vector<std::uint8_t> record(board.baseRecordSize);
