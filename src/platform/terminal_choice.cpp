@@ -19,14 +19,19 @@ TerminalChoice chooseTerminal(const TerminalFacts& facts) {
   TerminalChoice choice;
   choice.colour = colourAllowed(facts.noColor);
   const std::string plain = ": the run is written as plain lines.";
-  if (!facts.term || facts.term->empty()) {
+  const bool small = facts.size.columns < kScreenColumns || facts.size.rows < kScreenRows;
+  // TERM says nothing of a console: whatever started us set it or not.
+  const bool byTerm = !facts.consoleWindow;
+  if (byTerm && (!facts.term || facts.term->empty())) {
     choice.why = "postsift: TERM is not set, so the terminal's controls are unknown" + plain;
-  } else if (*facts.term == "dumb") {
+  } else if (byTerm && *facts.term == "dumb") {
     choice.why = "postsift: TERM is dumb, a terminal without cursor controls" + plain;
-  } else if (facts.size.columns < kScreenColumns || facts.size.rows < kScreenRows) {
-    choice.why = "postsift: the terminal is " + std::to_string(facts.size.columns) + "x" +
-                 std::to_string(facts.size.rows) + ", smaller than the screen's " +
-                 std::to_string(kScreenColumns) + "x" + std::to_string(kScreenRows) + plain;
+  } else if (small) {
+    choice.why = std::string("postsift: the ") +
+                 (facts.consoleWindow ? "console window" : "terminal") + " is " +
+                 std::to_string(facts.size.columns) + "x" + std::to_string(facts.size.rows) +
+                 ", smaller than the screen's " + std::to_string(kScreenColumns) + "x" +
+                 std::to_string(kScreenRows) + plain;
   }
   choice.fullScreen = choice.why.empty();
   return choice;

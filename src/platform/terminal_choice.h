@@ -14,7 +14,10 @@ namespace postsift::platform {
 struct TerminalFacts {
   std::optional<std::string> term;     // TERM; nothing when it is not set
   std::optional<std::string> noColor;  // NO_COLOR; nothing when it is not set
-  TerminalSize size;
+  TerminalSize size;                   // for a Windows console, its window's
+  // A Windows console: TERM is no convention there, so only the window's size and NO_COLOR
+  // count.
+  bool consoleWindow = false;
 };
 
 struct TerminalChoice {
@@ -27,7 +30,7 @@ struct TerminalChoice {
   bool colour = true;
 };
 
-// For output that is a terminal.
+// For output that is a terminal or a console.
 TerminalChoice chooseTerminal(const TerminalFacts& facts);
 
 // Whether colour may be sent: not when NO_COLOR is set and not empty (no-color.org).

@@ -30,6 +30,41 @@ TEST(ChooseTerminal, TheScreenOnlyWhereItFitsAndColourUnlessNoColorSaysOtherwise
   }
 }
 
+TEST(ChooseTerminal, AWindowsConsoleGoesByItsWindowsSizeAloneNeverByTerm) {
+  constexpr std::nullopt_t kUnset = std::nullopt;
+  struct Case {
+    std::optional<std::string> term, noColor;
+    TerminalSize size;
+    bool fullScreen, colour;
+    std::string why;
+  } cases[] = {
+      {kUnset, kUnset, {80, 25}, true, true, ""},
+      {"dumb", "1", {120, 30}, true, false, ""},
+      {kUnset,
+       kUnset,
+       {50, 12},
+       false,
+       true,
+       "postsift: the console window is 50x12, smaller than the screen's 80x25: the run is "
+       "written as plain lines."},
+      {"xterm",
+       kUnset,
+       {80, 24},
+       false,
+       true,
+       "postsift: the console window is 80x24, smaller than the screen's 80x25: the run is "
+       "written as plain lines."},
+  };
+  for (const Case& c : cases) {
+    const TerminalChoice choice = chooseTerminal({c.term, c.noColor, c.size, true});
+    const std::string what = c.term.value_or("(unset)") + " " + std::to_string(c.size.columns) +
+                             "x" + std::to_string(c.size.rows);
+    EXPECT_EQ(choice.fullScreen, c.fullScreen) << what;
+    EXPECT_EQ(choice.why, c.why) << what;
+    EXPECT_EQ(choice.colour, c.colour) << what;
+  }
+}
+
 TEST(MonochromeAttribute, HitsInReverseBrightColoursBold) {
   struct Case {
     std::uint8_t attribute, shown;

@@ -12,6 +12,8 @@
 // --errors-on-console  the program's standard error is the console too (else the driver's).
 // --alone      the program gets a console made for it alone, as a double-click gives it, its
 //              three standard handles on it; the driver comes to it at the step attach=F.
+// --window CxR the console's window is C columns by R rows, over a buffer of 80 columns by 300
+//              rows (else both are 80 by 25).
 // STEPs, in order, after the program has started:
 //   attach=F   (--alone) waits until the file F exists, then attaches to the program's console:
 //              only the steps after it see the console
@@ -23,11 +25,14 @@
 //   end        waits for the program to end (what it left on the screen can be dumped next)
 //   dump       prints the screen: "screen", the cursor's column and row, then 25 rows of 80
 //              cells, each its UTF-16 code unit in 4 and its attribute in 2 hex digits
+//   text       prints the buffer's lines above the cursor: "text N", then N lines in UTF-8,
+//              trailing blanks removed, then "attributes" and each attribute used, in hex
 // At the end: "exit N" with the program's exit code, and the driver exits with it; 250 when a
 // step timed out or the program could not be started.
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -157,6 +162,45 @@ void dump(HANDLE output) {
   say(text);
 }
 
+void text(HANDLE output) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(output, &info)) {
+    say("text unreadable\n");
+    return;
+  }
+  const SHORT width = info.dwSize.X;
+  const SHORT rows = info.dwCursorPosition.Y;
+  std::vector<CHAR_INFO> cells(static_cast<std::size_t>(width) * (rows > 0 ? rows : 1));
+  SMALL_RECT region{0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(rows - 1)};
+  if (rows > 0 &&
+      !::ReadConsoleOutputW(output, cells.data(), COORD{width, rows}, COORD{0, 0}, &region)) {
+    say("text unreadable\n");
+    return;
+  }
+  std::string lines;
+  bool used[256] = {};
+  for (SHORT row = 0; row < rows; ++row) {
+    std::wstring line;
+    for (SHORT column = 0; column < width; ++column) {
+      const CHAR_INFO& cell = cells[static_cast<std::size_t>(row * width + column)];
+      line.push_back(cell.Char.UnicodeChar);
+      used[cell.Attributes & 0xFF] = true;
+    }
+    line.erase(line.find_last_not_of(L' ') + 1);
+    char utf8[1024];
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()),
+                                           utf8, sizeof utf8, nullptr, nullptr);
+    lines += std::string(utf8, static_cast<std::size_t>(size > 0 ? size : 0)) + "\n";
+  }
+  std::string attributes = "attributes";
+  for (int a = 0; a < 256; ++a) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, " %02X", a);
+    if (used[a]) attributes += hex;
+  }
+  say("text " + std::to_string(rows) + "\n" + lines + attributes + "\n");
+}
+
 bool keyOf(const std::string& name, WORD& virtualKey, wchar_t& character) {
   struct Named {
     const char* name;
@@ -225,6 +269,8 @@ int wmain() {
   bool pipe = false;
   bool errorsOnConsole = false;
   bool alone = false;
+  int windowColumns = kColumns;
+  int windowRows = kRows;
   int i = 1;
   for (; i < count; ++i) {
     const std::wstring word = words[i];
@@ -235,6 +281,9 @@ int wmain() {
       errorsOnConsole = true;
     } else if (word == L"--alone") {
       alone = true;
+    } else if (word == L"--window" && i + 1 < count &&
+               std::swscanf(words[i + 1], L"%dx%d", &windowColumns, &windowRows) == 2) {
+      ++i;
     } else if ((word == L"--hold" || word == L"--hold-all" || word == L"--lock") && i + 1 < count) {
       const DWORD sharing = word == L"--hold"       ? FILE_SHARE_READ
                             : word == L"--hold-all" ? 0
@@ -289,13 +338,20 @@ int wmain() {
     }
     input = openConsole(L"CONIN$");
     output = openConsole(L"CONOUT$");
-    SMALL_RECT window{0, 0, kColumns - 1, kRows - 1};
-    ::SetConsoleScreenBufferSize(output, COORD{kColumns, kRows});
-    ::SetConsoleWindowInfo(output, TRUE, &window);
+    const bool small = windowColumns != kColumns || windowRows != kRows;
+    const COORD buffer{kColumns, static_cast<SHORT>(small ? 300 : kRows)};
+    SMALL_RECT window{0, 0, static_cast<SHORT>(windowColumns - 1),
+                      static_cast<SHORT>(windowRows - 1)};
+    ::SetConsoleScreenBufferSize(output, buffer);
+    if (!::SetConsoleWindowInfo(output, TRUE, &window) && small) {
+      say("cannot size the console window: error " + std::to_string(::GetLastError()) + "\n");
+      return kFailed;
+    }
     // Light grey on black, as a console starts by default.
     DWORD filled = 0;
     ::SetConsoleTextAttribute(output, 7);
-    ::FillConsoleOutputAttribute(output, 7, kColumns * kRows, COORD{0, 0}, &filled);
+    ::FillConsoleOutputAttribute(output, 7, static_cast<DWORD>(buffer.X * buffer.Y), COORD{0, 0},
+                                 &filled);
     ::SetConsoleCtrlHandler(ignoreBreak, TRUE);
     ::SetHandleInformation(errors, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     startup.hStdInput = input;
@@ -373,6 +429,8 @@ int wmain() {
       }
     } else if (step == "dump") {
       dump(output);
+    } else if (step == "text") {
+      text(output);
     } else {
       say("unknown step: " + step + "\n");
       failed = true;

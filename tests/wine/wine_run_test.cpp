@@ -547,6 +547,51 @@ TEST_F(WineRunTest, ConsoleShowsTheCellsOfTheLinuxScreenAndTakesKeys) {
   EXPECT_FALSE(fs::exists(windowsDir() / "ERRORS.LOG"));
 }
 
+// A console window smaller than the screen would show only part of it, the prompt perhaps not
+// at all: the run is written there as the Linux build writes its transcript, after a line that
+// says why, in the console's own colours; keys are still read one at a time.
+TEST_F(WineRunTest, AConsoleWindowSmallerThanTheScreenGetsThePlainTranscript) {
+  placeBoard("PSSMALL", [](const fs::path& root) {
+    writeBoard(root, dosBoard("PSSMALL",
+                              {{.name = "General",
+                                .fileName = "GENERAL",
+                                .messages = {message("Spam King", "All", "Cheap watches"),
+                                             message("Joe", "Spam King", "Stop it")}}},
+                              layout::kBoard120, "1.25/DOS"));
+  });
+  configure({"C:\\PSSMALL\\", "both", "ask", "1", "Spam King", "0", "0"});
+  TranscriptCapture transcript;
+  sink = &transcript;
+  keyboard.keys = {'Y', 'N'};
+  const RunResult linux = run();
+  ASSERT_EQ(linux.exitCode, 0);
+
+  const Finished windows =
+      onConsole(windowsDir(), {"--window", "50x12", "wait=Delete Message #1 (Y/N) ?", "key=Y",
+                               "wait=Delete Message #2 (Y/N) ?", "key=N", "end", "text"});
+  ASSERT_EQ(windows.exitCode, 0) << windows.output << windows.errors;
+  const std::size_t start = windows.output.find("text ");
+  ASSERT_NE(start, std::string::npos) << windows.output;
+  const std::size_t lines = windows.output.find('\n', start) + 1;
+  const std::size_t attributes = windows.output.find("attributes", lines);
+  ASSERT_NE(attributes, std::string::npos) << windows.output;
+  // The line that says why is longer than the buffer's 80 columns: the console wraps it.
+  const std::string why =
+      "postsift: the console window is 50x12, smaller than the screen's 80x25: the run is "
+      "written as plain lines.";
+  std::string wrapped;
+  for (std::size_t at = 0; at < why.size(); at += platform::kScreenColumns) {
+    std::string row = why.substr(at, platform::kScreenColumns);
+    wrapped += row.erase(row.find_last_not_of(' ') + 1) + "\n";
+  }
+  EXPECT_EQ(windows.output.substr(lines, attributes - lines), wrapped + transcript.text)
+      << windows.output;
+  EXPECT_EQ(windows.output.substr(attributes, windows.output.find('\n', attributes) - attributes),
+            "attributes 07")
+      << "no colour is drawn";
+  EXPECT_TRUE(snapshot(windowsBoard()) == snapshot(linuxBoard()));
+}
+
 TEST_F(WineRunTest, AKeyTypedBeforeThePromptIsNoAnswerToIt) {
   placeBoard("PSAHEAD", [](const fs::path& root) {
     writeBoard(root, dosBoard("PSAHEAD", {{.name = "General",

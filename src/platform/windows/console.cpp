@@ -126,15 +126,28 @@ void writeStandardError(HANDLE error, const std::vector<std::string>& lines) {
     writeAll(error, text);
     return;
   }
+  [[maybe_unused]] const DWORD ignored = writeConsoleText(error, text);
+}
+
+DWORD writeConsoleText(HANDLE output, std::string_view text) {
   // The console's code page does not decide how the characters are shown.
   const std::wstring all = wideFromUtf8(text);
   std::wstring_view wide = all;
   while (!wide.empty()) {
     DWORD written = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(wide.size(), 4096));
-    if (!::WriteConsoleW(error, wide.data(), want, &written, nullptr) || written == 0) return;
+    if (!::WriteConsoleW(output, wide.data(), want, &written, nullptr)) return ::GetLastError();
+    if (written == 0) return ERROR_WRITE_FAULT;
     wide.remove_prefix(written);
   }
+  return ERROR_SUCCESS;
+}
+
+TerminalSize windowSize(HANDLE output) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(output, &info)) return {};
+  return TerminalSize{info.srWindow.Right - info.srWindow.Left + 1,
+                      info.srWindow.Bottom - info.srWindow.Top + 1};
 }
 
 // ---- ConsoleKeyboard ----
@@ -363,7 +376,7 @@ void waitForKeyBeforeClosing(HANDLE input, HANDLE output, DWORD milliseconds) {
 
 void TranscriptSink::emit(std::string_view bytes) {
   if (gone_) return;
-  const DWORD error = writeEvery(output_, bytes);
+  const DWORD error = console_ ? writeConsoleText(output_, bytes) : writeEvery(output_, bytes);
   if (error == ERROR_SUCCESS) return;
   gone_ = true;
   noteOutputFailure(

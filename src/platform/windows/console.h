@@ -12,6 +12,7 @@
 
 #include "platform/console_sink.h"
 #include "platform/keys.h"
+#include "platform/terminal_renderer.h"
 #include "platform/transcript.h"
 
 namespace postsift::platform::windows {
@@ -93,24 +94,34 @@ class ConsoleWindowSink : public ConsoleSink {
 };
 
 // The console as a transcript on a file or pipe: the bytes the Linux build writes, exactly.
+// On a console window too small for the screen (`console`), the same lines as its characters.
 // A transcript that cannot be written (a full disk, a pipe whose reader has gone, no standard
 // output at all) ends the run as a disk write error; nothing more is written.
 class TranscriptSink : public TranscriptWriter {
  public:
-  explicit TranscriptSink(HANDLE output) : output_(output) {}
+  explicit TranscriptSink(HANDLE output, bool console = false)
+      : output_(output), console_(console) {}
 
  private:
   void emit(std::string_view bytes) override;
 
   HANDLE output_;
+  bool console_;
   bool gone_ = false;
 };
+
+// The size of the console window of `output`, which may be smaller than its buffer; 80x25 when
+// the console cannot tell.
+TerminalSize windowSize(HANDLE output);
 
 // Writes every byte: ERROR_SUCCESS, or the system's error (ERROR_INVALID_HANDLE for a missing
 // standard handle).
 DWORD writeEvery(HANDLE output, std::string_view bytes);
 // writeEvery for output whose failure nobody is left to hear of.
 void writeAll(HANDLE output, std::string_view bytes);
+// Writes the UTF-8 `text` to the console `output` as its characters, whatever the console's
+// code page: ERROR_SUCCESS, or the system's error.
+DWORD writeConsoleText(HANDLE output, std::string_view text);
 
 // Writes `lines` (made safe, valid UTF-8), each followed by a line end, to standard error
 // `error`: to a console as its characters (UTF-16), elsewhere as UTF-8.

@@ -97,9 +97,18 @@ int hostMain(int, char**, void (*program)(), Clock* clock, EarlyCheck early) {
     // The colour under the cursor at start, as the console can tell it.
     environment.startAttribute = windows::currentAttribute(output);
     const char* noColor = std::getenv("NO_COLOR");
-    sink = std::make_unique<windows::ConsoleWindowSink>(
-        output, static_cast<std::uint8_t>(environment.startAttribute & 0x7F),
-        colourAllowed(noColor != nullptr ? std::optional<std::string>(noColor) : std::nullopt));
+    // A window that cannot show the screen gets the plain transcript, after a line that says
+    // why; keys and waits stay as they are.
+    const TerminalChoice choice = chooseTerminal(
+        {std::nullopt, noColor != nullptr ? std::optional<std::string>(noColor) : std::nullopt,
+         windows::windowSize(output), true});
+    if (!choice.fullScreen) {
+      [[maybe_unused]] const DWORD ignored = windows::writeConsoleText(output, choice.why + "\n");
+      sink = std::make_unique<windows::TranscriptSink>(output, true);
+    } else {
+      sink = std::make_unique<windows::ConsoleWindowSink>(
+          output, static_cast<std::uint8_t>(environment.startAttribute & 0x7F), choice.colour);
+    }
   } else {
     sink = std::make_unique<windows::TranscriptSink>(output);
   }
