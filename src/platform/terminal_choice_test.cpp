@@ -5,64 +5,43 @@
 namespace postsift::platform {
 namespace {
 
+// A terminal goes by TERM and its size; a Windows console by its window's size alone.
 TEST(ChooseTerminal, TheScreenOnlyWhereItFitsAndColourUnlessNoColorSaysOtherwise) {
   constexpr std::nullopt_t kUnset = std::nullopt;
+  constexpr bool kConsole = true;
   struct Case {
     std::optional<std::string> term, noColor;
     TerminalSize size;
-    bool fullScreen, colour;
+    bool console, fullScreen, colour;
   } cases[] = {
-      {"xterm", kUnset, {80, 25}, true, true},  {"xterm-256color", kUnset, {132, 50}, true, true},
-      {"xterm", "", {80, 25}, true, true},  // set but empty: colour stays
-      {"xterm", "1", {80, 25}, true, false},    {"linux", "no", {80, 25}, true, false},
-      {"dumb", kUnset, {80, 25}, false, true},  {kUnset, kUnset, {80, 25}, false, true},
-      {"", "1", {80, 25}, false, false},        {"xterm", kUnset, {79, 25}, false, true},
-      {"xterm", kUnset, {80, 24}, false, true}, {"xterm", kUnset, {50, 12}, false, true},
+      {"xterm", kUnset, {80, 25}, false, true, true},
+      {"xterm-256color", kUnset, {132, 50}, false, true, true},
+      {"xterm", "", {80, 25}, false, true, true},  // set but empty: colour stays
+      {"xterm", "1", {80, 25}, false, true, false},
+      {"linux", "no", {80, 25}, false, true, false},
+      {"dumb", kUnset, {80, 25}, false, false, true},
+      {kUnset, kUnset, {80, 25}, false, false, true},
+      {"", "1", {80, 25}, false, false, false},
+      {"xterm", kUnset, {79, 25}, false, false, true},
+      {"xterm", kUnset, {80, 24}, false, false, true},
+      {"xterm", kUnset, {50, 12}, false, false, true},
+      {kUnset, kUnset, {80, 25}, kConsole, true, true},
+      {"dumb", "1", {120, 30}, kConsole, true, false},
+      {kUnset, kUnset, {50, 12}, kConsole, false, true},
+      {"xterm", kUnset, {80, 24}, kConsole, false, true},
   };
   for (const Case& c : cases) {
-    const TerminalChoice choice = chooseTerminal({c.term, c.noColor, c.size});
+    const TerminalChoice choice = chooseTerminal({c.term, c.noColor, c.size, c.console});
     const std::string what = c.term.value_or("(unset)") + " " + c.noColor.value_or("(unset)") +
                              " " + std::to_string(c.size.columns) + "x" +
-                             std::to_string(c.size.rows);
+                             std::to_string(c.size.rows) + (c.console ? " console" : "");
     EXPECT_EQ(choice.fullScreen, c.fullScreen) << what;
     EXPECT_EQ(choice.why.empty(), c.fullScreen) << what;
     EXPECT_EQ(choice.colour, c.colour) << what;
   }
-}
-
-TEST(ChooseTerminal, AWindowsConsoleGoesByItsWindowsSizeAloneNeverByTerm) {
-  constexpr std::nullopt_t kUnset = std::nullopt;
-  struct Case {
-    std::optional<std::string> term, noColor;
-    TerminalSize size;
-    bool fullScreen, colour;
-    std::string why;
-  } cases[] = {
-      {kUnset, kUnset, {80, 25}, true, true, ""},
-      {"dumb", "1", {120, 30}, true, false, ""},
-      {kUnset,
-       kUnset,
-       {50, 12},
-       false,
-       true,
-       "postsift: the console window is 50x12, smaller than the screen's 80x25: the run is "
-       "written as plain lines."},
-      {"xterm",
-       kUnset,
-       {80, 24},
-       false,
-       true,
-       "postsift: the console window is 80x24, smaller than the screen's 80x25: the run is "
-       "written as plain lines."},
-  };
-  for (const Case& c : cases) {
-    const TerminalChoice choice = chooseTerminal({c.term, c.noColor, c.size, true});
-    const std::string what = c.term.value_or("(unset)") + " " + std::to_string(c.size.columns) +
-                             "x" + std::to_string(c.size.rows);
-    EXPECT_EQ(choice.fullScreen, c.fullScreen) << what;
-    EXPECT_EQ(choice.why, c.why) << what;
-    EXPECT_EQ(choice.colour, c.colour) << what;
-  }
+  EXPECT_EQ(chooseTerminal({kUnset, kUnset, {50, 12}, kConsole}).why,
+            "postsift: the console window is 50x12, smaller than the screen's 80x25: the run is "
+            "written as plain lines.");
 }
 
 TEST(MonochromeAttribute, HitsInReverseBrightColoursBold) {
