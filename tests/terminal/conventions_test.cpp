@@ -20,18 +20,9 @@ namespace {
 class ConventionsTest : public PtyTest {
  protected:
   // One base with one message from a listed user, scanned in ASK mode.
-  void writeAskBoard() {
-    BoardPlan board;
-    board.bases = {BasePlan{
-        .name = "General", .fileName = "GENERAL", .messages = {message("Spam", "All", "buy")}}};
-    writeBoard(dir / "board", board);
-    writeConfiguration(dir / "postsift.cfg", {.boardDirectory = directoryOf(dir / "board"),
-                                              .fieldMode = "BOTH",
-                                              .actionMode = "ASK",
-                                              .users = {"spam"}});
-  }
-  std::vector<int> statuses() const {
-    return headerStatuses(dir / "board" / "msgs" / "GENERAL.hdr");
+  void writeAskBoard() const {
+    writeGeneralBoard({message("Spam", "All", "buy")},
+                      {.fieldMode = "BOTH", .actionMode = "ASK", .users = {"spam"}});
   }
   static bool shows(const PtyRun& run, const std::string& text) {
     for (int row = 1; row <= run.terminal().rows(); ++row) {

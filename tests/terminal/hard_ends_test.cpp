@@ -131,16 +131,9 @@ class HardEndsTest : public PtyTest {
   }
 
   // One base of `count` messages, each from a listed user.
-  void writeBoardOf(int count, const std::string& actionMode) {
-    BasePlan base{.name = "General", .fileName = "GENERAL"};
-    for (int i = 0; i < count; ++i) base.messages.push_back(message("Spam King", "All", "Buy"));
-    writeBoard(dir / "board", BoardPlan{.bases = {base}});
-    writeConfiguration(dir / "postsift.cfg", {.boardDirectory = directoryOf(dir / "board"),
-                                              .actionMode = actionMode,
-                                              .users = {"spam king"}});
-  }
-  std::vector<int> statuses() const {
-    return headerStatuses(dir / "board" / "msgs" / "GENERAL.hdr");
+  void writeBoardOf(std::size_t count, const std::string& actionMode) const {
+    writeGeneralBoard(std::vector<MessagePlan>(count, message("Spam King", "All", "Buy")),
+                      {.actionMode = actionMode, .users = {"spam king"}});
   }
   std::string errorLog() const {
     const auto bytes = readFile(dir / "ERRORS.LOG");

@@ -172,7 +172,7 @@ TEST_F(OptionsTest, AConfigurationFromAPipeIsReadAsAStream) {
     const std::string& out = run.output();
     ASSERT_GE(out.size(), c.end.size());
     EXPECT_EQ(out.substr(out.size() - c.end.size()), c.end) << out;
-    EXPECT_EQ(headerStatuses(dir / "board" / "msgs" / "GENERAL.hdr"), c.statuses);
+    EXPECT_EQ(statuses(), c.statuses);
   }
 }
 

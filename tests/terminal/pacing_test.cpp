@@ -18,14 +18,8 @@ class PacingTest : public PtyTest {};
 
 TEST_F(PacingTest, ARealRunLastsAsLongAsItsWaitsAndLittleLonger) {
   // The two 1000 ms waits of the reading lines, and 100 progress waits of 10 ms.
-  BoardPlan board;
-  board.bases = {BasePlan{.name = "General", .fileName = "GENERAL", .messages = {}}};
-  for (int i = 0; i < 100; ++i) board.bases[0].messages.push_back(message("Joe", "All", "hello"));
-  writeBoard(dir / "board", board);
-  writeConfiguration(dir / "postsift.cfg", {.boardDirectory = directoryOf(dir / "board"),
-                                            .fieldMode = "BOTH",
-                                            .actionMode = "AUTO",
-                                            .users = {"spam"}});
+  writeGeneralBoard(std::vector<MessagePlan>(100, message("Joe", "All", "hello")),
+                    {.fieldMode = "BOTH", .actionMode = "AUTO", .users = {"spam"}});
 
   PtyRun recorded(dir, {});
   ASSERT_EQ(recorded.finish(), 0) << recorded.errors();

@@ -1,11 +1,14 @@
-// What the tests of the real binary share: a temporary folder to run it in, and the ANSI
-// palette indices that the console's colours show as.
+// What the tests of the real binary share: a temporary folder to run it in, the board most of
+// them scan, and the ANSI palette indices that the console's colours show as.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "board_plan/board_plan.h"
 
 namespace postsift::testing {
 
@@ -29,6 +32,21 @@ class PtyTest : public ::testing::Test {
   void TearDown() override {
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
+  }
+
+  // The board in dir/board with one base, General (files GENERAL), holding `messages`, and
+  // dir/postsift.cfg pointing at it with the modes and lists of `configuration`.
+  void writeGeneralBoard(const std::vector<MessagePlan>& messages,
+                         ConfigurationPlan configuration) const {
+    writeBoard(dir / "board",
+               BoardPlan{.bases = {BasePlan{
+                             .name = "General", .fileName = "GENERAL", .messages = messages}}});
+    configuration.boardDirectory = directoryOf(dir / "board");
+    writeConfiguration(dir / "postsift.cfg", configuration);
+  }
+  // The status byte of each message of the base General in dir/board.
+  std::vector<int> statuses() const {
+    return headerStatuses(dir / "board" / "msgs" / "GENERAL.hdr");
   }
 
   std::filesystem::path dir;

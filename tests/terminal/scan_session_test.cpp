@@ -35,9 +35,6 @@ class ScanSessionTest : public PtyTest {
                                               .users = {"spam king"},
                                               .words = {"buy now"}});
   }
-  std::vector<int> statuses() const {
-    return headerStatuses(dir / "board" / "msgs" / "GENERAL.hdr");
-  }
   static bool showsRow(PtyRun& run, int row, const std::string& text) {
     return run.waitUntil([&] { return run.terminal().rowText(row) == text; });
   }

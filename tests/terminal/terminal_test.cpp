@@ -56,21 +56,9 @@ class TerminalTest : public PtyTest {
   }
 
   // A board with one base of `count` messages from a listed user, scanned in ASK mode.
-  void writeAskBoard(int count) {
-    BoardPlan board;
-    board.bases = {BasePlan{.name = "General", .fileName = "GENERAL", .messages = {}}};
-    for (int i = 0; i < count; ++i)
-      board.bases[0].messages.push_back(message("Spam", "All", "buy"));
-    writeBoard(dir / "board", board);
-    writeConfiguration(dir / "postsift.cfg", {.boardDirectory = directoryOf(dir / "board"),
-                                              .fieldMode = "BOTH",
-                                              .actionMode = "ASK",
-                                              .users = {"spam"}});
-  }
-
-  // The status byte of each message of that base.
-  std::vector<int> statuses() const {
-    return headerStatuses(dir / "board" / "msgs" / "GENERAL.hdr");
+  void writeAskBoard(std::size_t count) const {
+    writeGeneralBoard(std::vector<MessagePlan>(count, message("Spam", "All", "buy")),
+                      {.fieldMode = "BOTH", .actionMode = "ASK", .users = {"spam"}});
   }
 
   // The date line of an entry written during the run (which may have crossed midnight).

@@ -19,20 +19,12 @@ class TypedAheadTest : public PtyTest {
  protected:
   void SetUp() override {
     PtyTest::SetUp();
-    BoardPlan board;
-    board.bases = {BasePlan{
-        .name = "General",
-        .fileName = "GENERAL",
-        .messages = {message("Spam King", "All", "one"), message("Spam King", "All", "two"),
-                     message("Spam King", "All", "three")}}};
-    writeBoard(dir / "board", board);
-    writeConfiguration(dir / "postsift.cfg", {.boardDirectory = directoryOf(dir / "board"),
-                                              .fieldMode = "BOTH",
-                                              .actionMode = "ASK",
-                                              .users = {"spam king"}});
+    writeBoardOfThree();
   }
-  std::vector<int> statuses() const {
-    return headerStatuses(dir / "board" / "msgs" / "GENERAL.hdr");
+  void writeBoardOfThree() const {
+    writeGeneralBoard({message("Spam King", "All", "one"), message("Spam King", "All", "two"),
+                       message("Spam King", "All", "three")},
+                      {.fieldMode = "BOTH", .actionMode = "ASK", .users = {"spam king"}});
   }
   static bool shows(PtyRun& run, int row, const std::string& text) {
     return run.waitUntil([&] { return run.terminal().rowText(row) == text; });
@@ -57,12 +49,7 @@ TEST_F(TypedAheadTest, ADoubledYesDeletesOnlyTheMessageItAnswered) {
   // Both keys in one write, and the second typed while the deletion is shown.
   for (bool together : {true, false}) {
     SCOPED_TRACE(together ? "yy at once" : "y, then y during the deletion");
-    writeBoard(dir / "board",
-               BoardPlan{.bases = {BasePlan{.name = "General",
-                                            .fileName = "GENERAL",
-                                            .messages = {message("Spam King", "All", "one"),
-                                                         message("Spam King", "All", "two"),
-                                                         message("Spam King", "All", "three")}}}});
+    writeBoardOfThree();
     // The deletion's wait lasts until the second key is in.
     PtyRun run(dir, {.holdFirstWait = true, .holdWaitOf = 1500});
     ASSERT_TRUE(shows(run, 15, "Delete Message #1 (Y/N) ?"));
