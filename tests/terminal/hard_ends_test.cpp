@@ -135,6 +135,16 @@ class HardEndsTest : public PtyTest {
     writeGeneralBoard(std::vector<MessagePlan>(count, message("Spam King", "All", "Buy")),
                       {.actionMode = actionMode, .users = {"spam king"}});
   }
+  // A run whose standard input has no answer for ASK ends at the first prompt as the answers'
+  // end, and its transcript says so. The transcript is small enough to wait in the pipe until
+  // the run has ended.
+  static void expectAnswersEndedAtTheFirstPrompt(Spawned& run, Pipe& output) {
+    ASSERT_EQ(run.wait(10s), 10);
+    const std::string transcript = output.readAll();
+    EXPECT_NE(transcript.find("End of run: answers ended at base #1 message #1.\n"),
+              std::string::npos)
+        << transcript;
+  }
   std::string errorLog() const {
     const auto bytes = readFile(dir / "ERRORS.LOG");
     return {bytes.begin(), bytes.end()};
@@ -193,13 +203,8 @@ TEST_F(HardEndsTest, AClosedStandardInputIsTheEndOfTheAnswers) {
   Pipe output;
   Spawned run(dir, {}, {kClosed, output.ends[1], devNull});
   output.closeWriter();
-  // The transcript is small enough to wait in the pipe until the run has ended; the rest was
-  // not searched.
-  ASSERT_EQ(run.wait(10s), 10);
-  const std::string transcript = output.readAll();
-  EXPECT_NE(transcript.find("End of run: answers ended at base #1 message #1.\n"),
-            std::string::npos)
-      << transcript;
+  ASSERT_NO_FATAL_FAILURE(expectAnswersEndedAtTheFirstPrompt(run, output));
+  // The rest was not searched.
   EXPECT_EQ(statuses(), (std::vector<int>{0, 0}));
 }
 
@@ -217,11 +222,7 @@ TEST_F(HardEndsTest, AConfigurationReadAsStandardInputIsNoAnswerToAsk) {
   Spawned run(dir, {"/dev/stdin"}, {configuration, output.ends[1], devNull});
   ::close(configuration);
   output.closeWriter();
-  ASSERT_EQ(run.wait(10s), 10);
-  const std::string transcript = output.readAll();
-  EXPECT_NE(transcript.find("End of run: answers ended at base #1 message #1.\n"),
-            std::string::npos)
-      << transcript;
+  ASSERT_NO_FATAL_FAILURE(expectAnswersEndedAtTheFirstPrompt(run, output));
   EXPECT_EQ(headerStatuses(dir / "Yy" / "msgs" / "GENERAL.hdr"), (std::vector<int>{0, 0}));
 }
 
