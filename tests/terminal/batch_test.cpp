@@ -48,10 +48,7 @@ class BatchTest : public PtyTest {
 
 TEST_F(BatchTest, CronStyleAutoRunWritesAPlainTranscript) {
   configure("AUTO");
-  PtyOptions options;
-  options.outputToPipe = true;
-  options.input = "";
-  PtyRun run(dir, options);
+  PtyRun run(dir, {.outputToPipe = true, .input = ""});
   ASSERT_EQ(run.finish(), 0) << run.errors();
   EXPECT_EQ(run.output(),
             "POSTSIFT, v2.60 (04-06-96)\n"
@@ -93,11 +90,8 @@ TEST_F(BatchTest, CronStyleAutoRunWritesAPlainTranscript) {
 
 TEST_F(BatchTest, PipedAskAnswersAreTakenByteByByteAndTheirEndStopsTheRun) {
   configure("ASK");
-  PtyOptions options;
-  options.outputToPipe = true;
   // Keep the first, delete the second; then the input ends, and the rest is not searched.
-  options.input = "ny";
-  PtyRun run(dir, options);
+  PtyRun run(dir, {.outputToPipe = true, .input = "ny"});
   ASSERT_EQ(run.finish(), 10) << run.errors();
   EXPECT_EQ(statuses("TESTM1"), (std::vector<int>{0, 0, 1}));
   EXPECT_EQ(statuses("TESTM2"), (std::vector<int>{0}));
@@ -129,16 +123,11 @@ TEST_F(BatchTest, PipedAskAnswersAreTakenByteByByteAndTheirEndStopsTheRun) {
 TEST_F(BatchTest, TheLatestRunIsTakenBackOnTheTerminal) {
   configure("AUTO");
   const auto before = readFile(dir / "drive" / "RENEGADE" / "MSGS" / "TESTM1.HDR");
-  PtyOptions nightly;
-  nightly.outputToPipe = true;
-  nightly.input = "";
-  PtyRun run(dir, nightly);
+  PtyRun run(dir, {.outputToPipe = true, .input = ""});
   ASSERT_EQ(run.finish(), 0) << run.errors();
   ASSERT_EQ(statuses("TESTM1"), (std::vector<int>{1, 0, 1}));
 
-  PtyOptions undelete;
-  undelete.arguments = {"--undelete"};
-  PtyRun back(dir, undelete);
+  PtyRun back(dir, {.arguments = {"--undelete"}});
   EXPECT_EQ(back.finish(), 0) << back.errors();
   EXPECT_EQ(back.output(),
             "DELETED.LOG line 1: base #1 Test Message Area #1 message #1 (From SPAM KING, "
@@ -162,9 +151,7 @@ TEST_F(BatchTest, ASignalToStopEndsTheTranscriptAsBrokenOff) {
   for (int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     fs::remove(dir / "ERRORS.LOG");
-    PtyOptions options;
-    options.outputToPipe = true;
-    PtyRun run(dir, options);
+    PtyRun run(dir, {.outputToPipe = true});
     ASSERT_TRUE(run.waitUntil([&] { return run.output().ends_with("(Y/N) ?"); })) << run.output();
     run.signal(signal);
     ASSERT_EQ(run.finish(), 255) << run.errors();

@@ -260,9 +260,7 @@ TEST_F(TerminalTest, AnErrorLogThatIsADirectoryEndsWithError105AndThePlatformRep
 
 TEST_F(TerminalTest, OutputThatIsNoTerminalGetsAPlainTranscript) {
   writeEmptyBoard();
-  PtyOptions options;
-  options.outputToPipe = true;
-  PtyRun run(dir, options);
+  PtyRun run(dir, {.outputToPipe = true});
   ASSERT_EQ(run.finish(), 0) << run.errors();
   EXPECT_EQ(run.output(),
             "POSTSIFT, v2.60 (04-06-96)\n"
