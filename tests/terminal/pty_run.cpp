@@ -52,6 +52,18 @@ Drained drain(int fd, std::string& into) {
   return Drained::kNothing;
 }
 
+// Writes all of `bytes` to `fd`; `what` names it when that fails.
+void writeAll(int fd, std::string_view bytes, const char* what) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      fail(what);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
 // The length of the longest end of `text` that begins `mark`, but is not the whole of it.
 std::size_t partialMarkAtEnd(std::string_view text, std::string_view mark) {
   for (std::size_t length = std::min(text.size(), mark.size() - 1); length > 0; --length) {
@@ -226,14 +238,7 @@ void PtyRun::send(std::string_view bytes) {
       sentWhileHeld_ = true;
     }
   }
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(master_, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      fail("write to the terminal");
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  writeAll(master_, bytes, "write to the terminal");
 }
 
 void PtyRun::resize(int columns, int rows) {
@@ -314,14 +319,7 @@ bool PtyRun::waitStopped(std::chrono::milliseconds limit) {
 }
 
 void PtyRun::showFromElsewhere(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(slave_, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      fail("write to the terminal's screen");
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  writeAll(slave_, bytes, "write to the terminal's screen");
 }
 
 bool PtyRun::pump(int milliseconds) {
@@ -366,10 +364,7 @@ bool PtyRun::advance(bool all) {
       shown -= partialFastclockMarkAtEnd(incoming_);
     }
   } else if (marksWaits_) {
-    std::size_t mark;
-    while ((mark = incoming_.find(fastclock::kWaitMark)) != std::string::npos) {
-      incoming_.erase(mark, fastclock::kWaitMark.size());
-    }
+    eraseMarks(incoming_, fastclock::kWaitMark);
     shown = incoming_.size();
   }
   if (shown == 0 && skipped == 0) return false;
