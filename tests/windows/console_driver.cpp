@@ -141,6 +141,16 @@ bool waitFor(HANDLE output, HANDLE process, const std::wstring& text) {
   return false;
 }
 
+// Waits, up to a step's time, until the file `name` exists; whether it does.
+bool awaitFile(const std::wstring& name) {
+  const DWORD start = ::GetTickCount();
+  while (::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (::GetTickCount() - start >= kStepTimeoutMs) return false;
+    ::Sleep(20);
+  }
+  return true;
+}
+
 void dump(HANDLE output) {
   Cells screen;
   if (!readScreen(output, screen)) {
@@ -369,15 +379,9 @@ int wmain() {
   bool failed = false;
   for (const std::string& step : pipe ? std::vector<std::string>{} : steps) {
     if (step.rfind("attach=", 0) == 0) {
-      const std::wstring name = widen(step.c_str() + 7);
-      const DWORD start = ::GetTickCount();
-      while (::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES &&
-             ::GetTickCount() - start < kStepTimeoutMs) {
-        ::Sleep(20);
-      }
+      const bool there = awaitFile(widen(step.c_str() + 7));
       ::FreeConsole();
-      if (::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES ||
-          !::AttachConsole(process.dwProcessId)) {
+      if (!there || !::AttachConsole(process.dwProcessId)) {
         say("cannot attach to the program's console: " + step.substr(7) + "\n");
         failed = true;
         break;
@@ -408,13 +412,7 @@ int wmain() {
       }
       ::CloseHandle(mark);
     } else if (step.rfind("await=", 0) == 0) {
-      const std::wstring name = widen(step.c_str() + 6);
-      const DWORD start = ::GetTickCount();
-      while (::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES &&
-             ::GetTickCount() - start < kStepTimeoutMs) {
-        ::Sleep(20);
-      }
-      if (::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      if (!awaitFile(widen(step.c_str() + 6))) {
         say("timed out waiting for the file: " + step.substr(6) + "\n");
         failed = true;
         break;
