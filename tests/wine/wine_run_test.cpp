@@ -620,10 +620,7 @@ TEST_F(WineRunTest, StandardErrorOnTheConsoleShowsItsCharactersWhateverTheCodePa
   const std::string line = "postsift: unknown option '--gr\x81n\\x1B[2J'";
   bool found = false;
   for (int row = 1; row <= platform::kScreenRows && !found; ++row) {
-    std::string cells;
-    for (std::size_t column = 1; column <= line.size(); ++column)
-      cells += static_cast<char>(shown[0].cell(static_cast<int>(column), row).character);
-    found = cells == line;
+    found = rowOf(shown[0], row).starts_with(line);
   }
   EXPECT_TRUE(found) << windows.output;
 }
