@@ -66,11 +66,18 @@ class WineRunTest : public ScenarioTest {
     Finished linux;
     Finished windows;
   };
-  // Each host's program on its copy, at the same time, with the same answers.
-  Both runBoth(const std::string& input) {
-    Started linuxRun({POSTSIFT_BINARY}, dir, input);
-    Started windowsRun(Wine::command({POSTSIFT_WINDOWS_EXE}), windowsDir(), input,
-                       Wine::environment());
+  // Each host's program on its copy, at the same time, with the same arguments and answers;
+  // the exe under wine with `wineVariables` besides wine's own.
+  Both runBoth(const std::string& input, const std::vector<std::string>& arguments = {},
+               const std::vector<std::string>& wineVariables = {}) {
+    std::vector<std::string> linuxCommand{POSTSIFT_BINARY};
+    std::vector<std::string> windowsCommand{POSTSIFT_WINDOWS_EXE};
+    linuxCommand.insert(linuxCommand.end(), arguments.begin(), arguments.end());
+    windowsCommand.insert(windowsCommand.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> environment = Wine::environment();
+    environment.insert(environment.end(), wineVariables.begin(), wineVariables.end());
+    Started linuxRun(linuxCommand, dir, input);
+    Started windowsRun(Wine::command(windowsCommand), windowsDir(), input, environment);
     return Both{linuxRun.wait(), windowsRun.wait()};
   }
 
@@ -164,15 +171,12 @@ TEST_F(WineRunTest, DeletedLogAndUndeleteAlike) {
     EXPECT_EQ(windows, linuxLines[i]) << i;
   }
 
-  const Finished linux = Started({POSTSIFT_BINARY, "--undelete"}, dir, "").wait();
-  const Finished windows = Started(Wine::command({POSTSIFT_WINDOWS_EXE, "--undelete"}),
-                                   windowsDir(), "", Wine::environment())
-                               .wait();
-  EXPECT_EQ(linux.exitCode, 0) << linux.errors;
-  EXPECT_EQ(windows.exitCode, 0) << windows.errors;
-  EXPECT_EQ(windows.output, linux.output);
-  EXPECT_NE(linux.output.find("Undelete: 3 lines, 3 restored, "), std::string::npos)
-      << linux.output;
+  const Both undelete = runBoth("", {"--undelete"});
+  EXPECT_EQ(undelete.linux.exitCode, 0) << undelete.linux.errors;
+  EXPECT_EQ(undelete.windows.exitCode, 0) << undelete.windows.errors;
+  EXPECT_EQ(undelete.windows.output, undelete.linux.output);
+  EXPECT_NE(undelete.linux.output.find("Undelete: 3 lines, 3 restored, "), std::string::npos)
+      << undelete.linux.output;
   EXPECT_TRUE(snapshot(linuxBoard()) == before);
   EXPECT_TRUE(snapshot(windowsBoard()) == before);
 }
@@ -382,14 +386,11 @@ TEST_F(WineRunTest, BytesThatWouldActOnTheTerminalReachStandardErrorEscapedAlike
 
   // An unknown option, on the command line of each.
   const std::string option = "--\x1B]0;pwn\x07";
-  const Finished linux = Started({POSTSIFT_BINARY, option}, dir, "").wait();
-  const Finished windows =
-      Started(Wine::command({POSTSIFT_WINDOWS_EXE, option}), windowsDir(), "", Wine::environment())
-          .wait();
-  EXPECT_EQ(windows.exitCode, 2);
-  EXPECT_EQ(windows.errors, linux.errors);
-  EXPECT_EQ(windows.errors.rfind("postsift: unknown option '--\\x1B]0;pwn\\x07'\n", 0), 0u)
-      << windows.errors;
+  const Both refused = runBoth("", {option});
+  EXPECT_EQ(refused.windows.exitCode, 2);
+  EXPECT_EQ(refused.windows.errors, refused.linux.errors);
+  EXPECT_EQ(refused.windows.errors.rfind("postsift: unknown option '--\\x1B]0;pwn\\x07'\n", 0), 0u)
+      << refused.windows.errors;
 }
 
 TEST_F(WineRunTest, AConfigurationPathOutsideCodePage437IsFoundAlike) {
@@ -399,16 +400,11 @@ TEST_F(WineRunTest, AConfigurationPathOutsideCodePage437IsFoundAlike) {
     fs::create_directory(run / folder);
     writeFile(run / folder / "postsift.cfg", configText(generatedConfiguration("PSPATH", "auto")));
   }
-  const std::string argument = folder + "\\postsift.cfg";
-  std::vector<std::string> environment = Wine::environment();
-  environment.push_back("LC_ALL=C.UTF-8");  // the arguments reach wine as UTF-8
-  const Finished linux = Started({POSTSIFT_BINARY, argument}, dir, "").wait();
-  const Finished windows =
-      Started(Wine::command({POSTSIFT_WINDOWS_EXE, argument}), windowsDir(), "", environment)
-          .wait();
-  EXPECT_EQ(linux.exitCode, 0) << linux.errors;
-  EXPECT_EQ(windows.exitCode, 0) << windows.errors;
-  EXPECT_EQ(windows.output, linux.output);
+  // The arguments reach wine as UTF-8.
+  const Both runs = runBoth("", {folder + "\\postsift.cfg"}, {"LC_ALL=C.UTF-8"});
+  EXPECT_EQ(runs.linux.exitCode, 0) << runs.linux.errors;
+  EXPECT_EQ(runs.windows.exitCode, 0) << runs.windows.errors;
+  EXPECT_EQ(runs.windows.output, runs.linux.output);
   EXPECT_TRUE(snapshot(windowsBoard()) == snapshot(linuxBoard()));
 }
 
