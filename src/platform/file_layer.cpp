@@ -317,7 +317,7 @@ FileStatus DataFile::writeAt(std::uint64_t byteOffset, const void* buffer, std::
 }
 
 std::string DataFile::hostPath() const {
-  return name_.host.empty() ? os::fileSystem().hostPlaceOf(name_.given) : name_.host;
+  return name_.host.empty() ? os::fileSystem().hostPlaceOf(hostPathOf(name_)) : name_.host;
 }
 
 // ---- TextFile ----

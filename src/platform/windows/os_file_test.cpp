@@ -121,6 +121,20 @@ TEST_F(WindowsFileTest, NamesTheBoardStoresAreCodePage437NotTheAnsiCodePage) {
   EXPECT_EQ(names, (std::vector<std::string>{"?\xB0.txt", "J\x99RG.DAT"}));
 }
 
+// Where a board's file was opened, as a deletion records it, is the host's own text: opened
+// again from there (as an undelete does), it is the same file.
+TEST_F(WindowsFileTest, TheHostPathOfAStoredNameKeepsItsCharacters) {
+  std::ofstream(dir_ / L"J\u00d6RG.HDR") << "x";
+  DataFile stored;
+  ASSERT_EQ(stored.open(GivenPath(path("J\x99RG.HDR"), TextOrigin::kCp437), 1), dosError::kNone);
+  EXPECT_EQ(stored.hostPath(), path("J\xC3\x96RG.HDR"));
+  bool named = false;
+  ASSERT_EQ(stored.pathStillNamesIt(named), dosError::kNone);
+  EXPECT_TRUE(named);
+  DataFile again;
+  EXPECT_EQ(again.open(stored.hostPath(), 1), dosError::kNone);
+}
+
 TEST_F(WindowsFileTest, AHostPathKeepsEveryCharacter) {
   // A folder whose name code page 437 cannot write, as the command line gives it (UTF-8).
   fs::create_directory(dir_ / L"\u0141ukasz");
