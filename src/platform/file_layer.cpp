@@ -287,7 +287,7 @@ FileStatus DataFile::pathStillNamesIt(bool& named) {
   os::FileIdentity held, now;
   os::Result result = os::fileSystem().identifyFile(handle_, held);
   if (!result.ok()) return failed(FileOperation::kIdentify, name_, std::move(result));
-  result = os::fileSystem().identifyPath(name_.given, now);
+  result = os::fileSystem().identifyPath(hostPathOf(name_), now);
   // No file there is an answer, not a failure: the file was removed or renamed away.
   if (result == dosError::kFileNotFound || result == dosError::kPathNotFound) return {};
   if (!result.ok()) return failed(FileOperation::kIdentify, name_, std::move(result));
@@ -563,7 +563,7 @@ FileStatus AppendFile::open(std::string_view path) {
   if (isOpen()) (void)closeHandle(handle_);
   name_ = freshName(path);
   os::FileHandle file = os::kNoFile;
-  os::Result result = os::fileSystem().openAppending(name_.given, file);
+  os::Result result = os::fileSystem().openAppending(hostPathOf(name_), file);
   if (!result.ok()) {
     FileStatus status = failed(FileOperation::kOpen, name_, std::move(result));
     name_.openRefusal = status.failure.reason;

@@ -272,7 +272,7 @@ Result truncateFile(FileHandle file, std::uint64_t length) {
 
 Result openAppending(std::string_view path, FileHandle& file) {
   file = kNoFile;
-  const std::wstring name = windows::wideFromCp437(path);
+  const std::wstring name = windows::wideFromUtf8(path);
   if (name.empty()) return Result::failure(dosError::kFileNotFound);
   if (Result twins = refuseCaseTwins(name); !twins.ok()) return twins;
   // Appending only: every write goes to the end, past what any other writer put there.
@@ -341,7 +341,7 @@ bool isStandardInput(FileHandle file) {
 }
 
 Result identifyPath(std::string_view path, FileIdentity& identity) {
-  const std::wstring name = windows::wideFromCp437(path);
+  const std::wstring name = windows::wideFromUtf8(path);
   if (name.empty()) return Result::failure(dosError::kFileNotFound);
   // No access asked: the file's attributes only, whatever sharing its holders chose.
   HANDLE handle =

@@ -145,6 +145,16 @@ TEST_F(WindowsFileTest, AHostPathKeepsEveryCharacter) {
   EXPECT_EQ(file.close(), dosError::kNone);
   // Where it is, for a failure line, is UTF-8 too.
   EXPECT_EQ(hostPlaceOf(hostPathOf(given)), given);
+  // So is the path that the look-up of an open file's name and an append take.
+  DataFile data;
+  ASSERT_EQ(data.open(given, 1, FileAccess::kReadOnly), dosError::kNone);
+  bool named = false;
+  ASSERT_EQ(data.pathStillNamesIt(named), dosError::kNone);
+  EXPECT_TRUE(named);
+  AppendFile appended;
+  ASSERT_EQ(appended.open(path("\xC5\x81ukasz\\DELETED.LOG")), dosError::kNone);
+  EXPECT_EQ(appended.close(), dosError::kNone);
+  EXPECT_TRUE(fs::exists(dir_ / L"\u0141ukasz" / L"DELETED.LOG"));
 }
 
 TEST(WideText, EveryByteTurnsIntoItsCharacterAndBack) {
