@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include "platform/case_twins.h"
 #include "platform/windows/dos_error.h"
@@ -404,29 +405,6 @@ std::string hostPlaceOf(std::string_view path) {
     }
     full.assign(length, L'\0');
   }
-}
-
-Result listDirectory(std::string_view directory, std::vector<std::string>& names) {
-  names.clear();
-  std::wstring pattern = windows::wideFromUtf8(directory);
-  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' &&
-      pattern.back() != L':') {
-    pattern += L'\\';
-  }
-  pattern += L'*';
-  WIN32_FIND_DATAW entry{};
-  HANDLE search = ::FindFirstFileW(pattern.c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return {};
-    return windows::failure(error, dosError::kPathNotFound);
-  }
-  do {
-    const std::wstring_view name(entry.cFileName);
-    if (name != L"." && name != L"..") names.push_back(windows::cp437FromWide(name));
-  } while (::FindNextFileW(search, &entry));
-  ::FindClose(search);
-  return {};
 }
 
 }  // namespace postsift::platform::os

@@ -113,12 +113,6 @@ TEST_F(WindowsFileTest, NamesTheBoardStoresAreCodePage437NotTheAnsiCodePage) {
   EXPECT_TRUE(fs::exists(dir_ / L"J\u00d6RG.DAT"));
   // The file system's own look-up ignores case, beyond ASCII too.
   EXPECT_TRUE(entryExists(stored("j\x94rg.dat")));
-
-  std::ofstream(dir_ / L"\u540d\u2591.txt") << "x";  // a character code page 437 lacks
-  std::vector<std::string> names;
-  ASSERT_EQ(listDirectory(dir_.string(), names), dosError::kNone);
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"?\xB0.txt", "J\x99RG.DAT"}));
 }
 
 // Where a board's file was opened, as a deletion records it, is the host's own text: opened
