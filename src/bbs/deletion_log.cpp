@@ -7,6 +7,7 @@
 
 #include "bbs/layout.h"
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace postsift {
 
@@ -21,32 +22,6 @@ int hexValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
-}
-
-// The code point of the UTF-8 sequence at `text[at]`, advancing `at`; nothing for a sequence
-// that is not well formed.
-std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  std::size_t length = 0;
-  char32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-  } else {
-    return std::nullopt;  // ASCII is taken before; code page 437 needs no 4-byte form
-  }
-  if (at + length > text.size()) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[at + i]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    code = (code << 6) | (next & 0x3F);
-  }
-  if (length == 3 && code < 0x800) return std::nullopt;  // overlong
-  at += length;
-  return code;
 }
 
 // A whole decimal field.
@@ -153,7 +128,9 @@ std::optional<std::string> unescapeField(std::string_view text) {
       ++at;
       continue;
     }
-    const std::optional<char32_t> code = decodeUtf8(text, at);
+    // A form that is no UTF-8, or a character that is no glyph of a byte from 128, was not
+    // written here.
+    const std::optional<char32_t> code = platform::nextUtf8Character(text, at);
     if (!code) return std::nullopt;
     const std::optional<std::uint8_t> stored = platform::cp437Byte(*code);
     if (!stored || *stored < 0x80) return std::nullopt;

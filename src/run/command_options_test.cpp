@@ -8,14 +8,30 @@ namespace {
 using Action = CommandOptions::Action;
 using Arguments = std::vector<std::string>;
 
+// What `arguments` parse to; `path` is the one the test looks at, the configuration's or the
+// journal's.
+struct Parsed {
+  Arguments arguments;
+  Action action;
+  bool dryRun;
+  std::string path;
+  std::string problem;
+};
+
+void expectParsed(const Parsed& c, std::string CommandOptions::*path) {
+  SCOPED_TRACE(::testing::PrintToString(c.arguments));
+  const CommandOptions options = parseCommandOptions(c.arguments);
+  EXPECT_EQ(options.action, c.action);
+  EXPECT_EQ(options.dryRun, c.dryRun);
+  EXPECT_EQ(options.*path, c.path);
+  EXPECT_EQ(options.problem.text(), c.problem);
+  if (c.action == Action::kUndelete) {
+    EXPECT_EQ(options.configPath, "");
+  }
+}
+
 TEST(CommandOptionsTest, WhatTheArgumentsAskFor) {
-  const struct {
-    Arguments arguments;
-    Action action;
-    bool dryRun;
-    std::string configPath;
-    std::string problem;
-  } cases[] = {
+  const Parsed cases[] = {
       {{}, Action::kRun, false, "", ""},
       {{"my.cfg"}, Action::kRun, false, "my.cfg", ""},
       {{"/srv/my bbs/postsift.cfg"}, Action::kRun, false, "/srv/my bbs/postsift.cfg", ""},
@@ -52,14 +68,7 @@ TEST(CommandOptionsTest, WhatTheArgumentsAskFor) {
       {{""}, Action::kRefuse, false, "", "empty configuration path"},
       {{"/?", ""}, Action::kRefuse, false, "", "empty configuration path"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.arguments));
-    const CommandOptions options = parseCommandOptions(c.arguments);
-    EXPECT_EQ(options.action, c.action);
-    EXPECT_EQ(options.dryRun, c.dryRun);
-    EXPECT_EQ(options.configPath, c.configPath);
-    EXPECT_EQ(options.problem.text(), c.problem);
-  }
+  for (const Parsed& c : cases) expectParsed(c, &CommandOptions::configPath);
 }
 
 TEST(CommandOptionsTest, EarlyEndsAndTheirStreams) {
@@ -107,13 +116,7 @@ TEST(CommandOptionsTest, EarlyEndsAndTheirStreams) {
 }
 
 TEST(CommandOptionsTest, WithUndeleteThePathIsTheJournal) {
-  const struct {
-    Arguments arguments;
-    Action action;
-    bool dryRun;
-    std::string journalPath;
-    std::string problem;
-  } cases[] = {
+  const Parsed cases[] = {
       {{"--undelete"}, Action::kUndelete, false, "", ""},
       {{"--undelete", "mine.log"}, Action::kUndelete, false, "mine.log", ""},
       {{"mine.log", "--undelete"}, Action::kUndelete, false, "mine.log", ""},
@@ -133,17 +136,7 @@ TEST(CommandOptionsTest, WithUndeleteThePathIsTheJournal) {
       {{"--undelete", ""}, Action::kRefuse, false, "", "empty journal path"},
       {{"--", "--undelete"}, Action::kRun, false, "", ""},  // a configuration of that name
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.arguments));
-    const CommandOptions options = parseCommandOptions(c.arguments);
-    EXPECT_EQ(options.action, c.action);
-    EXPECT_EQ(options.dryRun, c.dryRun);
-    EXPECT_EQ(options.journalPath, c.journalPath);
-    EXPECT_EQ(options.problem.text(), c.problem);
-    if (c.action == Action::kUndelete) {
-      EXPECT_EQ(options.configPath, "");
-    }
-  }
+  for (const Parsed& c : cases) expectParsed(c, &CommandOptions::journalPath);
   EXPECT_EQ(parseCommandOptions({"--", "--undelete"}).configPath, "--undelete");
 }
 

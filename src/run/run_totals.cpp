@@ -13,12 +13,14 @@ std::string counted(std::uint64_t count, std::string_view one, std::string_view 
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-std::string work(std::uint64_t searched, std::uint64_t alreadyDeleted, std::uint64_t deleted,
-                 std::uint64_t kept, bool dryRun) {
-  std::string text = counted(searched, "message", "messages") + " searched (" +
-                     std::to_string(alreadyDeleted) + " already deleted), " +
-                     std::to_string(deleted) + (dryRun ? " would have been deleted" : " deleted");
-  if (!dryRun) text += ", " + std::to_string(kept) + " kept";
+// What `counts` tells of the work, `where` after "searched": "3 messages searched (1 already
+// deleted), 1 deleted, 0 kept".
+std::string work(const BaseTotals& counts, bool dryRun, std::string_view where = "") {
+  std::string text = counted(counts.searched, "message", "messages") + " searched" +
+                     std::string(where) + " (" + std::to_string(counts.alreadyDeleted) +
+                     " already deleted), " + std::to_string(counts.deleted) +
+                     (dryRun ? " would have been deleted" : " deleted");
+  if (!dryRun) text += ", " + std::to_string(counts.kept) + " kept";
   return text;
 }
 
@@ -94,13 +96,12 @@ std::string incompleteNote() {
 
 std::vector<std::string> totalsLines(bool dryRun, bool soFar) {
   std::vector<std::string> lines;
-  std::uint64_t searched = 0, alreadyDeleted = 0, deleted = 0, kept = 0;
+  BaseTotals all;
   for (const BaseTotals& base : runTotals.bases) {
     // The name is the board's, in code page 437; the reason may hold host paths.
     platform::DiagnosticLine line("Base #" + std::to_string(base.number) + " ");
     line.cp437(base.name).program(": ");
-    const std::string done =
-        work(base.searched, base.alreadyDeleted, base.deleted, base.kept, dryRun);
+    const std::string done = work(base, dryRun);
     switch (base.outcome) {
       case BaseTotals::Outcome::kSkipped:
         line.program("skipped");
@@ -114,19 +115,16 @@ std::vector<std::string> totalsLines(bool dryRun, bool soFar) {
         break;
     }
     lines.push_back(line.text());
-    searched += base.searched;
-    alreadyDeleted += base.alreadyDeleted;
-    deleted += base.deleted;
-    kept += base.kept;
+    all.searched += base.searched;
+    all.alreadyDeleted += base.alreadyDeleted;
+    all.deleted += base.deleted;
+    all.kept += base.kept;
   }
   // One row of a terminal, as a rule: the bases left out are named only when there are any.
   std::string total = dryRun ? "Dry run totals" : "Totals";
   if (soFar) total += " so far";
-  total += ": " + counted(searched, "message", "messages") + " searched in " +
-           counted(basesWith(BaseTotals::Outcome::kSearched), "base", "bases") + " (" +
-           std::to_string(alreadyDeleted) + " already deleted), " + std::to_string(deleted) +
-           (dryRun ? " would have been deleted" : " deleted");
-  if (!dryRun) total += ", " + std::to_string(kept) + " kept";
+  const std::size_t searched = basesWith(BaseTotals::Outcome::kSearched);
+  total += ": " + work(all, dryRun, " in " + counted(searched, "base", "bases"));
   const std::size_t skipped = basesWith(BaseTotals::Outcome::kSkipped);
   const std::size_t passedOver = basesWith(BaseTotals::Outcome::kPassedOver);
   if (skipped != 0) total += "; " + counted(skipped, "base", "bases") + " skipped";

@@ -15,8 +15,6 @@
 
 #include "bbs/layout.h"
 #include "board_plan/board_plan.h"
-#include "platform/console_sink.h"
-#include "platform/transcript.h"
 #include "run/screen_layout.h"
 #include "support/error_log.h"
 #include "support/header_rewrites.h"
@@ -110,18 +108,6 @@ INSTANTIATE_TEST_SUITE_P(Writers, BoardWriterTest, ::testing::ValuesIn(kCases),
 
 // ---- a record that is no longer the one shown ----
 
-// The transcript of a batch run.
-class TranscriptSink : public platform::ConsoleSink {
- public:
-  std::string text;
-  void present(const platform::Screen&) override {}
-  void noteShown(const platform::Screen& screen, int first, int last) override {
-    text += platform::transcriptLines(screen, first, last);
-  }
-  void noteEnd(std::string_view) override {}
-  void finish(const platform::Screen&) override {}
-};
-
 class RewriteTest : public ScenarioTest, public ::testing::WithParamInterface<HeaderRewrite> {};
 
 TEST_P(RewriteTest, ARecordChangedWhileShownIsNotDeleted) {
@@ -131,7 +117,7 @@ TEST_P(RewriteTest, ARecordChangedWhileShownIsNotDeleted) {
   writeBoard(dir / "board", rewrittenBoard());
   writeConfiguration("postsift.cfg",
                      {.boardDirectory = directoryOf(dir / "board"), .users = {"SPAM"}});
-  TranscriptSink transcript;
+  TranscriptCapture transcript;
   sink = &transcript;
   const fs::path headers = dir / "board" / "msgs" / "GENERAL.hdr";
   const fs::path keptName = dir / "board" / "msgs" / "OLD.HDR";

@@ -12,7 +12,6 @@
 #include "bbs/layout.h"
 #include "board_plan/board_plan.h"
 #include "platform/process.h"
-#include "platform/transcript.h"
 #include "run/run_driver.h"
 #include "support/error_log.h"
 #include "support/scenario.h"
@@ -41,16 +40,6 @@ BoardPlan sampleBoard() {
   return BoardPlan{
       .bases = {BasePlan{.name = "General", .fileName = "GENERAL", .messages = messages}}};
 }
-
-class CapturingSink : public platform::ConsoleSink {
- public:
-  std::string text;
-  void present(const platform::Screen&) override {}
-  void noteShown(const platform::Screen& screen, int first, int last) override {
-    text += platform::transcriptLines(screen, first, last);
-  }
-  void finish(const platform::Screen&) override {}
-};
 
 class ConfigurationRulesTest : public ScenarioTest {
  protected:
@@ -199,7 +188,7 @@ TEST_P(RefusedTest, EndsWith106BeforeTheBoardIsOpenedAndSaysWhereAndWhat) {
   lines.insert(lines.end(), c.lines.begin(), c.lines.end());
   writeFile(name, configText(lines));
 
-  CapturingSink transcript;
+  TranscriptCapture transcript;
   sink = &transcript;
   RunResult r = run(c.arguments);
   EXPECT_EQ(r.exitCode, 106);
@@ -328,7 +317,7 @@ TEST_F(ConfigurationRulesTest, AFileLargerThanAnyConfigurationIsRefusedAtOnce) {
     SCOPED_TRACE(name);
     fs::remove("ERRORS.LOG");
     writeBoard(dir / "board", sampleBoard());
-    CapturingSink transcript;
+    TranscriptCapture transcript;
     sink = &transcript;
     const auto start = std::chrono::steady_clock::now();
     RunResult r = run({name});
