@@ -269,7 +269,7 @@ std::string TerminalRenderer::render(const Screen& screen) {
   return out;
 }
 
-std::string TerminalRenderer::finish(const Screen& screen) {
+std::string TerminalRenderer::finish(const Screen& screen, std::string_view lineBelow) {
   std::string out = render(screen);
   out += kCsi;
   out += "0m";
@@ -286,6 +286,11 @@ std::string TerminalRenderer::finish(const Screen& screen) {
   } else {
     moveTo(Position{1, visibleRows_}, screen, nullptr, out);
     out += "\r\n";  // the terminal scrolls up one line
+    cursor_.reset();
+  }
+  if (!lineBelow.empty()) {
+    out += lineBelow;
+    out += "\r\n";
     cursor_.reset();
   }
   return out;

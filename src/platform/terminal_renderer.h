@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/screen.h"
 
@@ -31,9 +32,11 @@ class TerminalRenderer {
   // The bytes that make the terminal show `screen`, cursor included. The first frame clears
   // the terminal; later frames send only what changed.
   std::string render(const Screen& screen);
-  // The last frame: as render, then the terminal's attributes are reset so that whatever
-  // follows (the shell's prompt) starts at the cursor in the terminal's own colours.
-  std::string finish(const Screen& screen);
+  // The last frame: as render, then the terminal's attributes are reset and the cursor goes to
+  // the start of a fresh line below everything shown, where `lineBelow` (the line of totals),
+  // when given, is written and ended: whatever follows (the shell's prompt) starts on a line
+  // of its own in the terminal's own colours.
+  std::string finish(const Screen& screen, std::string_view lineBelow = {});
   // The terminal changed size or lost its contents: the next frame starts afresh.
   void reset(TerminalSize size);
 

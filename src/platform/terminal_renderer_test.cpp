@@ -207,7 +207,6 @@ TEST(TerminalRendererTest, FirstFrameClearsTheMainScreenInTheScreensAttribute) {
   EXPECT_EQ(bytes.find("\x1b[?"), std::string::npos);  // no private modes: no alternate screen
 }
 
-// What follows the program (the shell's prompt) starts at the cursor, in the terminal's colours.
 // What follows the last frame (the shell's prompt) starts a fresh line of its own, below the
 // cursor's line and below every row written, in the terminal's own colours.
 TEST(TerminalRendererTest, FinishLeavesTheCursorAtAFreshLineAndTheRenditionReset) {
@@ -239,6 +238,35 @@ TEST(TerminalRendererTest, FinishLeavesTheCursorAtAFreshLineAndTheRenditionReset
     EXPECT_EQ(terminal.cell(1, row).character, U'$');
     EXPECT_EQ(terminal.cell(1, row).foreground, -1);
     EXPECT_EQ(terminal.cell(1, row).background, -1);
+  }
+}
+
+// The line of totals stands on that fresh line, right below the last prompt when the run
+// ended there, and the shell's prompt comes on the line after it.
+TEST(TerminalRendererTest, FinishWritesTheLineBelowOnTheFreshLine) {
+  const std::string totals = "Totals: 3 messages searched in 1 base";
+  struct Case {
+    int textRow, cursorColumn, cursorRow;
+    int lineRow;  // where the totals end up, the text on the row above
+  } cases[] = {
+      {14, 5, 14, 15},  // after a prompt: the next line
+      {12, 1, 13, 13},  // at the start of a line: there
+      {25, 5, 25, 24},  // the last row: the terminal scrolls up for the totals and after them
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.textRow);
+    Screen screen;
+    writeAt(screen, 1, c.textRow, 14, "done");
+    screen.moveCursor(c.cursorColumn, c.cursorRow);
+    TerminalRenderer renderer;
+    EmulatedTerminal terminal;
+    terminal.feed(renderer.render(screen));
+    terminal.feed(renderer.finish(screen, totals));
+    EXPECT_EQ(terminal.rowText(c.lineRow - 1), "done");
+    EXPECT_EQ(terminal.rowText(c.lineRow), totals);
+    EXPECT_EQ(terminal.cursorColumn(), 1);
+    EXPECT_EQ(terminal.cursorRow(), std::min(c.lineRow + 1, 25));
+    EXPECT_EQ(terminal.rowText(std::min(c.lineRow + 1, 25)), "");
   }
 }
 

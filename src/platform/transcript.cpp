@@ -64,11 +64,6 @@ std::string transcriptEndLine(int exitCode, std::string_view how) {
   return line + ".\n";
 }
 
-std::string totalsBelowScreen(const Screen& screen, std::string_view totals) {
-  std::string text = screen.column() == 1 ? "" : "\r\n";
-  return text + std::string(totals) + "\r\n";
-}
-
 void TranscriptWriter::endOpenLine() {
   if (lineOpen_) emit("\n");
   lineOpen_ = false;

@@ -25,10 +25,6 @@ std::string transcriptLines(const Screen& screen, int first, int last);
 // break, which no run-time error has.
 std::string transcriptEndLine(int exitCode, std::string_view how);
 
-// The line of totals as a terminal or console shows it once the screen is finished: on a fresh
-// line below the cursor, ended, so that the shell's prompt comes below it.
-std::string totalsBelowScreen(const Screen& screen, std::string_view totals);
-
 // The console as a transcript, for either host: each status line, report and exit line as it
 // is written; a prompt's line ends with the answer given to it; the totals, then the last
 // line. The host writes the bytes.

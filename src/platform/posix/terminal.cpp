@@ -338,8 +338,7 @@ void TerminalSink::noteTotals(const std::vector<std::string>& lines) {
 
 void TerminalSink::finish(const Screen& screen) {
   followChanges();
-  put(renderer_.finish(screen));
-  if (!totals_.empty()) put(totalsBelowScreen(screen, totals_));
+  put(renderer_.finish(screen, totals_));
 }
 
 void TextSink::emit(std::string_view bytes) {
