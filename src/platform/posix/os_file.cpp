@@ -91,6 +91,26 @@ IoStatus writeFailureCode(int error) {
   }
 }
 
+// Writes all `bytes` from `in` by `write`, the system's write of `rest` bytes from `from`, `done`
+// bytes in: a write the system cut short goes on with the rest. One that a signal interrupted
+// is tried again, but for a break when `breakEnds`.
+template <typename Write>
+Result writeWhole(const void* in, std::size_t bytes, bool breakEnds, Write write) {
+  const auto* from = static_cast<const char*>(in);
+  std::size_t done = 0;
+  while (done < bytes) {
+    const ssize_t part = write(from + done, bytes - done, done);
+    if (part < 0 && errno == EINTR && !(breakEnds && breakRequested())) continue;
+    if (part < 0) {
+      const int error = errno;
+      return systemFailure(writeFailureCode(error), error);
+    }
+    if (part == 0) return Result::failure(dosError::kWriteError);
+    done += static_cast<std::size_t>(part);
+  }
+  return {};
+}
+
 }  // namespace
 
 Result openFile(std::string_view path, OpenMode mode, Creation creation, FileHandle& file) {
@@ -171,20 +191,9 @@ Result readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t b
 }
 
 Result writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std::size_t bytes) {
-  const auto* in = static_cast<const char*>(buffer);
-  std::size_t put = 0;
-  while (put < bytes) {
-    const ssize_t part =
-        ::pwrite(static_cast<int>(file), in + put, bytes - put, static_cast<off_t>(offset + put));
-    if (part < 0 && errno == EINTR && !breakRequested()) continue;
-    if (part < 0) {
-      const int error = errno;
-      return systemFailure(writeFailureCode(error), error);
-    }
-    if (part == 0) return Result::failure(dosError::kWriteError);
-    put += static_cast<std::size_t>(part);
-  }
-  return {};
+  return writeWhole(buffer, bytes, true, [&](const char* from, std::size_t rest, std::size_t done) {
+    return ::pwrite(static_cast<int>(file), from, rest, static_cast<off_t>(offset + done));
+  });
 }
 
 Result fileSize(FileHandle file, std::uint64_t& bytes) {
@@ -225,20 +234,10 @@ Result openAppending(std::string_view path, FileHandle& file) {
 }
 
 Result appendBytes(FileHandle file, const void* buffer, std::size_t bytes) {
-  const auto* in = static_cast<const char*>(buffer);
-  std::size_t put = 0;
-  // One write; only a write the system cut short goes on with the rest.
-  while (put < bytes) {
-    const ssize_t part = ::write(static_cast<int>(file), in + put, bytes - put);
-    if (part < 0 && errno == EINTR) continue;
-    if (part < 0) {
-      const int error = errno;
-      return systemFailure(writeFailureCode(error), error);
-    }
-    if (part == 0) return Result::failure(dosError::kWriteError);
-    put += static_cast<std::size_t>(part);
-  }
-  return {};
+  // Tried again after any signal, a break too: what is appended goes out whole.
+  return writeWhole(buffer, bytes, false, [file](const char* from, std::size_t rest, std::size_t) {
+    return ::write(static_cast<int>(file), from, rest);
+  });
 }
 
 Result syncToDisk(FileHandle file) {
