@@ -7,9 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <ctime>
 
 #include "platform/posix/dos_path.h"
 #include "platform/posix/stream_file.h"
@@ -270,24 +268,16 @@ FileIdentity identityOf(const struct stat& info) {
 
 }  // namespace
 
-Result lockFile(FileHandle file) {
-  // Tried again every millisecond rather than waited for in the system, so that a holder that
-  // never lets go costs a bounded wait, and a signal meanwhile is no failure.
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockPatienceMilliseconds);
-  for (;;) {
-    int error = 0;
-    if (setWholeFileLock(file, F_WRLCK, error)) return {};
-    // A file system that keeps no locks: the entry goes on unguarded, as nothing else can be
-    // done for it.
-    if (error == ENOLCK || error == EOPNOTSUPP) return {};
-    if (error != EAGAIN && error != EACCES && error != EINTR)
-      return systemFailure(error == EBADF ? dosError::kBadHandle : dosError::kAccessDenied, error);
-    if (std::chrono::steady_clock::now() >= deadline)
-      return systemFailure(dosError::kAccessDenied, error);
-    const timespec pause{0, 1'000'000};
-    ::nanosleep(&pause, nullptr);
-  }
+Result tryLockFile(FileHandle file, bool& heldElsewhere) {
+  heldElsewhere = false;
+  int error = 0;
+  if (setWholeFileLock(file, F_WRLCK, error)) return {};
+  // A file system that keeps no locks: the entry goes on unguarded, as nothing else can be
+  // done for it.
+  if (error == ENOLCK || error == EOPNOTSUPP) return {};
+  // A signal during the attempt is tried again too.
+  heldElsewhere = error == EAGAIN || error == EACCES || error == EINTR;
+  return systemFailure(error == EBADF ? dosError::kBadHandle : dosError::kAccessDenied, error);
 }
 
 Result unlockFile(FileHandle file) {

@@ -352,21 +352,16 @@ Result identifyPath(std::string_view path, FileIdentity& identity) {
   return windows::failure(error, dosError::kAccessDenied);
 }
 
-Result lockFile(FileHandle file) {
-  // Tried again every millisecond, so that a holder that never lets go costs a bounded wait.
-  const ULONGLONG deadline = ::GetTickCount64() + kLockPatienceMilliseconds;
-  for (;;) {
-    OVERLAPPED range = wholeFile();
-    if (::LockFileEx(nativeOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
-                     MAXDWORD, MAXDWORD, &range)) {
-      return {};
-    }
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING)
-      return windows::failure(error, dosError::kAccessDenied);
-    if (::GetTickCount64() >= deadline) return windows::failure(error, dosError::kAccessDenied);
-    ::Sleep(1);
+Result tryLockFile(FileHandle file, bool& heldElsewhere) {
+  heldElsewhere = false;
+  OVERLAPPED range = wholeFile();
+  if (::LockFileEx(nativeOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                   MAXDWORD, &range)) {
+    return {};
   }
+  const DWORD error = ::GetLastError();
+  heldElsewhere = error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING;
+  return windows::failure(error, dosError::kAccessDenied);
 }
 
 Result unlockFile(FileHandle file) {
