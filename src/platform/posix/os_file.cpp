@@ -49,6 +49,12 @@ IoStatus openFailureCode(int error, const std::string& path) {
   }
 }
 
+// The failure `error` of an open or a look-up of `host`, with where finding it stopped.
+Result failureAt(const posix::ResolvedPath& host, int error) {
+  return Result::failure(openFailureCode(error, host.path), std::strerror(error),
+                         posix::describeHostPlace(host));
+}
+
 int openFlags(OpenMode mode, Creation creation) {
   // A FIFO opens at once, writer or none, and no terminal becomes ours.
   int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
@@ -127,11 +133,7 @@ Result openFile(std::string_view path, OpenMode mode, Creation creation, FileHan
     const posix::ResolvedPath host = posix::resolveDosPath(path);
     if (host.status != dosError::kNone) return posix::caseTwinsFailure(host);
     fd = ::open(host.path.c_str(), flags, 0666);
-    if (fd < 0) {
-      const int error = errno;
-      return Result::failure(openFailureCode(error, host.path), std::strerror(error),
-                             posix::describeHostPlace(host));
-    }
+    if (fd < 0) return failureAt(host, errno);
     found = posix::absoluteHostPath(host.path);
   }
   // What was opened. Opened for writing, a directory has already failed (EISDIR).
@@ -222,11 +224,7 @@ Result openAppending(std::string_view path, FileHandle& file) {
   do {
     fd = ::open(host.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    const int error = errno;
-    return Result::failure(openFailureCode(error, host.path), std::strerror(error),
-                           posix::describeHostPlace(host));
-  }
+  if (fd < 0) return failureAt(host, errno);
   file = fd;
   return Result{dosError::kNone, {}, posix::absoluteHostPath(host.path)};
 }
@@ -311,11 +309,7 @@ Result identifyPath(std::string_view path, FileIdentity& identity) {
   }
   const posix::ResolvedPath host = posix::resolveDosPath(path);
   if (host.status != dosError::kNone) return posix::caseTwinsFailure(host);
-  if (::stat(host.path.c_str(), &info) != 0) {
-    const int error = errno;
-    return Result::failure(openFailureCode(error, host.path), std::strerror(error),
-                           posix::describeHostPlace(host));
-  }
+  if (::stat(host.path.c_str(), &info) != 0) return failureAt(host, errno);
   identity = identityOf(info);
   return {};
 }
