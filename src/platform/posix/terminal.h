@@ -106,7 +106,6 @@ class TextSink : public TranscriptWriter {
 
   int fd_;
   bool closedAtStart_;
-  bool gone_ = false;
 };
 
 // What writeEvery returns when, after a break, the output took nothing for a while.

@@ -373,16 +373,12 @@ void waitForKeyBeforeClosing(HANDLE input, HANDLE output, DWORD milliseconds) {
 // ---- TranscriptSink ----
 
 void TranscriptSink::emit(std::string_view bytes) {
-  if (gone_) return;
   const DWORD error = console_ ? writeConsoleText(output_, bytes) : writeEvery(output_, bytes);
   if (error == ERROR_SUCCESS) return;
-  gone_ = true;
-  noteOutputFailure(
-      dosError::kWriteError,
-      error == ERROR_INVALID_HANDLE
-          ? DiagnosticLine("postsift: cannot write the transcript: there is no standard output")
-          : DiagnosticLine("postsift: cannot write the transcript to standard output: ")
-                .host(systemMessage(error)));
+  lost(error == ERROR_INVALID_HANDLE
+           ? DiagnosticLine("postsift: cannot write the transcript: there is no standard output")
+           : DiagnosticLine("postsift: cannot write the transcript to standard output: ")
+                 .host(systemMessage(error)));
 }
 
 }  // namespace postsift::platform::windows

@@ -107,7 +107,6 @@ class TranscriptSink : public TranscriptWriter {
 
   HANDLE output_;
   bool console_;
-  bool gone_ = false;
 };
 
 // The size of the console window of `output`, which may be smaller than its buffer; 80x25 when
