@@ -212,6 +212,9 @@ ShownRecord checkShownRecord() {
     if (i != layout::header::kStatusOffset && now[i] != b.header.raw[i])
       return ShownRecord::kChanged;
   }
+  // The header takes the status byte as it is now, the board's bits with it.
+  b.header.raw = now;
+  decodeHeader(b.header);
   return ShownRecord::kAsShown;
 }
 

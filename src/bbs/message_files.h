@@ -24,7 +24,8 @@ void scanBase();
 void scanMessageText();
 // Reads one line (a length byte and that many characters) into `boardState.textLine`.
 void readTextLine();
-// Reads the current message's record again and compares it with the header judged and shown.
+// Reads the current message's record again and compares it with the header judged and shown;
+// when it is that record, the header takes its status byte as it is now.
 ShownRecord checkShownRecord();
 // Marks the current message deleted on disk and reloads its header: the status byte as it is
 // on disk now with the deleted bit set, written only when the bit is not set already.

@@ -4,7 +4,6 @@
 
 #include "bbs/board_files.h"
 #include "bbs/deletion_log.h"
-#include "bbs/layout.h"
 #include "match/matcher.h"
 #include "platform/console.h"
 #include "platform/file_failure.h"
@@ -49,11 +48,7 @@ void openDeletionJournal() {
 
 bool journalDeletion() {
   BoardScanState& b = boardState;
-  std::uint8_t status = 0;
-  platform::ioCheck(b.headerFile.readAt(
-      std::uint64_t{b.messageIndex} * layout::header::kSize + layout::header::kStatusOffset,
-      &status, 1));
-  if ((status & layout::header::kDeletedBit) != 0) return false;
+  if (b.header.deleted()) return false;
   const MatchState& m = matchState;
   DeletionEntry e;
   e.run = runId;

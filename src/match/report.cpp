@@ -151,9 +151,8 @@ void reportMatch() {
     }
     // Then its line in DELETED.LOG, on the disk before anything shows or makes the deletion:
     // a deletion that the log does not hold is never made. A message the board deleted
-    // meanwhile needs no line and no deletion: its header is only taken again.
+    // meanwhile needs no line and no deletion: the check took its header as it is now.
     if (!journalDeletion()) {
-      markDeleted();
       m.clearFlags();
       return;
     }

@@ -128,31 +128,42 @@ FileStatus outcome(FileOperation operation, const FileName& name, os::Result res
   return failed(operation, name, std::move(result));
 }
 
-// Opens `name` for `operation`; the failure is kept with the name, for what is later tried on
-// the file.
-FileStatus openHandle(FileOperation operation, FileName& name, os::OpenMode mode,
-                      os::Creation creation, std::intptr_t& handle, std::function<void()> forget) {
+// The failed open of `name` for `operation`: the failure is kept with the name, for what is
+// later tried on the file.
+FileStatus refuseOpen(FileOperation operation, FileName& name, os::Result cause) {
+  FileStatus status = failed(operation, name, std::move(cause));
+  name.openRefusal = status.failure.reason;
+  return status;
+}
+
+// Opens `name` for `operation` by `open`, the host's call that takes the path in the host's
+// text and gives the handle.
+template <typename Open>
+FileStatus openHandle(FileOperation operation, FileName& name, std::intptr_t& handle,
+                      std::function<void()> forget, Open open) {
   // Every host's own call ends a name at its first zero byte and would open the file that
   // the part before it names: a directory, or another file of the board. A name holding one
   // names no file at all, on every host.
-  if (holdsZeroByte(name.given)) {
-    FileStatus status =
-        failed(operation, name, os::Result::failure(dosError::kPathNotFound, kZeroByteReason));
-    name.openRefusal = status.failure.reason;
-    return status;
-  }
+  if (holdsZeroByte(name.given))
+    return refuseOpen(operation, name,
+                      os::Result::failure(dosError::kPathNotFound, kZeroByteReason));
   os::FileHandle file = os::kNoFile;
-  os::Result result = os::fileSystem().openFile(hostPathOf(name), mode, creation, file);
-  if (!result.ok()) {
-    FileStatus status = failed(operation, name, std::move(result));
-    name.openRefusal = status.failure.reason;
-    return status;
-  }
+  os::Result result = open(hostPathOf(name), file);
+  if (!result.ok()) return refuseOpen(operation, name, std::move(result));
   name.host = std::move(result.hostPlace);
   name.openRefusal.clear();
   openHandles[file] = std::move(forget);
   handle = file;
   return {};
+}
+
+// Opens `name` for `operation` in `mode`.
+FileStatus openHandle(FileOperation operation, FileName& name, os::OpenMode mode,
+                      os::Creation creation, std::intptr_t& handle, std::function<void()> forget) {
+  return openHandle(operation, name, handle, std::move(forget),
+                    [mode, creation](const std::string& path, os::FileHandle& file) {
+                      return os::fileSystem().openFile(path, mode, creation, file);
+                    });
 }
 
 // A new name for a file object about to be opened on `path`: nothing is known of it yet.
@@ -224,12 +235,8 @@ FileStatus DataFile::open(GivenPath path, std::size_t recordSize, FileAccess acc
                                 ? static_cast<std::uint8_t>(fileOpenMode & ~7u)
                                 : fileOpenMode;
   const std::optional<os::OpenMode> mode = os::decodeOpenMode(code);
-  if (!mode) {
-    FileStatus refused =
-        failed(FileOperation::kOpen, name_, os::Result::failure(dosError::kBadAccessCode));
-    name_.openRefusal = refused.failure.reason;
-    return refused;
-  }
+  if (!mode)
+    return refuseOpen(FileOperation::kOpen, name_, os::Result::failure(dosError::kBadAccessCode));
   return openHandle(FileOperation::kOpen, name_, *mode, os::Creation::kOpenExisting, handle_,
                     [this] { handle_ = -1; });
 }
@@ -287,7 +294,7 @@ FileStatus DataFile::pathStillNamesIt(bool& named) {
   os::FileIdentity held, now;
   os::Result result = os::fileSystem().identifyFile(handle_, held);
   if (!result.ok()) return failed(FileOperation::kIdentify, name_, std::move(result));
-  result = os::fileSystem().identifyPath(name_.given, now);
+  result = os::fileSystem().identifyPath(hostPathOf(name_), now);
   // No file there is an answer, not a failure: the file was removed or renamed away.
   if (result == dosError::kFileNotFound || result == dosError::kPathNotFound) return {};
   if (!result.ok()) return failed(FileOperation::kIdentify, name_, std::move(result));
@@ -317,7 +324,7 @@ FileStatus DataFile::writeAt(std::uint64_t byteOffset, const void* buffer, std::
 }
 
 std::string DataFile::hostPath() const {
-  return name_.host.empty() ? os::fileSystem().hostPlaceOf(name_.given) : name_.host;
+  return name_.host.empty() ? os::fileSystem().hostPlaceOf(hostPathOf(name_)) : name_.host;
 }
 
 // ---- TextFile ----
@@ -562,18 +569,11 @@ AppendFile::~AppendFile() {
 FileStatus AppendFile::open(std::string_view path) {
   if (isOpen()) (void)closeHandle(handle_);
   name_ = freshName(path);
-  os::FileHandle file = os::kNoFile;
-  os::Result result = os::fileSystem().openAppending(name_.given, file);
-  if (!result.ok()) {
-    FileStatus status = failed(FileOperation::kOpen, name_, std::move(result));
-    name_.openRefusal = status.failure.reason;
-    return status;
-  }
-  name_.host = std::move(result.hostPlace);
-  name_.openRefusal.clear();
-  openHandles[file] = [this] { handle_ = -1; };
-  handle_ = file;
-  return {};
+  return openHandle(
+      FileOperation::kOpen, name_, handle_, [this] { handle_ = -1; },
+      [](const std::string& host, os::FileHandle& file) {
+        return os::fileSystem().openAppending(host, file);
+      });
 }
 
 FileStatus AppendFile::close() {

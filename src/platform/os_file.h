@@ -1,7 +1,7 @@
 // The host system's files as the file layer uses them, one implementation per host: open with
 // the access and sharing of the DOS open call, positioned reads and writes, size, truncation,
-// close, and the names in a directory. Paths are in the host's own text (hostPathOf), with
-// backslashes and drive letters as the board writes them; each host finds them its own way.
+// close, and whether a directory entry is there. Paths are in the host's own text (hostPathOf),
+// with backslashes and drive letters as the board writes them; each host finds them its own way.
 // Every call that can fail returns a Result: the DOS error number of its outcome, taken from
 // the real cause, with the system's words for a failure and where on the host it stopped, so
 // that whoever reports the failure has its cause in hand and asks nothing later.
@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "platform/files.h"
 
@@ -115,10 +114,6 @@ bool isStandardInput(FileHandle file);
 
 // True when a directory entry of any kind (file, directory, link, device) has this name.
 bool entryExists(std::string_view path);
-// The names of the entries of `directory` ("" for the current one), without "." and "..",
-// as bytes. Where the host keeps names in Unicode, a character that code page 437 lacks reads
-// as '?', so that the name matches none a board can store.
-Result listDirectory(std::string_view directory, std::vector<std::string>& names);
 // Where `path` is on this host, for a failure report: the full path it names, in the host's
 // text (UTF-8). No disk access needed.
 std::string hostPlaceOf(std::string_view path);

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -190,18 +189,12 @@ TEST_F(OsFileTest, ALockHeldElsewhereIsWaitedForAWhileThenRefused) {
 }
 #endif
 
-TEST_F(OsFileTest, DirectoryEntriesAndTheirListing) {
+TEST_F(OsFileTest, DirectoryEntries) {
   fs::create_directory(dir_ / "Sub");
   std::ofstream(dir_ / "A.HDR") << "x";
   EXPECT_TRUE(entryExists(path("A.HDR")));
   EXPECT_TRUE(entryExists(path("Sub")));
   EXPECT_FALSE(entryExists(path("B.HDR")));
-
-  std::vector<std::string> names;
-  ASSERT_EQ(listDirectory(dir_.string(), names), dosError::kNone);
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"A.HDR", "Sub"}));
-  EXPECT_EQ(listDirectory(path("nodir"), names), dosError::kPathNotFound);
 }
 
 }  // namespace

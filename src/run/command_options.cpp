@@ -30,14 +30,12 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
   CommandOptions options;
   bool help = false;
   bool version = false;
-  bool undelete = false;
   bool havePath = false;
   std::string path;
-  // What the path is, for a refusal that may come before the option that says it.
+  // Looked for first: it says what the path is, for a refusal that may come before it.
   const auto optionsEnd = std::find(arguments.begin(), arguments.end(), "--");
-  const std::string noun = std::find(arguments.begin(), optionsEnd, "--undelete") != optionsEnd
-                               ? "journal path"
-                               : "configuration path";
+  const bool undelete = std::find(arguments.begin(), optionsEnd, "--undelete") != optionsEnd;
+  const std::string noun = undelete ? "journal path" : "configuration path";
   bool optionsEnded = false;
   for (const std::string& argument : arguments) {
     if (!optionsEnded) {
@@ -57,10 +55,7 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
         options.dryRun = true;
         continue;
       }
-      if (argument == "--undelete") {
-        undelete = true;
-        continue;
-      }
+      if (argument == "--undelete") continue;
       // A lone "-" is a file name; anything else with a leading hyphen is meant as an option.
       if (argument.size() > 1 && argument[0] == '-') {
         return refused(platform::DiagnosticLine("unknown option '").host(argument).program("'"));

@@ -167,11 +167,7 @@ TEST_P(RewriteTest, ARecordChangedWhileShownIsNotDeleted) {
             std::string::npos)
       << transcript.text;
   EXPECT_EQ(transcript.text.find("Deleting Message #2"), std::string::npos) << transcript.text;
-  EXPECT_EQ(
-      r.diagnostics,
-      (std::vector<std::string>{
-          "postsift: base #1 message #2 changed while it was shown; not deleted",
-          "postsift: base #1 passed over: its header file " + c.reason + ", at message #2 of 3"}));
+  EXPECT_EQ(r.diagnostics, refusalDiagnostics(c.reason));
 }
 
 TEST_F(RewriteTest, AMessageTheBoardDeletedWhileShownIsLeftAsItIs) {

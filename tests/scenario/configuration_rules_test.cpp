@@ -11,8 +11,7 @@
 
 #include "bbs/layout.h"
 #include "board_plan/board_plan.h"
-#include "platform/process.h"
-#include "run/run_driver.h"
+#include "platform/files.h"
 #include "support/error_log.h"
 #include "support/scenario.h"
 
@@ -62,22 +61,6 @@ class ConfigurationRulesTest : public ScenarioTest {
     for (std::size_t i = 0; i < statuses.size(); ++i)
       if (statuses[i] & 1) deleted.push_back(static_cast<int>(i));
     return deleted;
-  }
-
-  RunResult runWith(FileFault fault, std::vector<std::string> arguments = {}) {
-    platform::ProcessEnvironment environment;
-    environment.arguments = std::move(arguments);
-    environment.keyboard = &keyboard;
-    environment.clock = &clock;
-    planFileFault(fault);
-    clock.waits.clear();
-    RunResult r;
-    platform::clearBreak();
-    r.exitCode = platform::runProcess(environment, runProgram);
-    r.screen = environment.screen;
-    r.waits = clock.waits;
-    r.diagnostics = environment.diagnostics;
-    return r;
   }
 
   std::map<fs::path, std::vector<std::uint8_t>> board;
@@ -349,7 +332,7 @@ TEST_F(ConfigurationRulesTest, AReadThatFailsAnywhereEndsWithItsErrorAndDeletesN
   writeFile("postsift.cfg", configText(lines));
   // The open, the reads (the last one finds the end), the close: the host calls up to the
   // first close.
-  ASSERT_EQ(runWith({}).exitCode, 0);
+  ASSERT_EQ(run().exitCode, 0);
   const std::vector<std::string>& calls = fileOperations();
   const long lastOperation = std::find(calls.begin(), calls.end(), "close") - calls.begin() + 1;
   ASSERT_GE(lastOperation, 4);
@@ -358,7 +341,7 @@ TEST_F(ConfigurationRulesTest, AReadThatFailsAnywhereEndsWithItsErrorAndDeletesN
     for (long k = 2; k <= lastOperation; ++k) {
       SCOPED_TRACE("operation " + std::to_string(k) + ", cause " + std::to_string(cause));
       fs::remove("ERRORS.LOG");
-      RunResult r = runWith({.operation = k, .cause = cause});
+      RunResult r = run({}, {.operation = k, .cause = cause});
       EXPECT_EQ(r.exitCode, cause);
       EXPECT_NE(
           errorLogText().find("Run-Time ERROR " + std::to_string(cause) + " Has Occurred\r\n"),
@@ -368,11 +351,11 @@ TEST_F(ConfigurationRulesTest, AReadThatFailsAnywhereEndsWithItsErrorAndDeletesN
     }
   }
   // Past the close the configuration was whole: the board's reading line comes up.
-  RunResult r = runWith({.operation = lastOperation + 1, .cause = 5});
+  RunResult r = run({}, {.operation = lastOperation + 1, .cause = 5});
   EXPECT_EQ(r.exitCode, 5);
   EXPECT_EQ(r.waits, (std::vector<unsigned>{1000, 1000}));
   expectBoardUnchanged();
-  EXPECT_EQ(runWith({}).exitCode, 0);
+  EXPECT_EQ(run().exitCode, 0);
   EXPECT_EQ(deletedMessages(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 

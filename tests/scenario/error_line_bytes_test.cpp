@@ -7,7 +7,6 @@
 
 #include "board_plan/board_plan.h"
 #include "platform/utf8.h"
-#include "run/run_driver.h"
 #include "support/scenario.h"
 #include "text/encoding.h"
 
@@ -66,14 +65,10 @@ class ErrorLineBytesTest : public ScenarioTest {
   // The lines for standard error of a run with `arguments` that ends with `code`; each is safe.
   std::vector<std::string> linesOf(int code, std::vector<std::string> arguments = {},
                                    FileFault fault = {}) {
-    platform::ProcessEnvironment environment;
-    environment.arguments = std::move(arguments);
-    environment.keyboard = &keyboard;
-    environment.clock = &clock;
-    planFileFault(fault);
-    EXPECT_EQ(platform::runProcess(environment, runProgram), code);
-    for (const std::string& line : environment.diagnostics) EXPECT_TRUE(safeOnATerminal(line));
-    return environment.diagnostics;
+    RunResult r = run(std::move(arguments), std::move(fault));
+    EXPECT_EQ(r.exitCode, code);
+    for (const std::string& line : r.diagnostics) EXPECT_TRUE(safeOnATerminal(line));
+    return r.diagnostics;
   }
 
   std::string here() { return fs::current_path().string(); }

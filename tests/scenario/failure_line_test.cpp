@@ -5,7 +5,6 @@
 
 #include "board_plan/board_plan.h"
 #include "platform/process.h"
-#include "run/run_driver.h"
 #include "support/scenario.h"
 
 namespace postsift::testing {
@@ -45,13 +44,9 @@ class FailureLineTest : public ScenarioTest {
 
   // The lines for standard error of a run that must end with `code`.
   std::vector<std::string> linesOfRunEndingWith(int code, FileFault fault = {}) {
-    platform::ProcessEnvironment environment;
-    environment.keyboard = &keyboard;
-    environment.clock = &clock;
-    planFileFault(fault);
-    platform::clearBreak();
-    EXPECT_EQ(platform::runProcess(environment, runProgram), code);
-    return environment.diagnostics;
+    RunResult r = run({}, std::move(fault));
+    EXPECT_EQ(r.exitCode, code);
+    return r.diagnostics;
   }
 
   std::string here;

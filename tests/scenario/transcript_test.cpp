@@ -8,7 +8,6 @@
 
 #include "board_plan/board_plan.h"
 #include "platform/files.h"
-#include "run/run_driver.h"
 #include "support/scenario.h"
 #include "text/normalize.h"
 
@@ -126,13 +125,8 @@ TEST_F(TranscriptTest, AnErrorEntryFollowsTheLineItCameAfterWithoutRepeatingIt) 
   // at the end of the base's line and runs on into the next row.
   const long failing = transcript.operationsAtBaseLine + 2;
   transcript = {};
-  platform::ProcessEnvironment environment;
-  environment.keyboard = &keyboard;
-  environment.clock = &clock;
-  environment.sink = &transcript;
-  planFileFault({.operation = failing, .cause = platform::dosError::kAccessDenied});
-  platform::clearBreak();
-  EXPECT_EQ(platform::runProcess(environment, runProgram), 5);
+  EXPECT_EQ(run({}, {.operation = failing, .cause = platform::dosError::kAccessDenied}).exitCode,
+            5);
   EXPECT_NE(transcript.text.find("Searching #1 Chat for UNWANTED Messages...\n"
                                  "Date : 3/7/1999\n"
                                  "Run-Time ERROR 5 Has Occurred\n"),

@@ -2,7 +2,6 @@
 // kept out, which is what deny-none asks for and more than the other modes grant.
 #include "platform/os_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -344,25 +343,6 @@ std::string hostPathOf(GivenPath path) {
 
 std::string hostPlaceOf(std::string_view path) {
   return posix::absoluteHostPath(posix::hostSeparators(path));
-}
-
-Result listDirectory(std::string_view directory, std::vector<std::string>& names) {
-  names.clear();
-  std::string host = directory.empty() ? std::string(".") : posix::hostSeparators(directory);
-  DIR* listing = ::opendir(host.c_str());
-  if (listing == nullptr) {
-    const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) return systemFailure(dosError::kPathNotFound, error);
-    return systemFailure(
-        error == EMFILE || error == ENFILE ? dosError::kTooManyOpenFiles : dosError::kAccessDenied,
-        error);
-  }
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view name(entry->d_name);
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  ::closedir(listing);
-  return {};
 }
 
 }  // namespace postsift::platform::os

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include "platform/case_twins.h"
 #include "platform/windows/dos_error.h"
@@ -272,7 +273,7 @@ Result truncateFile(FileHandle file, std::uint64_t length) {
 
 Result openAppending(std::string_view path, FileHandle& file) {
   file = kNoFile;
-  const std::wstring name = windows::wideFromCp437(path);
+  const std::wstring name = windows::wideFromUtf8(path);
   if (name.empty()) return Result::failure(dosError::kFileNotFound);
   if (Result twins = refuseCaseTwins(name); !twins.ok()) return twins;
   // Appending only: every write goes to the end, past what any other writer put there.
@@ -341,7 +342,7 @@ bool isStandardInput(FileHandle file) {
 }
 
 Result identifyPath(std::string_view path, FileIdentity& identity) {
-  const std::wstring name = windows::wideFromCp437(path);
+  const std::wstring name = windows::wideFromUtf8(path);
   if (name.empty()) return Result::failure(dosError::kFileNotFound);
   // No access asked: the file's attributes only, whatever sharing its holders chose.
   HANDLE handle =
@@ -404,29 +405,6 @@ std::string hostPlaceOf(std::string_view path) {
     }
     full.assign(length, L'\0');
   }
-}
-
-Result listDirectory(std::string_view directory, std::vector<std::string>& names) {
-  names.clear();
-  std::wstring pattern = windows::wideFromUtf8(directory);
-  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' &&
-      pattern.back() != L':') {
-    pattern += L'\\';
-  }
-  pattern += L'*';
-  WIN32_FIND_DATAW entry{};
-  HANDLE search = ::FindFirstFileW(pattern.c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return {};
-    return windows::failure(error, dosError::kPathNotFound);
-  }
-  do {
-    const std::wstring_view name(entry.cFileName);
-    if (name != L"." && name != L"..") names.push_back(windows::cp437FromWide(name));
-  } while (::FindNextFileW(search, &entry));
-  ::FindClose(search);
-  return {};
 }
 
 }  // namespace postsift::platform::os

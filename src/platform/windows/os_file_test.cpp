@@ -113,12 +113,20 @@ TEST_F(WindowsFileTest, NamesTheBoardStoresAreCodePage437NotTheAnsiCodePage) {
   EXPECT_TRUE(fs::exists(dir_ / L"J\u00d6RG.DAT"));
   // The file system's own look-up ignores case, beyond ASCII too.
   EXPECT_TRUE(entryExists(stored("j\x94rg.dat")));
+}
 
-  std::ofstream(dir_ / L"\u540d\u2591.txt") << "x";  // a character code page 437 lacks
-  std::vector<std::string> names;
-  ASSERT_EQ(listDirectory(dir_.string(), names), dosError::kNone);
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"?\xB0.txt", "J\x99RG.DAT"}));
+// Where a board's file was opened, as a deletion records it, is the host's own text: opened
+// again from there (as an undelete does), it is the same file.
+TEST_F(WindowsFileTest, TheHostPathOfAStoredNameKeepsItsCharacters) {
+  std::ofstream(dir_ / L"J\u00d6RG.HDR") << "x";
+  DataFile stored;
+  ASSERT_EQ(stored.open(GivenPath(path("J\x99RG.HDR"), TextOrigin::kCp437), 1), dosError::kNone);
+  EXPECT_EQ(stored.hostPath(), path("J\xC3\x96RG.HDR"));
+  bool named = false;
+  ASSERT_EQ(stored.pathStillNamesIt(named), dosError::kNone);
+  EXPECT_TRUE(named);
+  DataFile again;
+  EXPECT_EQ(again.open(stored.hostPath(), 1), dosError::kNone);
 }
 
 TEST_F(WindowsFileTest, AHostPathKeepsEveryCharacter) {
@@ -131,6 +139,16 @@ TEST_F(WindowsFileTest, AHostPathKeepsEveryCharacter) {
   EXPECT_EQ(file.close(), dosError::kNone);
   // Where it is, for a failure line, is UTF-8 too.
   EXPECT_EQ(hostPlaceOf(hostPathOf(given)), given);
+  // So is the path that the look-up of an open file's name and an append take.
+  DataFile data;
+  ASSERT_EQ(data.open(given, 1, FileAccess::kReadOnly), dosError::kNone);
+  bool named = false;
+  ASSERT_EQ(data.pathStillNamesIt(named), dosError::kNone);
+  EXPECT_TRUE(named);
+  AppendFile appended;
+  ASSERT_EQ(appended.open(path("\xC5\x81ukasz\\DELETED.LOG")), dosError::kNone);
+  EXPECT_EQ(appended.close(), dosError::kNone);
+  EXPECT_TRUE(fs::exists(dir_ / L"\u0141ukasz" / L"DELETED.LOG"));
 }
 
 TEST(WideText, EveryByteTurnsIntoItsCharacterAndBack) {
