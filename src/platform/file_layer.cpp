@@ -1,8 +1,10 @@
 // Record, byte and text files with the DOS file layer's behaviour, over the host's files.
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "platform/file_failure.h"
 #include "platform/files.h"
@@ -67,6 +69,19 @@ FileSystem& hostFileSystem() {
 FileSystem* replacement = nullptr;
 
 }  // namespace
+
+Result lockFile(FileHandle file) {
+  // Tried again every millisecond rather than waited for in the system, so that a holder that
+  // never lets go costs a bounded wait, and a signal meanwhile is no failure.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockPatienceMilliseconds);
+  for (;;) {
+    bool heldElsewhere = false;
+    Result result = tryLockFile(file, heldElsewhere);
+    if (!heldElsewhere || std::chrono::steady_clock::now() >= deadline) return result;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
 FileSystem& fileSystem() {
   return replacement != nullptr ? *replacement : hostFileSystem();

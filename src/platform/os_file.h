@@ -82,7 +82,11 @@ Result fileSize(FileHandle file, std::uint64_t& bytes);
 Result truncateFile(FileHandle file, std::uint64_t length);
 // Takes an exclusive lock on the whole file, against every other process that asks for one,
 // waiting up to kLockPatienceMilliseconds for a holder to let go; then fails as access denied (5).
+// The wait is the same on every host: tryLockFile, again every millisecond.
 Result lockFile(FileHandle file);
+// One attempt at that lock. `heldElsewhere` is set when another holder keeps it: the failure
+// is then the one to give when the wait runs out.
+Result tryLockFile(FileHandle file, bool& heldElsewhere);
 // Lets go of the lock; closing the file does too.
 Result unlockFile(FileHandle file);
 inline constexpr int kLockPatienceMilliseconds = 2000;

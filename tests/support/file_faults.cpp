@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "platform/file_failure.h"
 #include "platform/os_file.h"
 
 namespace postsift::testing {
@@ -97,9 +96,9 @@ class FaultingFileSystem final : public os::FileSystem {
   std::optional<os::Result> planned(const char* kind) {
     calls.emplace_back(kind);
     const long n = static_cast<long>(calls.size());
+    // No reason given: the file layer takes the words of the number, as for the host's own.
     if (plan.operation != 0 && n >= plan.operation && n - plan.operation < plan.count)
-      return os::Result::failure(
-          plan.cause, plan.reason.empty() ? platform::reasonForCode(plan.cause) : plan.reason);
+      return os::Result::failure(plan.cause, plan.reason);
     return std::nullopt;
   }
 

@@ -7,9 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <ctime>
 
 #include "platform/posix/dos_path.h"
 #include "platform/posix/stream_file.h"
@@ -49,6 +47,12 @@ IoStatus openFailureCode(int error, const std::string& path) {
     default:
       return dosError::kAccessDenied;
   }
+}
+
+// The failure `error` of an open or a look-up of `host`, with where finding it stopped.
+Result failureAt(const posix::ResolvedPath& host, int error) {
+  return Result::failure(openFailureCode(error, host.path), std::strerror(error),
+                         posix::describeHostPlace(host));
 }
 
 int openFlags(OpenMode mode, Creation creation) {
@@ -91,6 +95,26 @@ IoStatus writeFailureCode(int error) {
   }
 }
 
+// Writes all `bytes` from `in` by `write`, the system's write of `rest` bytes from `from`, `done`
+// bytes in: a write the system cut short goes on with the rest. One that a signal interrupted
+// is tried again, but for a break when `breakEnds`.
+template <typename Write>
+Result writeWhole(const void* in, std::size_t bytes, bool breakEnds, Write write) {
+  const auto* from = static_cast<const char*>(in);
+  std::size_t done = 0;
+  while (done < bytes) {
+    const ssize_t part = write(from + done, bytes - done, done);
+    if (part < 0 && errno == EINTR && !(breakEnds && breakRequested())) continue;
+    if (part < 0) {
+      const int error = errno;
+      return systemFailure(writeFailureCode(error), error);
+    }
+    if (part == 0) return Result::failure(dosError::kWriteError);
+    done += static_cast<std::size_t>(part);
+  }
+  return {};
+}
+
 }  // namespace
 
 Result openFile(std::string_view path, OpenMode mode, Creation creation, FileHandle& file) {
@@ -109,11 +133,7 @@ Result openFile(std::string_view path, OpenMode mode, Creation creation, FileHan
     const posix::ResolvedPath host = posix::resolveDosPath(path);
     if (host.status != dosError::kNone) return posix::caseTwinsFailure(host);
     fd = ::open(host.path.c_str(), flags, 0666);
-    if (fd < 0) {
-      const int error = errno;
-      return Result::failure(openFailureCode(error, host.path), std::strerror(error),
-                             posix::describeHostPlace(host));
-    }
+    if (fd < 0) return failureAt(host, errno);
     found = posix::absoluteHostPath(host.path);
   }
   // What was opened. Opened for writing, a directory has already failed (EISDIR).
@@ -171,20 +191,9 @@ Result readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t b
 }
 
 Result writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std::size_t bytes) {
-  const auto* in = static_cast<const char*>(buffer);
-  std::size_t put = 0;
-  while (put < bytes) {
-    const ssize_t part =
-        ::pwrite(static_cast<int>(file), in + put, bytes - put, static_cast<off_t>(offset + put));
-    if (part < 0 && errno == EINTR && !breakRequested()) continue;
-    if (part < 0) {
-      const int error = errno;
-      return systemFailure(writeFailureCode(error), error);
-    }
-    if (part == 0) return Result::failure(dosError::kWriteError);
-    put += static_cast<std::size_t>(part);
-  }
-  return {};
+  return writeWhole(buffer, bytes, true, [&](const char* from, std::size_t rest, std::size_t done) {
+    return ::pwrite(static_cast<int>(file), from, rest, static_cast<off_t>(offset + done));
+  });
 }
 
 Result fileSize(FileHandle file, std::uint64_t& bytes) {
@@ -215,30 +224,16 @@ Result openAppending(std::string_view path, FileHandle& file) {
   do {
     fd = ::open(host.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    const int error = errno;
-    return Result::failure(openFailureCode(error, host.path), std::strerror(error),
-                           posix::describeHostPlace(host));
-  }
+  if (fd < 0) return failureAt(host, errno);
   file = fd;
   return Result{dosError::kNone, {}, posix::absoluteHostPath(host.path)};
 }
 
 Result appendBytes(FileHandle file, const void* buffer, std::size_t bytes) {
-  const auto* in = static_cast<const char*>(buffer);
-  std::size_t put = 0;
-  // One write; only a write the system cut short goes on with the rest.
-  while (put < bytes) {
-    const ssize_t part = ::write(static_cast<int>(file), in + put, bytes - put);
-    if (part < 0 && errno == EINTR) continue;
-    if (part < 0) {
-      const int error = errno;
-      return systemFailure(writeFailureCode(error), error);
-    }
-    if (part == 0) return Result::failure(dosError::kWriteError);
-    put += static_cast<std::size_t>(part);
-  }
-  return {};
+  // Tried again after any signal, a break too: what is appended goes out whole.
+  return writeWhole(buffer, bytes, false, [file](const char* from, std::size_t rest, std::size_t) {
+    return ::write(static_cast<int>(file), from, rest);
+  });
 }
 
 Result syncToDisk(FileHandle file) {
@@ -271,24 +266,16 @@ FileIdentity identityOf(const struct stat& info) {
 
 }  // namespace
 
-Result lockFile(FileHandle file) {
-  // Tried again every millisecond rather than waited for in the system, so that a holder that
-  // never lets go costs a bounded wait, and a signal meanwhile is no failure.
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockPatienceMilliseconds);
-  for (;;) {
-    int error = 0;
-    if (setWholeFileLock(file, F_WRLCK, error)) return {};
-    // A file system that keeps no locks: the entry goes on unguarded, as nothing else can be
-    // done for it.
-    if (error == ENOLCK || error == EOPNOTSUPP) return {};
-    if (error != EAGAIN && error != EACCES && error != EINTR)
-      return systemFailure(error == EBADF ? dosError::kBadHandle : dosError::kAccessDenied, error);
-    if (std::chrono::steady_clock::now() >= deadline)
-      return systemFailure(dosError::kAccessDenied, error);
-    const timespec pause{0, 1'000'000};
-    ::nanosleep(&pause, nullptr);
-  }
+Result tryLockFile(FileHandle file, bool& heldElsewhere) {
+  heldElsewhere = false;
+  int error = 0;
+  if (setWholeFileLock(file, F_WRLCK, error)) return {};
+  // A file system that keeps no locks: the entry goes on unguarded, as nothing else can be
+  // done for it.
+  if (error == ENOLCK || error == EOPNOTSUPP) return {};
+  // A signal during the attempt is tried again too.
+  heldElsewhere = error == EAGAIN || error == EACCES || error == EINTR;
+  return systemFailure(error == EBADF ? dosError::kBadHandle : dosError::kAccessDenied, error);
 }
 
 Result unlockFile(FileHandle file) {
@@ -322,11 +309,7 @@ Result identifyPath(std::string_view path, FileIdentity& identity) {
   }
   const posix::ResolvedPath host = posix::resolveDosPath(path);
   if (host.status != dosError::kNone) return posix::caseTwinsFailure(host);
-  if (::stat(host.path.c_str(), &info) != 0) {
-    const int error = errno;
-    return Result::failure(openFailureCode(error, host.path), std::strerror(error),
-                           posix::describeHostPlace(host));
-  }
+  if (::stat(host.path.c_str(), &info) != 0) return failureAt(host, errno);
   identity = identityOf(info);
   return {};
 }

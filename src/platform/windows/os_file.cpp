@@ -169,6 +169,24 @@ DWORD creationDisposition(Creation creation) {
   return OPEN_EXISTING;
 }
 
+// Writes all `bytes` at `offset`, or with none at the end of a file opened for appending.
+Result writeWhole(HANDLE file, const void* buffer, std::size_t bytes,
+                  std::optional<std::uint64_t> offset) {
+  const auto* in = static_cast<const char*>(buffer);
+  std::size_t put = 0;
+  while (put < bytes) {
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes - put, kLargestTransfer));
+    OVERLAPPED place = at(offset.value_or(0) + put);
+    DWORD part = 0;
+    if (!::WriteFile(file, in + put, want, &part, offset ? &place : nullptr)) {
+      return windows::failure(::GetLastError(), dosError::kWriteError);
+    }
+    if (part == 0) return Result::failure(dosError::kWriteError);
+    put += part;
+  }
+  return {};
+}
+
 // The whole file: from the start, every byte a 64-bit offset can reach.
 OVERLAPPED wholeFile() {
   return at(0);
@@ -238,19 +256,7 @@ Result readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t b
 }
 
 Result writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std::size_t bytes) {
-  const auto* in = static_cast<const char*>(buffer);
-  std::size_t put = 0;
-  while (put < bytes) {
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes - put, kLargestTransfer));
-    OVERLAPPED place = at(offset + put);
-    DWORD part = 0;
-    if (!::WriteFile(nativeOf(file), in + put, want, &part, &place)) {
-      return windows::failure(::GetLastError(), dosError::kWriteError);
-    }
-    if (part == 0) return Result::failure(dosError::kWriteError);
-    put += part;
-  }
-  return {};
+  return writeWhole(nativeOf(file), buffer, bytes, offset);
 }
 
 Result fileSize(FileHandle file, std::uint64_t& bytes) {
@@ -288,18 +294,7 @@ Result openAppending(std::string_view path, FileHandle& file) {
 }
 
 Result appendBytes(FileHandle file, const void* buffer, std::size_t bytes) {
-  const auto* in = static_cast<const char*>(buffer);
-  std::size_t put = 0;
-  while (put < bytes) {
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes - put, kLargestTransfer));
-    DWORD part = 0;
-    if (!::WriteFile(nativeOf(file), in + put, want, &part, nullptr)) {
-      return windows::failure(::GetLastError(), dosError::kWriteError);
-    }
-    if (part == 0) return Result::failure(dosError::kWriteError);
-    put += part;
-  }
-  return {};
+  return writeWhole(nativeOf(file), buffer, bytes, std::nullopt);
 }
 
 Result syncToDisk(FileHandle file) {
@@ -357,21 +352,16 @@ Result identifyPath(std::string_view path, FileIdentity& identity) {
   return windows::failure(error, dosError::kAccessDenied);
 }
 
-Result lockFile(FileHandle file) {
-  // Tried again every millisecond, so that a holder that never lets go costs a bounded wait.
-  const ULONGLONG deadline = ::GetTickCount64() + kLockPatienceMilliseconds;
-  for (;;) {
-    OVERLAPPED range = wholeFile();
-    if (::LockFileEx(nativeOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
-                     MAXDWORD, MAXDWORD, &range)) {
-      return {};
-    }
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING)
-      return windows::failure(error, dosError::kAccessDenied);
-    if (::GetTickCount64() >= deadline) return windows::failure(error, dosError::kAccessDenied);
-    ::Sleep(1);
+Result tryLockFile(FileHandle file, bool& heldElsewhere) {
+  heldElsewhere = false;
+  OVERLAPPED range = wholeFile();
+  if (::LockFileEx(nativeOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                   MAXDWORD, &range)) {
+    return {};
   }
+  const DWORD error = ::GetLastError();
+  heldElsewhere = error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING;
+  return windows::failure(error, dosError::kAccessDenied);
 }
 
 Result unlockFile(FileHandle file) {
