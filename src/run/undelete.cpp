@@ -41,11 +41,13 @@ Result restore(const DeletionEntry& e, bool dryRun) {
       header.open(e.hostPath, layout::header::kSize,
                   dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode);
   if (opened) return {Outcome::kLeftAlone, "cannot open (" + reasonOf(opened) + ")"};
-  // Whatever happens below, the file is only closed; nothing was written that a failed close
+  // Before the write, a return only closes the file: nothing was written that a failed close
   // could lose.
   struct Closer {
     platform::DataFile& file;
-    ~Closer() { (void)file.close(); }
+    ~Closer() {
+      if (file.isOpen()) (void)file.close();
+    }
   } closer{header};
   std::uint64_t records = 0;
   if (const platform::FileStatus sized = header.size(records))
@@ -67,6 +69,10 @@ Result restore(const DeletionEntry& e, bool dryRun) {
   if (const platform::FileStatus written =
           header.writeAt(at + layout::header::kStatusOffset, &status, 1))
     return {Outcome::kLeftAlone, "write failed (" + reasonOf(written) + ")"};
+  // A close that fails after the write may be the write's own failure, told late (a network
+  // disk): the bit may not be on the disk.
+  if (const platform::FileStatus closed = header.close())
+    return {Outcome::kLeftAlone, "write failed (" + reasonOf(closed) + ")"};
   return {Outcome::kRestored, "restored"};
 }
 
