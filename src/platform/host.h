@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/diagnostic_line.h"
@@ -12,6 +13,7 @@
 namespace postsift::platform {
 
 class Clock;
+struct ProcessEnvironment;
 
 // An end before the run starts: what goes to standard output (the program's own text) and
 // the lines for standard error, and the exit code.
@@ -27,5 +29,24 @@ using EarlyCheck = std::optional<EarlyEnd> (*)(const std::vector<std::string>& a
 // touched. `clock` stands in for the host's real clock when given (benchmark builds only).
 int hostMain(int argc, char** argv, void (*program)(), Clock* clock = nullptr,
              EarlyCheck early = nullptr);
+
+// What each host's entry does the same way, given how the host writes its standard streams.
+// A failure to write there is heard of by nobody: nobody is left to tell.
+struct HostStreams {
+  void (*writeOutput)(std::string_view bytes);
+  // Whole lines for standard error, made safe (valid UTF-8), each ended by a line feed.
+  void (*writeError)(std::string_view lines);
+};
+
+// Writes what `end` has for standard output, then its lines for standard error; returns its
+// exit code.
+int writeEarlyEnd(const EarlyEnd& end, const HostStreams& streams);
+
+// Runs `program` in the `environment` the host has filled in, then, once `restoreModes` has put
+// the terminal or console back in its own modes, writes what the run left for standard output
+// and standard error; returns the exit code. A run without its screen waits (the output is no
+// terminal) writes each line for standard error when it is made instead.
+int runHosted(ProcessEnvironment& environment, void (*program)(), const HostStreams& streams,
+              void (*restoreModes)());
 
 }  // namespace postsift::platform

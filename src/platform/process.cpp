@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/console_sink.h"
 #include "platform/file_failure.h"
+#include "platform/host.h"
 
 namespace postsift::platform {
 
@@ -75,7 +76,7 @@ ProcessEnvironment& currentEnvironment() {
 
 void reportDiagnostic(const DiagnosticLine& line) {
   if (current->writeDiagnostic != nullptr) {
-    current->writeDiagnostic(line.text());
+    current->writeDiagnostic(line.text() + "\n");
     return;
   }
   current->diagnostics.push_back(line.text());
@@ -157,6 +158,29 @@ int runProcess(ProcessEnvironment& environment, void (*program)()) {
   for (const FileFailure& failure : endedBy)
     reportDiagnostic(DiagnosticLine("postsift: ").add(describeFileFailure(failure)));
   return exitCode & 0xFF;
+}
+
+// The part of every host's entry that is the same on each (host.h).
+
+int writeEarlyEnd(const EarlyEnd& end, const HostStreams& streams) {
+  streams.writeOutput(end.standardOutput);
+  std::string lines;
+  for (const DiagnosticLine& line : end.standardError) lines += line.text() + "\n";
+  streams.writeError(lines);
+  return end.exitCode;
+}
+
+int runHosted(ProcessEnvironment& environment, void (*program)(), const HostStreams& streams,
+              void (*restoreModes)()) {
+  if (!environment.screenWaits) environment.writeDiagnostic = streams.writeError;
+  const int code = runProcess(environment, program);
+  // The terminal is back in its own modes before anything goes to standard error.
+  restoreModes();
+  streams.writeOutput(environment.standardOutput);
+  std::string lines;
+  for (const std::string& line : environment.diagnostics) lines += line + "\n";
+  streams.writeError(lines);
+  return code;
 }
 
 }  // namespace postsift::platform

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <source_location>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/diagnostic_line.h"
@@ -67,9 +68,9 @@ struct ProcessEnvironment {
   // ended and the screen is finished.
   std::vector<std::string> diagnostics;
   // When set (a batch run: there is no screen to keep), each line for standard error goes
-  // here when it is made instead, so that it stands in a log that takes both streams where it
-  // happened, before the transcript's last line.
-  void (*writeDiagnostic)(const std::string& line) = nullptr;
+  // here when it is made instead, ended by its line feed, so that it stands in a log that
+  // takes both streams where it happened, before the transcript's last line.
+  void (*writeDiagnostic)(std::string_view line) = nullptr;
   // Text for standard output, written after the screen is finished.
   std::string standardOutput;
   // Filled when the run ends.

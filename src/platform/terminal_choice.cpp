@@ -1,8 +1,17 @@
 #include "platform/terminal_choice.h"
 
+#include <cstdlib>
+
 #include "platform/screen.h"
 
 namespace postsift::platform {
+
+namespace {
+std::optional<std::string> variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+}  // namespace
 
 bool colourAllowed(const std::optional<std::string>& noColor) {
   return !noColor || noColor->empty();
@@ -35,6 +44,10 @@ TerminalChoice chooseTerminal(const TerminalFacts& facts) {
   }
   choice.fullScreen = choice.why.empty();
   return choice;
+}
+
+TerminalFacts hostTerminalFacts(TerminalSize size, bool consoleWindow) {
+  return {variable("TERM"), variable("NO_COLOR"), size, consoleWindow};
 }
 
 }  // namespace postsift::platform

@@ -33,6 +33,10 @@ struct TerminalChoice {
 // For output that is a terminal or a console.
 TerminalChoice chooseTerminal(const TerminalFacts& facts);
 
+// The facts as the process's environment has them (TERM, NO_COLOR), with the `size` the host
+// measured of its terminal, or of its console window when `consoleWindow`.
+TerminalFacts hostTerminalFacts(TerminalSize size, bool consoleWindow);
+
 // Whether colour may be sent: not when NO_COLOR is set and not empty (no-color.org).
 bool colourAllowed(const std::optional<std::string>& noColor);
 

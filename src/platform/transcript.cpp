@@ -64,34 +64,43 @@ std::string transcriptEndLine(int exitCode, std::string_view how) {
   return line + ".\n";
 }
 
+void TranscriptWriter::lost(DiagnosticLine why) {
+  gone_ = true;
+  if (!why.empty()) noteOutputFailure(dosError::kWriteError, std::move(why));
+}
+
+void TranscriptWriter::put(std::string_view bytes) {
+  if (!gone_) emit(bytes);
+}
+
 void TranscriptWriter::endOpenLine() {
-  if (lineOpen_) emit("\n");
+  if (lineOpen_) put("\n");
   lineOpen_ = false;
 }
 
 void TranscriptWriter::noteShown(const Screen& screen, int first, int last) {
   endOpenLine();
-  emit(transcriptLines(screen, first, last));
+  put(transcriptLines(screen, first, last));
 }
 
 void TranscriptWriter::notePrompt(const Screen& screen, int first, int last) {
   endOpenLine();
   std::string lines = transcriptLines(screen, first, last);
   lines.pop_back();  // its line feed comes after the answer
-  emit(lines);
+  put(lines);
   lineOpen_ = true;
 }
 
 void TranscriptWriter::noteAnswer(std::string_view answer) {
   if (!lineOpen_) return;
-  emit(" " + std::string(answer) + "\n");
+  put(" " + std::string(answer) + "\n");
   lineOpen_ = false;
 }
 
 void TranscriptWriter::finish(const Screen&) {
   endOpenLine();
-  for (const std::string& line : totals_) emit(line + "\n");
-  emit(transcriptEndLine(exitCode, end_));
+  for (const std::string& line : totals_) put(line + "\n");
+  put(transcriptEndLine(exitCode, end_));
 }
 
 }  // namespace postsift::platform

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/console_sink.h"
+#include "platform/diagnostic_line.h"
 #include "platform/screen.h"
 
 namespace postsift::platform {
@@ -27,7 +28,7 @@ std::string transcriptEndLine(int exitCode, std::string_view how);
 
 // The console as a transcript, for either host: each status line, report and exit line as it
 // is written; a prompt's line ends with the answer given to it; the totals, then the last
-// line. The host writes the bytes.
+// line. The host writes the bytes; once a write has failed, nothing more is written.
 class TranscriptWriter : public ConsoleSink {
  public:
   void present(const Screen&) override {}
@@ -39,16 +40,22 @@ class TranscriptWriter : public ConsoleSink {
   void finish(const Screen& screen) override;
 
  protected:
-  // Writes every byte unless the output is gone.
+  // Writes every byte; not called once the output is gone.
   virtual void emit(std::string_view bytes) = 0;
+  // The output is gone and nothing more is written: the run ends as a disk write error with
+  // `why` on standard error. Without `why` (an output that stalled after a break, which ends
+  // the run itself) nobody is told.
+  void lost(DiagnosticLine why = {});
 
  private:
+  void put(std::string_view bytes);
   // A prompt's line waits for its answer; anything else written first ends it.
   void endOpenLine();
 
   std::string end_;
   std::vector<std::string> totals_;
   bool lineOpen_ = false;
+  bool gone_ = false;
 };
 
 }  // namespace postsift::platform

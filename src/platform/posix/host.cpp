@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,12 +17,9 @@ namespace postsift::platform {
 
 namespace {
 
-// Lines made safe (DiagnosticLine::text), each followed by a line end.
-void writeStandardError(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  posix::writeAll(STDERR_FILENO, text);
-}
+constexpr HostStreams kStreams{
+    [](std::string_view bytes) { posix::writeAll(STDOUT_FILENO, bytes); },
+    [](std::string_view lines) { posix::writeAll(STDERR_FILENO, lines); }};
 
 }  // namespace
 
@@ -31,13 +27,7 @@ int hostMain(int argc, char** argv, void (*program)(), Clock* clock, EarlyCheck 
   const int closedStreams = posix::openClosedStandardStreams();
   std::vector<std::string> arguments = commandLineArguments(argc, argv);
   if (early != nullptr) {
-    if (const std::optional<EarlyEnd> end = early(arguments)) {
-      posix::writeAll(STDOUT_FILENO, end->standardOutput);
-      std::vector<std::string> lines;
-      for (const DiagnosticLine& line : end->standardError) lines.push_back(line.text());
-      writeStandardError(lines);
-      return end->exitCode;
-    }
+    if (const std::optional<EarlyEnd> end = early(arguments)) return writeEarlyEnd(*end, kStreams);
   }
 
   const bool inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
@@ -53,12 +43,8 @@ int hostMain(int argc, char** argv, void (*program)(), Clock* clock, EarlyCheck 
   posix::InputKeyboard keyboard(STDIN_FILENO, inputIsTerminal);
   // What the terminal says of itself, decided once: a terminal that cannot show the screen
   // gets the plain transcript, after a line that says why; keys and waits stay as they are.
-  const auto variable = [](const char* name) -> std::optional<std::string> {
-    const char* value = std::getenv(name);
-    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-  };
   const TerminalChoice choice =
-      chooseTerminal({variable("TERM"), variable("NO_COLOR"), posix::terminalSize(STDOUT_FILENO)});
+      chooseTerminal(hostTerminalFacts(posix::terminalSize(STDOUT_FILENO), false));
   std::unique_ptr<ConsoleSink> sink;
   if (outputIsTerminal && !choice.fullScreen) {
     posix::writeAll(STDOUT_FILENO, choice.why + "\n");
@@ -79,17 +65,7 @@ int hostMain(int argc, char** argv, void (*program)(), Clock* clock, EarlyCheck 
   environment.clock = clock != nullptr ? clock : &systemClock;
   environment.sink = sink.get();
   environment.screenWaits = outputIsTerminal;
-  if (!outputIsTerminal) {
-    environment.writeDiagnostic = [](const std::string& line) {
-      posix::writeAll(STDERR_FILENO, line + "\n");
-    };
-  }
-  const int code = runProcess(environment, program);
-  // The terminal is back in its own modes before anything goes to standard error.
-  posix::restoreTerminalModes();
-  posix::writeAll(STDOUT_FILENO, environment.standardOutput);
-  writeStandardError(environment.diagnostics);
-  return code;
+  return runHosted(environment, program, kStreams, posix::restoreTerminalModes);
 }
 
 }  // namespace postsift::platform

@@ -342,17 +342,16 @@ void TerminalSink::finish(const Screen& screen) {
 }
 
 void TextSink::emit(std::string_view bytes) {
-  if (gone_) return;
   const int error = closedAtStart_ ? EBADF : writeEvery(fd_, bytes);
   if (error == 0) return;
-  gone_ = true;
-  if (error == kOutputStalled) return;
-  noteOutputFailure(
-      dosError::kWriteError,
-      closedAtStart_
-          ? DiagnosticLine("postsift: cannot write the transcript: standard output is closed")
-          : DiagnosticLine("postsift: cannot write the transcript to standard output: ")
-                .host(std::strerror(error)));
+  if (error == kOutputStalled) {
+    lost();
+  } else {
+    lost(closedAtStart_
+             ? DiagnosticLine("postsift: cannot write the transcript: standard output is closed")
+             : DiagnosticLine("postsift: cannot write the transcript to standard output: ")
+                   .host(std::strerror(error)));
+  }
 }
 
 }  // namespace postsift::platform::posix

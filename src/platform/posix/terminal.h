@@ -62,11 +62,11 @@ class InputKeyboard : public Keyboard {
   std::deque<int> bytes_;
 };
 
-// The console drawn on a terminal.
-// A write that fails (the terminal hung up) is the break; nothing more is written then.
 // The size of the terminal on `fd`; 80x25 when it does not tell.
 TerminalSize terminalSize(int fd);
 
+// The console drawn on a terminal.
+// A write that fails (the terminal hung up) is the break; nothing more is written then.
 class TerminalSink : public ConsoleSink {
  public:
   // Without `colour` (NO_COLOR) the screen is sent without colour.
@@ -106,7 +106,6 @@ class TextSink : public TranscriptWriter {
 
   int fd_;
   bool closedAtStart_;
-  bool gone_ = false;
 };
 
 // What writeEvery returns when, after a break, the output took nothing for a while.

@@ -118,15 +118,13 @@ void writeAll(HANDLE output, std::string_view bytes) {
   [[maybe_unused]] const DWORD ignored = writeEvery(output, bytes);
 }
 
-void writeStandardError(HANDLE error, const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
+void writeStandardError(HANDLE error, std::string_view lines) {
   DWORD mode = 0;
   if (error == nullptr || error == INVALID_HANDLE_VALUE || !::GetConsoleMode(error, &mode)) {
-    writeAll(error, text);
+    writeAll(error, lines);
     return;
   }
-  [[maybe_unused]] const DWORD ignored = writeConsoleText(error, text);
+  [[maybe_unused]] const DWORD ignored = writeConsoleText(error, lines);
 }
 
 DWORD writeConsoleText(HANDLE output, std::string_view text) {
@@ -353,7 +351,7 @@ void ConsoleWindowSink::moveToFreshLine(const Screen& screen) {
 
 void waitForKeyBeforeClosing(HANDLE input, HANDLE output, DWORD milliseconds) {
   if (::InterlockedCompareExchange(&windowClosing, 0, 0) != 0) return;
-  writeStandardError(output, {kCloseWindowLine});
+  writeStandardError(output, std::string(kCloseWindowLine) + "\n");
   // Keys typed during the run are no answer to the line just shown.
   ::FlushConsoleInputBuffer(input);
   if (breakEvent != nullptr) ::ResetEvent(breakEvent);
@@ -375,16 +373,12 @@ void waitForKeyBeforeClosing(HANDLE input, HANDLE output, DWORD milliseconds) {
 // ---- TranscriptSink ----
 
 void TranscriptSink::emit(std::string_view bytes) {
-  if (gone_) return;
   const DWORD error = console_ ? writeConsoleText(output_, bytes) : writeEvery(output_, bytes);
   if (error == ERROR_SUCCESS) return;
-  gone_ = true;
-  noteOutputFailure(
-      dosError::kWriteError,
-      error == ERROR_INVALID_HANDLE
-          ? DiagnosticLine("postsift: cannot write the transcript: there is no standard output")
-          : DiagnosticLine("postsift: cannot write the transcript to standard output: ")
-                .host(systemMessage(error)));
+  lost(error == ERROR_INVALID_HANDLE
+           ? DiagnosticLine("postsift: cannot write the transcript: there is no standard output")
+           : DiagnosticLine("postsift: cannot write the transcript to standard output: ")
+                 .host(systemMessage(error)));
 }
 
 }  // namespace postsift::platform::windows

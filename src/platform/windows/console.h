@@ -107,7 +107,6 @@ class TranscriptSink : public TranscriptWriter {
 
   HANDLE output_;
   bool console_;
-  bool gone_ = false;
 };
 
 // The size of the console window of `output`, which may be smaller than its buffer; 80x25 when
@@ -123,9 +122,9 @@ void writeAll(HANDLE output, std::string_view bytes);
 // code page: ERROR_SUCCESS, or the system's error.
 DWORD writeConsoleText(HANDLE output, std::string_view text);
 
-// Writes `lines` (made safe, valid UTF-8), each followed by a line end, to standard error
-// `error`: to a console as its characters (UTF-16), elsewhere as UTF-8.
-void writeStandardError(HANDLE error, const std::vector<std::string>& lines);
+// Writes `lines` (made safe, valid UTF-8, each ended by a line feed) to standard error `error`:
+// to a console as its characters (UTF-16), elsewhere as UTF-8.
+void writeStandardError(HANDLE error, std::string_view lines);
 
 // What the console window shows while it waits for a key before it closes.
 inline constexpr const char* kCloseWindowLine = "Press a key to close this window.";

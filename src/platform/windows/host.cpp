@@ -5,7 +5,6 @@
 // shellapi.h builds on windows.h.
 #include <shellapi.h>
 
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,23 +53,25 @@ void waitBeforeWindowCloses(DWORD processesAtStart, HANDLE input, HANDLE output)
   windows::waitForKeyBeforeClosing(input, output, 60 * 1000);
 }
 
+constexpr HostStreams kStreams{
+    [](std::string_view bytes) { windows::writeAll(::GetStdHandle(STD_OUTPUT_HANDLE), bytes); },
+    [](std::string_view lines) {
+      windows::writeStandardError(::GetStdHandle(STD_ERROR_HANDLE), lines);
+    }};
+
 }  // namespace
 
 int hostMain(int, char**, void (*program)(), Clock* clock, EarlyCheck early) {
   HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
   // Counted now: a window made for this start is one that nobody else came to.
   const DWORD processesAtStart = consoleProcesses();
   std::vector<std::string> arguments = windowsArguments();
   if (early != nullptr) {
     if (const std::optional<EarlyEnd> end = early(arguments)) {
-      windows::writeAll(output, end->standardOutput);
-      std::vector<std::string> lines;
-      for (const DiagnosticLine& line : end->standardError) lines.push_back(line.text());
-      windows::writeStandardError(error, lines);
+      const int code = writeEarlyEnd(*end, kStreams);
       waitBeforeWindowCloses(processesAtStart, input, output);
-      return end->exitCode;
+      return code;
     }
   }
 
@@ -96,12 +97,10 @@ int hostMain(int, char**, void (*program)(), Clock* clock, EarlyCheck early) {
   if (outputIsConsole) {
     // The colour under the cursor at start, as the console can tell it.
     environment.startAttribute = windows::currentAttribute(output);
-    const char* noColor = std::getenv("NO_COLOR");
     // A window that cannot show the screen gets the plain transcript, after a line that says
     // why; keys and waits stay as they are.
-    const TerminalChoice choice = chooseTerminal(
-        {std::nullopt, noColor != nullptr ? std::optional<std::string>(noColor) : std::nullopt,
-         windows::windowSize(output), true});
+    const TerminalChoice choice =
+        chooseTerminal(hostTerminalFacts(windows::windowSize(output), true));
     if (!choice.fullScreen) {
       [[maybe_unused]] const DWORD ignored = windows::writeConsoleText(output, choice.why + "\n");
       sink = std::make_unique<windows::TranscriptSink>(output, true);
@@ -119,16 +118,7 @@ int hostMain(int, char**, void (*program)(), Clock* clock, EarlyCheck early) {
   environment.clock = clock != nullptr ? clock : &systemClock;
   environment.sink = sink.get();
   environment.screenWaits = outputIsConsole;
-  if (!outputIsConsole) {
-    environment.writeDiagnostic = [](const std::string& line) {
-      windows::writeStandardError(::GetStdHandle(STD_ERROR_HANDLE), {line});
-    };
-  }
-  const int code = runProcess(environment, program);
-  // The console is back in its own modes before anything goes to standard error.
-  windows::restoreConsole();
-  windows::writeAll(output, environment.standardOutput);
-  windows::writeStandardError(error, environment.diagnostics);
+  const int code = runHosted(environment, program, kStreams, windows::restoreConsole);
   waitBeforeWindowCloses(processesAtStart, input, output);
   return code;
 }
