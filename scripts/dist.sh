@@ -193,7 +193,6 @@ Description: deletes unwanted messages of a Renegade BBS
  are.
 EOF
 settle "$stage/DEBIAN"
-chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
 dpkg-deb --root-owner-group -Zgzip -z9 --build "$stage" "$out/postsift_${version}_amd64.deb" >/dev/null
 
 (cd "$out" && sha256sum -- *.zip *.tar.gz *.deb >SHA256SUMS)
