@@ -154,9 +154,11 @@ int runProcess(ProcessEnvironment& environment, void (*program)()) {
   if (errorAddress.pending()) endWithPlatformReport();
 
   environment.filesOpenAtEnd = closeLeftOpenFiles();
-  if (environment.sink != nullptr) environment.sink->finish(environment.screen);
+  // Before the transcript's last line: in a log that takes both streams it stays last. (On a
+  // terminal they are held until the screen is finished.)
   for (const FileFailure& failure : endedBy)
     reportDiagnostic(DiagnosticLine("postsift: ").add(describeFileFailure(failure)));
+  if (environment.sink != nullptr) environment.sink->finish(environment.screen);
   return exitCode & 0xFF;
 }
 
