@@ -109,7 +109,7 @@ long peakResidentKiB() {
 int main(int argc, char** argv) {
   RecordingClock clock;
   const int code =
-      postsift::platform::hostMain(argc, argv, postsift::runProgram, &clock, postsift::earlyEnd);
+      postsift::platform::hostMain(argc, argv, postsift::runProgram, &clock, postsift::startPlan);
   // Not onto a terminal, where it would stand among what the program showed.
   if (::isatty(STDERR_FILENO) == 0)
     std::fprintf(stderr, "waits=%llu waited_ms=%llu peak_kib=%ld\n", clock.waits(), clock.waited(),

@@ -85,8 +85,9 @@ std::uint64_t openBaseList() {
   return baseCount;
 }
 
-// The file name of every base, MBASES.DAT read once from start to end and closed again.
-std::vector<std::string> baseFileNames() {
+}  // namespace
+
+std::vector<std::string> readBaseFileNames() {
   BoardScanState& b = boardState;
   const layout::BoardLayout& board = b.boardLayout;
   const std::uint64_t baseCount = openBaseList();
@@ -101,10 +102,8 @@ std::vector<std::string> baseFileNames() {
   return fileNames;
 }
 
-}  // namespace
-
 void checkSkipList() {
-  if (scanSettings.skipCount != 0) refuseSkipEntriesNamingNoBase(baseFileNames());
+  if (scanSettings.skipCount != 0) refuseSkipEntriesNamingNoBase(readBaseFileNames());
 }
 
 void scanMessageBases() {

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "bbs/layout.h"
 #include "bbs/records.h"
@@ -48,6 +50,9 @@ void loadSystemRecord();
 // Refuses, as a line of the configuration, a skip entry that names no base of MBASES.DAT (read
 // once, read only, and closed again); reads nothing when the skip list is empty.
 void checkSkipList();
+// The file name of every base of MBASES.DAT, in its order: read once from start to end, read
+// only, and closed again.
+std::vector<std::string> readBaseFileNames();
 // Walks MBASES.DAT, showing each base and scanning those the skip list does not name.
 void scanMessageBases();
 // True when the upper-cased file name equals one of the skip list's entries.

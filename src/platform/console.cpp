@@ -91,6 +91,16 @@ void consoleNoteEnd(std::string_view how) {
   if (environment.sink != nullptr) environment.sink->noteEnd(how);
 }
 
+void writeOutputLines(std::string_view lines) {
+  ProcessEnvironment& environment = currentEnvironment();
+  if (environment.sink != nullptr) {
+    environment.sink->writeLines(lines);
+  } else {
+    environment.standardOutput += lines;
+  }
+  checkBreak();
+}
+
 namespace {
 void present(ProcessEnvironment& environment) {
   if (environment.sink != nullptr) environment.sink->present(environment.screen);

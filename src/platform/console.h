@@ -36,6 +36,12 @@ void consoleNoteTotals(const std::vector<std::string>& lines);
 // answers): for the transcript's last line.
 void consoleNoteEnd(std::string_view how);
 
+// The output of a run that shows no screen: `lines` (whole lines, UTF-8 with no control, each
+// ended by a line feed) written at once where the host writes standard output, or kept for the
+// end where there is nowhere to write them (in-process). A write that failed, or a break, ends
+// the run right after it.
+void writeOutputLines(std::string_view lines);
+
 // Shows the console, then waits when the run makes its screen waits.
 void waitMilliseconds(unsigned milliseconds);
 // Reads the answer to the prompt now written, without echo, showing the console first. Keys

@@ -79,11 +79,13 @@ void TranscriptWriter::endOpenLine() {
 }
 
 void TranscriptWriter::noteShown(const Screen& screen, int first, int last) {
+  if (!console()) return;
   endOpenLine();
   put(transcriptLines(screen, first, last));
 }
 
 void TranscriptWriter::notePrompt(const Screen& screen, int first, int last) {
+  if (!console()) return;
   endOpenLine();
   std::string lines = transcriptLines(screen, first, last);
   lines.pop_back();  // its line feed comes after the answer
@@ -97,7 +99,13 @@ void TranscriptWriter::noteAnswer(std::string_view answer) {
   lineOpen_ = false;
 }
 
+void TranscriptWriter::writeLines(std::string_view lines) {
+  endOpenLine();
+  put(lines);
+}
+
 void TranscriptWriter::finish(const Screen&) {
+  if (!console()) return;
   endOpenLine();
   for (const std::string& line : totals_) put(line + "\n");
   put(transcriptEndLine(exitCode, end_));

@@ -1,8 +1,7 @@
 #include "run/command_options.h"
 
 #include <algorithm>
-
-#include "run/undelete.h"
+#include <optional>
 
 #ifndef POSTSIFT_VERSION
 #error "POSTSIFT_VERSION is set by the build"
@@ -14,8 +13,9 @@ CommandOptions commandOptions;
 
 namespace {
 
-constexpr std::string_view kSynopsis = "Usage: postsift [--dry-run] [CONFIG]";
-constexpr std::string_view kUndeleteSynopsis = "       postsift --undelete [--dry-run] [FILE]";
+constexpr std::string_view kSynopsis = "Usage: postsift [--dry-run] [CONFIG | --config CONFIG]";
+constexpr std::string_view kUndeleteSynopsis =
+    "       postsift --undelete [--dry-run] [--config CONFIG] [FILE]";
 
 CommandOptions refused(platform::DiagnosticLine problem) {
   CommandOptions options;
@@ -30,14 +30,33 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
   CommandOptions options;
   bool help = false;
   bool version = false;
-  bool havePath = false;
-  std::string path;
   // Looked for first: it says what the path is, for a refusal that may come before it.
-  const auto optionsEnd = std::find(arguments.begin(), arguments.end(), "--");
-  const bool undelete = std::find(arguments.begin(), optionsEnd, "--undelete") != optionsEnd;
+  bool undelete = false;
+  for (std::size_t i = 0; i < arguments.size() && arguments[i] != "--"; ++i) {
+    if (arguments[i] == "--config")
+      ++i;  // its file, whatever its name
+    else if (arguments[i] == "--undelete")
+      undelete = true;
+  }
   const std::string noun = undelete ? "journal path" : "configuration path";
+  // The one path, and the configuration named by --config; set when given.
+  std::optional<std::string> path, config;
+  const auto take = [](std::optional<std::string>& slot, const std::string& value,
+                       const std::string& what) -> std::optional<platform::DiagnosticLine> {
+    if (value.empty()) return platform::DiagnosticLine("empty " + what);
+    if (slot) {
+      return platform::DiagnosticLine("more than one " + what + ": '")
+          .host(*slot)
+          .program("' and '")
+          .host(value)
+          .program("'");
+    }
+    slot = value;
+    return std::nullopt;
+  };
   bool optionsEnded = false;
-  for (const std::string& argument : arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
     if (!optionsEnded) {
       if (argument == "--") {
         optionsEnded = true;
@@ -56,24 +75,29 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
         continue;
       }
       if (argument == "--undelete") continue;
+      if (argument == "--config") {
+        // The next argument is the file, whatever it looks like.
+        if (++i == arguments.size())
+          return refused(platform::DiagnosticLine("--config needs the configuration's path"));
+        // Without --undelete the configuration may be the one path as well: the same slot.
+        if (auto problem = take(undelete ? config : path, arguments[i], "configuration path"))
+          return refused(*problem);
+        continue;
+      }
       // A lone "-" is a file name; anything else with a leading hyphen is meant as an option.
       if (argument.size() > 1 && argument[0] == '-') {
         return refused(platform::DiagnosticLine("unknown option '").host(argument).program("'"));
       }
     }
-    if (argument.empty()) return refused(platform::DiagnosticLine("empty " + noun));
-    if (havePath) {
-      return refused(platform::DiagnosticLine("more than one " + noun + ": '")
-                         .host(path)
-                         .program("' and '")
-                         .host(argument)
-                         .program("'"));
-    }
-    path = argument;
-    havePath = true;
+    if (auto problem = take(path, argument, noun)) return refused(*problem);
   }
   // With --undelete the one path is the journal, wherever the option stands.
-  (undelete ? options.journalPath : options.configPath) = path;
+  if (undelete) {
+    options.journalPath = path.value_or("");
+    options.configPath = config.value_or("");
+  } else {
+    options.configPath = path.value_or("");
+  }
   if (help) {
     options.action = CommandOptions::Action::kHelp;
   } else if (version) {
@@ -160,15 +184,16 @@ std::optional<platform::EarlyEnd> earlyEndOf(const CommandOptions& options) {
     case CommandOptions::Action::kVersion:
       return platform::EarlyEnd{0, versionText(), {}};
     case CommandOptions::Action::kUndelete:
-      return runUndelete(options.journalPath, options.dryRun);
+      return std::nullopt;  // a run, which shows no screen
     case CommandOptions::Action::kRefuse:
       break;
   }
   return platform::EarlyEnd{2, "", usageLines(options.problem)};
 }
 
-std::optional<platform::EarlyEnd> earlyEnd(const std::vector<std::string>& arguments) {
-  return earlyEndOf(parseCommandOptions(arguments));
+platform::StartPlan startPlan(const std::vector<std::string>& arguments) {
+  const CommandOptions options = parseCommandOptions(arguments);
+  return {earlyEndOf(options), options.action == CommandOptions::Action::kUndelete};
 }
 
 }  // namespace postsift

@@ -18,6 +18,7 @@
 #include "run/configuration.h"
 #include "run/run_totals.h"
 #include "run/screen_layout.h"
+#include "run/undelete.h"
 
 namespace postsift {
 
@@ -58,6 +59,7 @@ void runProgram() {
       platform::reportDiagnostic(line);
     platform::haltProcess(end->exitCode);
   }
+  if (commandOptions.action == CommandOptions::Action::kUndelete) runUndelete();
   platform::savedOpenMode = platform::fileOpenMode;
   platform::fileOpenMode = kShareDenyNoneReadWrite;
   installExitHandler();
