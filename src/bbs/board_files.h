@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "bbs/header_file.h"
 #include "bbs/layout.h"
 #include "bbs/records.h"
 #include "platform/files.h"
@@ -28,7 +29,7 @@ struct BoardScanState {
   ShortString<kBaseDisplayNameCapacity> baseDisplayName;
   bool skipBase = false;
 
-  platform::DataFile headerFile;
+  HeaderFile headerFile;
   platform::DataFile textFile;
   std::uint64_t headerCount = 0;   // the .hdr's records when the walk of the base began
   bool walkEnded = false;          // the rest of the base's walk is given up

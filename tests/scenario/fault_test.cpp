@@ -278,9 +278,10 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
       const std::string incompleteEntry = logLines(
           {"Date : 3/7/1999", "Program Termination", "Search Incomplete", kEntrySeparator});
       if (o.refused) {
-        // The look-up of a header file's path before a deletion, which finding no file there
-        // answers: the message is not deleted, and neither is any later one of its base, whose
-        // walk ends there; the search is incomplete.
+        // A look-up of a header file's path before a deletion (the check before its line in
+        // DELETED.LOG, and the deletion's own right before its write), which finding no file
+        // there answers: the message is not deleted, and neither is any later one of its base,
+        // whose walk ends there; the search is incomplete.
         ++refusals;
         EXPECT_EQ(cause.code, platform::dosError::kFileNotFound);
         EXPECT_EQ(o.exitCode, 10);
@@ -322,10 +323,11 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
       logged.push_back(kEntrySeparator);
       EXPECT_EQ(maskedAddress(errorLogText()), oldLog + logLines(logged));
       expectShownAboveCursor(o.screen, entry);
-      // What was deleted is what the run showed being deleted, and perhaps the one whose
-      // report was up when the fault came after its write; always the first ones of the scan.
+      // What was deleted is what the run showed being deleted, and perhaps the one whose bit
+      // was written when the fault came at its read back or its report; always the first ones
+      // of the scan.
       for (const Message& m : o.finished) EXPECT_TRUE(deleted.contains(m));
-      for (const Message& m : deleted) EXPECT_TRUE(o.finished.contains(m) || o.started.contains(m));
+      for (const Message& m : o.started) EXPECT_TRUE(deleted.contains(m));
       EXPECT_LE(deleted.size(), o.finished.size() + 1);
       EXPECT_EQ(deleted,
                 std::set<Message>(sweep.deletions.begin(),
@@ -336,7 +338,7 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
     EXPECT_EQ(skippedBases, 4);
     EXPECT_EQ(toleratedCloses, sweep.textReads + sweep.openAtEnd);
     EXPECT_EQ(refusals, cause.code == platform::dosError::kFileNotFound
-                            ? static_cast<int>(sweep.deletions.size())
+                            ? 2 * static_cast<int>(sweep.deletions.size())
                             : 0);
   }
   RecordProperty("faultPoints", faultPoints);
