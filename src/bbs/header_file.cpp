@@ -66,7 +66,9 @@ platform::FileStatus HeaderFile::clearDeleted(std::uint64_t index, std::uint64_t
 }
 
 // One look at the file and the record, then the one-byte write: nothing else happens between
-// the compare and the write, no output, no wait and no other file's operation.
+// the compare and the write, no output, no wait and no other file's operation. After it, the
+// record read back and the file's name looked at once more, so that a change made meanwhile is
+// never told as made.
 platform::FileStatus HeaderFile::change(std::uint64_t index, std::uint64_t leastRecords,
                                         const std::function<bool(const HeaderBytes&)>& isTheRecord,
                                         bool setBit, bool readOnly, StatusChange& outcome,
@@ -114,20 +116,29 @@ platform::FileStatus HeaderFile::change(std::uint64_t index, std::uint64_t least
   if (platform::FileStatus written =
           file_.writeAt(recordOffset(index) + h::kStatusOffset, &wanted, 1))
     return written;
-  // Read back, as the record now stands: the header the run goes on with. Cut away right
-  // after the write, the record is gone.
-  if (platform::FileStatus reread = readIfThere(index, now, there)) return reread;
-  if (!there) {
-    outcome = StatusChange::kFileShorter;
-    return {};
+  // Read back, as the record now stands: the header the run goes on with. Packed, cut or
+  // edited right after the write, the record is another one now, and the bit went onto the one
+  // compared: that one, as written, is the header.
+  HeaderBytes back{};
+  if (platform::FileStatus reread = readIfThere(index, back, there)) return reread;
+  if (there && isTheRecord(back)) {
+    // The board wrote the record back over ours at once, its old status with it: the message
+    // is as it was.
+    if (((back[h::kStatusOffset] & h::kDeletedBit) != 0) != setBit) {
+      now = back;
+      outcome = StatusChange::kRecordDiffers;
+      return {};
+    }
+    now = back;
+  } else {
+    now[h::kStatusOffset] = wanted;
   }
-  if (((now[h::kStatusOffset] & h::kDeletedBit) != 0) != setBit) {
-    platform::FileStatus lost;
-    lost.code = platform::dosError::kWriteError;
-    lost.failure.operation = platform::FileOperation::kWrite;
-    lost.failure.givenPath = file_.hostPath();
-    lost.failure.reason = "the status byte read back is not the one written";
-    return lost;
+  // Renamed over since the first look, the file written is one the board no longer has: the
+  // message there is not changed.
+  if (platform::FileStatus identified = file_.pathStillNamesIt(named)) return identified;
+  if (!named) {
+    outcome = StatusChange::kFileReplaced;
+    return {};
   }
   outcome = StatusChange::kChanged;
   return {};

@@ -278,10 +278,12 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
       const std::string incompleteEntry = logLines(
           {"Date : 3/7/1999", "Program Termination", "Search Incomplete", kEntrySeparator});
       if (o.refused) {
-        // A look-up of a header file's path before a deletion (the check before its line in
-        // DELETED.LOG, and the deletion's own right before its write), which finding no file
-        // there answers: the message is not deleted, and neither is any later one of its base,
-        // whose walk ends there; the search is incomplete.
+        // A look-up of a header file's path in a deletion (the check before its line in
+        // DELETED.LOG, the deletion's own right before its write and once more after it),
+        // which finding no file there answers: the message is not deleted in the board's file,
+        // and neither is any later one of its base, whose walk ends there; the search is
+        // incomplete. After the write, the bit is in the file held open, which here is still
+        // the one the path names.
         ++refusals;
         EXPECT_EQ(cause.code, platform::dosError::kFileNotFound);
         EXPECT_EQ(o.exitCode, 10);
@@ -290,7 +292,9 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
         std::set<Message> expected;
         for (const Message& m : all)
           if (m.first != o.refused->first || m.second < o.refused->second) expected.insert(m);
-        EXPECT_EQ(deleted, expected);
+        std::set<Message> writtenBefore = expected;
+        writtenBefore.insert(*o.refused);
+        EXPECT_TRUE(deleted == expected || deleted == writtenBefore);
         continue;
       }
       auto opened = std::find_if(o.headerOpens.begin(), o.headerOpens.end(),
@@ -338,7 +342,7 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
     EXPECT_EQ(skippedBases, 4);
     EXPECT_EQ(toleratedCloses, sweep.textReads + sweep.openAtEnd);
     EXPECT_EQ(refusals, cause.code == platform::dosError::kFileNotFound
-                            ? 2 * static_cast<int>(sweep.deletions.size())
+                            ? 3 * static_cast<int>(sweep.deletions.size())
                             : 0);
   }
   RecordProperty("faultPoints", faultPoints);
