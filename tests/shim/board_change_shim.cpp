@@ -1,20 +1,27 @@
-// Loaded into the program under test (LD_PRELOAD): changes a base's header file as the running
-// board would, once, at a chosen moment of a deletion, so that a test of the real binary can act
-// between two of its system calls.
+// Loaded into the program under test (LD_PRELOAD), so that a test of the real binary can act
+// between two of its system calls. Once, at a chosen moment of a deletion, it changes a base's
+// header file as the running board would:
 //
 //   POSTSIFT_CHANGE_AT    journal: right after DELETED.LOG is forced to disk
 //                         report: right before standard output gets "Deleting Message #"
 //   POSTSIFT_CHANGE       pack (the first record taken out), cut (the last record cut off) or
 //                         rename (the same bytes in a new file renamed over the old)
 //   POSTSIFT_CHANGE_FILE  the header file
+//
+// And once, on the first write to the file whose path ends in POSTSIFT_FAULT_FILE, it plants
+// what a host's write may do short of failing:
+//
+//   POSTSIFT_FAULT        short (half of the bytes written, as a signal or a full pipe leaves
+//                         it) or eintr (interrupted before a byte is written)
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +31,8 @@ namespace {
 constexpr std::size_t kRecord = 326;
 
 bool busy = false;  // inside the change: its own calls pass straight through
-bool done = false;
+bool changed = false;
+bool planted = false;
 
 std::string_view setting(const char* name) {
   const char* value = std::getenv(name);
@@ -32,10 +40,15 @@ std::string_view setting(const char* name) {
 }
 
 using WriteCall = ssize_t (*)(int, const void*, size_t);
+using PwriteCall = ssize_t (*)(int, const void*, size_t, off_t);
 using FsyncCall = int (*)(int);
 
 WriteCall realWrite() {
   static WriteCall call = reinterpret_cast<WriteCall>(dlsym(RTLD_NEXT, "write"));
+  return call;
+}
+PwriteCall realPwrite() {
+  static PwriteCall call = reinterpret_cast<PwriteCall>(dlsym(RTLD_NEXT, "pwrite"));
   return call;
 }
 FsyncCall realFsync() {
@@ -63,7 +76,7 @@ void writeAll(const std::string& path, const std::vector<char>& bytes, int flags
 }
 
 void changeBoard() {
-  done = true;
+  changed = true;
   busy = true;
   const std::string file(setting("POSTSIFT_CHANGE_FILE"));
   const std::string_view change = setting("POSTSIFT_CHANGE");
@@ -83,28 +96,60 @@ void changeBoard() {
   busy = false;
 }
 
-bool namesJournal(int fd) {
+bool pathEndsWith(int fd, std::string_view end) {
+  if (end.empty()) return false;
   char path[PATH_MAX];
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
   const ssize_t length = ::readlink(link.c_str(), path, sizeof path);
-  return length > 0 &&
-         std::string_view(path, static_cast<std::size_t>(length)).ends_with("/DELETED.LOG");
+  return length > 0 && std::string_view(path, static_cast<std::size_t>(length)).ends_with(end);
+}
+
+// For the write that gets the planted fault: how many of its bytes to pass on, or none at all
+// (interrupted).
+std::optional<std::optional<std::size_t>> plantedFault(int fd, std::size_t bytes) {
+  if (planted || busy || !pathEndsWith(fd, setting("POSTSIFT_FAULT_FILE"))) return std::nullopt;
+  planted = true;
+  if (setting("POSTSIFT_FAULT") == "eintr") return std::optional<std::size_t>();
+  return std::optional<std::size_t>(bytes / 2);
 }
 
 }  // namespace
 
 extern "C" ssize_t write(int fd, const void* buffer, size_t bytes) {
-  if (!busy && !done && fd == STDOUT_FILENO && setting("POSTSIFT_CHANGE_AT") == "report" &&
+  if (!busy && !changed && fd == STDOUT_FILENO && setting("POSTSIFT_CHANGE_AT") == "report" &&
       std::string_view(static_cast<const char*>(buffer), bytes).find("Deleting Message #") !=
           std::string_view::npos) {
     changeBoard();
   }
+  if (const auto fault = plantedFault(fd, bytes)) {
+    if (!*fault) {
+      errno = EINTR;
+      return -1;
+    }
+    return realWrite()(fd, buffer, **fault);
+  }
   return realWrite()(fd, buffer, bytes);
+}
+
+extern "C" ssize_t pwrite(int fd, const void* buffer, size_t bytes, off_t offset) {
+  if (const auto fault = plantedFault(fd, bytes)) {
+    if (!*fault) {
+      errno = EINTR;
+      return -1;
+    }
+    return realPwrite()(fd, buffer, **fault, offset);
+  }
+  return realPwrite()(fd, buffer, bytes, offset);
+}
+
+extern "C" ssize_t pwrite64(int fd, const void* buffer, size_t bytes, off_t offset) {
+  return pwrite(fd, buffer, bytes, offset);
 }
 
 extern "C" int fsync(int fd) {
   const int result = realFsync()(fd);
-  if (!busy && !done && setting("POSTSIFT_CHANGE_AT") == "journal" && namesJournal(fd))
+  if (!busy && !changed && setting("POSTSIFT_CHANGE_AT") == "journal" &&
+      pathEndsWith(fd, "/DELETED.LOG"))
     changeBoard();
   return result;
 }

@@ -104,5 +104,48 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.change) + "_at_" + std::string(info.param.at);
     });
 
+// What a host's write may do short of failing, planted on the first write to a file: the
+// program writes the rest, or tries again, and the run is as without it.
+struct PlantedWrite {
+  const char* file;  // the end of its path
+  const char* fault;
+};
+
+void PrintTo(const PlantedWrite& p, std::ostream* out) {
+  *out << p.fault << " on " << p.file;
+}
+
+class PlantedWriteTest : public PtyTest, public ::testing::WithParamInterface<PlantedWrite> {};
+
+TEST_P(PlantedWriteTest, TheWriteIsMadeWholeOnce) {
+  const PlantedWrite& p = GetParam();
+  writeBoard(dir / "board", rewrittenBoard());
+  writeConfiguration(
+      dir / "postsift.cfg",
+      {.boardDirectory = directoryOf(dir / "board"), .actionMode = "AUTO", .users = {"SPAM"}});
+  PtyRun run(dir, {.outputToPipe = true,
+                   .input = "",
+                   .environment = {std::string("LD_PRELOAD=") + POSTSIFT_BOARD_CHANGE_SHIM,
+                                   "ASAN_OPTIONS=verify_asan_link_order=0",
+                                   std::string("POSTSIFT_FAULT=") + p.fault,
+                                   std::string("POSTSIFT_FAULT_FILE=/") + p.file}});
+  ASSERT_EQ(run.finish(), 0) << run.errors();
+  EXPECT_EQ(run.errors(), "");
+  EXPECT_EQ(headerStatuses(dir / "board" / "msgs" / "GENERAL.hdr"), (std::vector<int>{0, 0x41, 1}));
+  // Each line whole, on a line of its own.
+  EXPECT_EQ(journalEntries(dir / kDeletionLogName).size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, PlantedWriteTest,
+                         ::testing::Values(PlantedWrite{"DELETED.LOG", "short"},
+                                           PlantedWrite{"DELETED.LOG", "eintr"},
+                                           PlantedWrite{"GENERAL.hdr", "eintr"}),
+                         [](const auto& info) {
+                           std::string name = std::string(info.param.fault) + "_on_" +
+                                              std::string(info.param.file);
+                           name.erase(name.find('.'), 1);
+                           return name;
+                         });
+
 }  // namespace
 }  // namespace postsift::testing
