@@ -82,6 +82,7 @@ TEST_P(BoardChangeTest, ABitLandsOnlyOnARecordJustCompared) {
   const std::vector<std::string> operations = fileOperations();
 
   int refused = 0;
+  bool hostRefused = false;  // Windows renames nothing over a file held open
   for (std::size_t k = 1; k <= operations.size(); ++k) {
     // A deletion's last look ends with its compare, five operations after its journal line is
     // forced to disk; the write of the status byte follows at once. Right before that write is
@@ -99,7 +100,7 @@ TEST_P(BoardChangeTest, ABitLandsOnlyOnARecordJustCompared) {
     fs::remove(kDeletionLogName);
     fs::remove("ERRORS.LOG");
     Bytes beforeChange = original, afterChange = original;
-    bool changed = false;
+    bool reached = false, changed = false;
     // At each deletion's hold, the message reported is deleted wherever its record now is.
     std::vector<std::string> unsaid;
     clock.onWait = [&](unsigned ms) {
@@ -119,6 +120,7 @@ TEST_P(BoardChangeTest, ABitLandsOnlyOnARecordJustCompared) {
       }
     };
     const RunResult r = run({}, {.operation = static_cast<long>(k), .beforeOperation = [&] {
+                                   reached = true;
                                    beforeChange = readFile(headers);
                                    changed = change.write(headers);
                                    afterChange = readFile(headers);
@@ -128,12 +130,13 @@ TEST_P(BoardChangeTest, ABitLandsOnlyOnARecordJustCompared) {
     EXPECT_TRUE(unsaid.empty()) << "reported as deleted, not deleted: " << unsaid.front();
     const std::set<std::uint64_t> checks = judged();
     expectBitsOnlyOnJudged(original, beforeChange, checks, "before the change");
+    hostRefused = hostRefused || (reached && !changed);
     if (changed) expectBitsOnlyOnJudged(afterChange, readFile(headers), checks, "after it");
     for (const std::string& line : r.diagnostics)
       if (line.ends_with("changed while it was shown; not deleted")) ++refused;
   }
   // Some of the moments fall inside a deletion, after its journal line: refused there.
-  if (!change.reason.empty()) {
+  if (!change.reason.empty() && !hostRefused) {
     EXPECT_GT(refused, 0);
   }
 }
