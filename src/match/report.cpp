@@ -27,8 +27,8 @@ namespace {
 
 // Where the scan stands: the base and the message as the status and report lines number them.
 std::string placeShown() {
-  return "base #" + std::to_string(static_cast<long long>(boardState.baseIndex) + 1) +
-         " message #" + std::to_string(static_cast<long long>(boardState.messageIndex) + 1);
+  return "base #" + std::to_string(boardState.baseNumber) + " message #" +
+         std::to_string(static_cast<long long>(boardState.messageIndex) + 1);
 }
 
 // Where the overprint word stands in the shown form of `stored` (its colour codes removed): on
