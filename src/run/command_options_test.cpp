@@ -103,6 +103,8 @@ TEST(CommandOptionsTest, EarlyEndsAndTheirStreams) {
                            "--private-mail"}) {
     EXPECT_NE(help->standardOutput.find(part), std::string::npos) << part;
   }
+  EXPECT_NE(help->standardOutput.find("a word longer than 25 or a base name longer than 10"),
+            std::string::npos);
   // It fits a console of 80 columns.
   for (std::size_t start = 0, end; start < help->standardOutput.size(); start = end + 1) {
     end = help->standardOutput.find('\n', start);

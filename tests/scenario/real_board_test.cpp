@@ -274,6 +274,49 @@ TEST_F(RealBoardTest, OlderLayoutWithUpperCaseNames) {
   EXPECT_EQ(journalPlaces(), (Places{{"GENERAL.HDR", 1}, {"GENERAL.HDR", 2}}));
 }
 
+TEST_F(RealBoardTest, ASkipEntryLongerThanItsFieldIsRefusedNotCutToAnotherBase) {
+  // Two bases whose file names differ past the tenth letter: cut to 10, the entry SYSOPMAIL12
+  // would skip SYSOPMAIL1 and leave SYSOPMAIL12's messages to be deleted.
+  BoardPlan plan =
+      dosBoard("BBS", {BasePlan{.name = "Sysop Mail",
+                                .fileName = "SYSOPMAIL1",
+                                .messages = {message("Spam King", "Sysop", "Kept for you")}},
+                       BasePlan{.name = "Sysop Mail 12",
+                                .fileName = "SYSOPMAIL12",
+                                .messages = {message("Spam King", "Sysop", "Keep me")}}});
+  writeBoard(dir / "drive" / "BBS", plan);
+  linkDrive();
+  configure({.boardDirectory = "c:\\bbs\\",
+             .actionMode = "auto",
+             .users = {"spam king"},
+             .skips = {"sysopmail12"}});
+  const Files before = snapshot();
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 106);
+  EXPECT_EQ(r.diagnostics,
+            std::vector<std::string>{
+                "postsift: postsift.cfg line 8: \"sysopmail12\" is longer than 10 characters, the "
+                "longest base file name a skip entry holds (cut, it could skip another base)"});
+  EXPECT_EQ(r.waits, std::vector<unsigned>{1000}) << "the board's reading line came up";
+  Files after = snapshot();
+  EXPECT_EQ(after.erase("ERRORS.LOG"), 1u);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(journalPlaces(), Places{});
+
+  // Ten letters name SYSOPMAIL1 alone: SYSOPMAIL12 is searched.
+  configure({.boardDirectory = "c:\\bbs\\",
+             .actionMode = "auto",
+             .users = {"spam king"},
+             .skips = {"sysopmail1"}});
+  Files expected = snapshot();
+  r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.row(7), "Searching #2 Sysop Mail 12 for UNWANTED Messages...");
+  markDeleted(expected, "drive/BBS/MSGS/SYSOPMAIL12.HDR", {0});
+  EXPECT_EQ(snapshot(), expected);
+  EXPECT_EQ(journalPlaces(), (Places{{"SYSOPMAIL12.HDR", 0}}));
+}
+
 // Output that is no terminal: the same run, the same changes, and none of the screen's waits.
 TEST_F(RealBoardTest, ABatchRunMakesNoScreenWait) {
   BoardPlan plan = dosBoard(
