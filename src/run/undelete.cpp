@@ -1,13 +1,13 @@
 #include "run/undelete.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bbs/board_files.h"
 #include "bbs/deletion_log.h"
+#include "bbs/header_file.h"
 #include "bbs/journal_reader.h"
 #include "bbs/layout.h"
 #include "exit/error_texts.h"
@@ -45,30 +45,58 @@ struct Totals {
 Totals totals;
 platform::ExitProcedure previousExitProcedure = nullptr;
 
-// The board's header files, as a scan finds them.
-std::vector<platform::FileIdentity> boardHeaders;
+// A header file of the board, as a scan finds it: its path as the board gives it, and the file
+// that path named when the undelete began.
+struct BoardHeader {
+  std::string path;  // code page 437, as the board stores it
+  platform::FileIdentity identity;
+};
+std::vector<BoardHeader> boardHeaders;
 
 const Result kNotABoardHeader{Outcome::kLeftAlone, "not a header file of this board, left alone"};
 
-// Each base's header file that is there, whether the skip list names it or not: the undelete
-// acts on no other file.
+// `path`'s file, when it is a regular file: the undelete acts on no other.
+void addBoardHeader(const std::string& path) {
+  // Names that a scan never opens: a zero byte, a device on Windows.
+  if (platform::holdsZeroByte(path) || !platform::windowsDeviceOf(path).empty()) return;
+  platform::DataFile file;
+  platform::FileIdentity identity;
+  if (file.open({path, platform::TextOrigin::kCp437}, layout::header::kSize,
+                platform::FileAccess::kReadOnly, platform::FileKinds::kRegularOnly) ||
+      file.identity(identity))
+    return;
+  (void)file.close();
+  boardHeaders.push_back({path, identity});
+}
+
+// The header file of each base (skipped or not) and of the private mail base, read as a scan
+// reads the board.
 void findBoardHeaders() {
   loadConfiguration();
   loadSystemRecord();
+  if (commandOptions.privateMail) loadPrivateMailBase();
   checkSkipList();
   boardHeaders.clear();
-  for (const std::string& fileName : readBaseFileNames()) {
-    const std::string path = boardState.messageDirectory.str() + fileName + ".hdr";
-    // Names that a scan never opens: a zero byte, a device on Windows.
-    if (platform::holdsZeroByte(path) || !platform::windowsDeviceOf(path).empty()) continue;
-    platform::FileIdentity identity;
-    if (!platform::identifyPath({path, platform::TextOrigin::kCp437}, identity))
-      boardHeaders.push_back(identity);
+  const std::string& directory = boardState.messageDirectory.str();
+  for (const std::string& fileName : readBaseFileNames())
+    addBoardHeader(directory + fileName + ".hdr");
+  // A run that searched private mail journalled its deletions there: the private base is the
+  // board's own wherever MEMAIL.DAT is.
+  if (!boardState.privateMail) {
+    platform::FileIdentity there;
+    if (!platform::identifyPath(
+            {boardState.dataDirectory.str() + "memail.dat", platform::TextOrigin::kCp437}, there))
+      loadPrivateMailBase();
   }
+  if (boardState.privateMail)
+    addBoardHeader(directory + boardState.privateMail->fileName.str() + ".hdr");
 }
 
-bool isBoardHeader(const platform::FileIdentity& identity) {
-  return std::find(boardHeaders.begin(), boardHeaders.end(), identity) != boardHeaders.end();
+// The board's header file that `identity` is, if any.
+const BoardHeader* boardHeaderOf(const platform::FileIdentity& identity) {
+  const auto found = std::find_if(boardHeaders.begin(), boardHeaders.end(),
+                                  [&](const BoardHeader& h) { return h.identity == identity; });
+  return found == boardHeaders.end() ? nullptr : &*found;
 }
 
 Result failure(std::string_view what, const platform::FileStatus& status) {
@@ -76,52 +104,49 @@ Result failure(std::string_view what, const platform::FileStatus& status) {
 }
 
 Result restore(const DeletionEntry& e, bool dryRun) {
-  // Acted on only where the line names one of the board's header files, the very file a scan
-  // opens, however the line reaches it: a link, "..", another letter case. A Windows device
-  // is never opened.
+  // Acted on only where the line names one of the board's header files, however it reaches it
+  // (a link, "..", another letter case); a Windows device is never looked at. What is opened
+  // and written is the board's own path to it, never the line's.
   if (!platform::windowsDeviceOf(e.hostPath).empty()) return kNotABoardHeader;
   platform::FileIdentity named;
   if (const platform::FileStatus found = platform::identifyPath(e.hostPath, named))
     return failure("cannot open", found);
-  if (!isBoardHeader(named)) return kNotABoardHeader;
-  platform::DataFile header;
-  const platform::FileStatus opened =
-      header.open(e.hostPath, layout::header::kSize,
-                  dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode,
-                  platform::FileKinds::kRegularOnly);
-  if (opened) return failure("cannot open", opened);
+  const BoardHeader* board = boardHeaderOf(named);
+  if (board == nullptr) return kNotABoardHeader;
+  HeaderFile header;
+  if (const platform::FileStatus opened =
+          header.open({board->path, platform::TextOrigin::kCp437},
+                      dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode))
+    return failure("cannot open", opened);
   // Before the write, a return only closes the file: nothing was written that a failed close
   // could lose.
   struct Closer {
-    platform::DataFile& file;
+    HeaderFile& file;
     ~Closer() {
       if (file.isOpen()) (void)file.close();
     }
   } closer{header};
-  // What was opened is what was looked at, not a file put in its place meanwhile.
-  platform::FileIdentity held;
-  if (const platform::FileStatus identified = header.identity(held))
-    return failure("cannot open", identified);
-  if (held != named) return kNotABoardHeader;
-  std::uint64_t records = 0;
-  if (const platform::FileStatus sized = header.size(records)) return failure("cannot read", sized);
-  if (e.recordIndex >= records)
-    return {Outcome::kLeftAlone, "record gone (the file is shorter), left alone"};
-  std::array<std::uint8_t, layout::header::kSize> record{};
-  const std::uint64_t at = e.recordIndex * layout::header::kSize;
-  if (const platform::FileStatus read = header.readAt(at, record.data(), record.size()))
-    return failure("cannot read", read);
-  if (recordCheck(record) != e.check)
-    return {Outcome::kLeftAlone, "changed since it was deleted (packed or edited), left alone"};
-  std::uint8_t status = record[layout::header::kStatusOffset];
-  if ((status & layout::header::kDeletedBit) == 0)
-    return {Outcome::kNotDeleted, "already not deleted"};
-  if (dryRun) return {Outcome::kWouldRestore, "would be restored"};
-  // Only the deleted bit: the rest of the status byte stays as the board left it.
-  status = static_cast<std::uint8_t>(status & ~layout::header::kDeletedBit);
-  if (const platform::FileStatus written =
-          header.writeAt(at + layout::header::kStatusOffset, &status, 1))
-    return failure("write failed", written);
+  StatusChange change = StatusChange::kAlreadyThat;
+  if (const platform::FileStatus changed =
+          header.clearDeleted(e.recordIndex, e.check, dryRun, change)) {
+    return failure(changed.failure.operation == platform::FileOperation::kWrite ? "write failed"
+                                                                                : "cannot read",
+                   changed);
+  }
+  switch (change) {
+    case StatusChange::kAlreadyThat:
+      return {Outcome::kNotDeleted, "already not deleted"};
+    case StatusChange::kRecordDiffers:
+      return {Outcome::kLeftAlone, "changed since it was deleted (packed or edited), left alone"};
+    case StatusChange::kFileShorter:
+      return {Outcome::kLeftAlone, "record gone (the file is shorter), left alone"};
+    case StatusChange::kFileReplaced:
+      return {Outcome::kLeftAlone, "header file replaced meanwhile, left alone"};
+    case StatusChange::kCheckedOnly:
+      return {Outcome::kWouldRestore, "would be restored"};
+    case StatusChange::kChanged:
+      break;
+  }
   // A close that fails after the write may be the write's own failure, told late (a network
   // disk): the bit may not be on the disk.
   if (const platform::FileStatus closed = header.close()) return failure("write failed", closed);
