@@ -144,8 +144,8 @@ class DataFile {
 
   // Opens an existing file of `kinds` in the current `fileOpenMode`, or for reading only with
   // its sharing; nothing is locked.
-  FileStatus open(GivenPath path, std::size_t recordSize,
-                  FileAccess access = FileAccess::kOpenMode, FileKinds kinds = FileKinds::kAny);
+  FileStatus open(GivenPath path, std::size_t recordSize, FileAccess access = FileAccess::kOpenMode,
+                  FileKinds kinds = FileKinds::kAny);
   FileStatus close();
   bool isOpen() const { return handle_ >= 0; }
 

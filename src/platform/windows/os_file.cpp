@@ -224,8 +224,8 @@ Result openFile(std::string_view path, OpenMode mode, Creation creation, FileHan
     const bool pipe = type == FILE_TYPE_PIPE;
     if (type != FILE_TYPE_DISK && (mode.kinds == FileKinds::kRegularOnly || !pipe)) {
       ::CloseHandle(handle);
-      return Result::failure(dosError::kAccessDenied, pipe ? "a pipe, not a regular file"
-                                                           : "a device, not a regular file");
+      return Result::failure(dosError::kAccessDenied,
+                             pipe ? "a pipe, not a regular file" : "a device, not a regular file");
     }
   }
   // Found in another case, the file may be one of several that match; nothing has been read
