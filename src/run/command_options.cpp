@@ -127,6 +127,8 @@ std::string helpText() {
          "                   base #0. You then read private messages on the screen, and\n"
          "                   their From, To, Subject and matched line go into DELETED.LOG\n"
          "                   and any batch transcript: which is why it is not the default\n"
+         "      --config CONFIG  the configuration file, in place of the path (for\n"
+         "                   --undelete the only way to name it)\n"
          "  -h, --help, /?   show this text\n"
          "      --version    show the program's name and version\n"
          "      --undelete   set back the deletions of the latest run in DELETED.LOG, or\n"
@@ -170,10 +172,14 @@ std::string helpText() {
          "  End of run: broken off (Ctrl-C or a signal to stop).             255\n"
          "\n"
          "A run that may delete writes each deletion to DELETED.LOG in the current\n"
-         "directory (one line of TAB-separated fields, forced to disk) before it makes it,\n"
-         "and stops before searching when it cannot write there. --undelete clears the\n"
-         "deleted bit again only where the record still passes the line's check (not\n"
-         "after a pack); it exits with 10 when a line was not restored.\n";
+         "directory (one line of TAB-separated fields, forced to disk, on a line of its\n"
+         "own) before it makes it, and stops before searching when it cannot write there\n"
+         "or DELETED.LOG is no regular file. --undelete reads the configuration as a scan\n"
+         "does, and clears the deleted bit again only in the board's own header files and\n"
+         "only where the record still passes the line's check (not after a pack); any\n"
+         "other file a line names is left alone. It writes each line's outcome as it goes,\n"
+         "ends on Ctrl-C or a signal with its totals so far (255), writes no ERRORS.LOG,\n"
+         "and exits with 10 when a line was not restored.\n";
 }
 
 std::string versionText() {

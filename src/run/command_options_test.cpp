@@ -110,6 +110,8 @@ TEST(CommandOptionsTest, EarlyEndsAndTheirStreams) {
         "DELETED.LOG",
         "exits with 10 when a line was not restored",
         "private mail is not",
+        "the board's own header files",
+        "totals so far",
         "--private-mail"}) {
     EXPECT_NE(help->standardOutput.find(part), std::string::npos) << part;
   }
