@@ -205,20 +205,28 @@ Reading understood(JournalLine& line) {
   return r;
 }
 
-// The next line of `journal`; false at its end. A UTF-16 journal is refused at its first line.
-bool nextLine(JournalReader& journal, JournalLine& line, const std::string& path) {
+// The next line of `journal`; false at its end. A break ends the undelete here too, where a
+// stretch of lines gives no output (the look for the latest run, other runs' lines).
+bool nextLine(JournalReader& journal, JournalLine& line) {
+  platform::checkBreak();
   bool ended = false;
   platform::ioCheck(journal.next(line, ended));
-  if (ended) return false;
-  if (line.number == 1 &&
-      (line.text.starts_with("\xFF\xFE") || line.text.starts_with("\xFE\xFF"))) {
+  return !ended;
+}
+
+// A journal saved as UTF-16 is refused before anything is done: none of its lines would be
+// understood.
+void refuseUtf16(JournalReader& journal, const std::string& path) {
+  JournalLine first;
+  if (nextLine(journal, first) &&
+      (first.text.starts_with("\xFF\xFE") || first.text.starts_with("\xFE\xFF"))) {
     platform::reportDiagnostic(
         platform::DiagnosticLine("postsift: ")
             .host(path)
             .program(" is UTF-16 text; nothing was restored. Save it as UTF-8 and run again."));
     platform::haltProcess(kExitIncomplete);
   }
-  return true;
+  journal.restart();
 }
 
 }  // namespace
@@ -239,21 +247,22 @@ void runUndelete() {
   JournalReader journal;
   // DELETED.LOG is read twice; a journal of one's own may come from a pipe.
   platform::ioCheck(journal.open(path, !latestOnly));
+  refuseUtf16(journal, path);
+  totals.began = true;
 
   // The latest run: that of the last line understood. Its lines are taken from its first one
   // to the end; a line not understood in that stretch may be one of its own, so it is told.
   std::string latestRun;
   JournalLine line;
   if (latestOnly) {
-    while (nextLine(journal, line, path)) {
+    while (nextLine(journal, line)) {
       if (const Reading r = understood(line); r.entry) latestRun = r.entry->run;
     }
     journal.restart();
   }
 
-  totals.began = true;
   bool inStretch = !latestOnly;
-  while (nextLine(journal, line, path)) {
+  while (nextLine(journal, line)) {
     const Reading r = understood(line);
     if (r.blank) continue;
     if (latestOnly) {

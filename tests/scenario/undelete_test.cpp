@@ -300,6 +300,9 @@ TEST_F(UndeleteTest, TheJournalsOwnForms) {
     EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_NE(r.standardOutput.find(c.output), std::string::npos) << r.standardOutput;
     EXPECT_EQ(r.diagnostics.empty() ? "" : r.diagnostics[0], c.error);
+    if (c.output.empty()) {
+      EXPECT_EQ(r.standardOutput, "");
+    }
     if (c.exitCode == 10 && c.output.empty()) {
       EXPECT_EQ(headers("GENERAL"), deleted);
     }
