@@ -91,7 +91,8 @@ TEST_F(OptionsTest, HelpOnTheTerminalLeavesItsModesAlone) {
   PtyRun run(dir, options);
   EXPECT_EQ(run.finish(), 0);
   EXPECT_EQ(run.output().find('\x1b'), std::string::npos);  // no screen, no mode change
-  EXPECT_NE(run.output().find("Usage: postsift [--dry-run] [--private-mail] [CONFIG]\r\n"), std::string::npos);
+  EXPECT_NE(run.output().find("Usage: postsift [--dry-run] [--private-mail] [CONFIG]\r\n"),
+            std::string::npos);
   EXPECT_EQ(run.modes().c_lflag, run.modesBefore().c_lflag);
   EXPECT_EQ(run.modes().c_iflag, run.modesBefore().c_iflag);
   EXPECT_TRUE(fs::is_empty(dir));
