@@ -35,6 +35,8 @@ void consoleNoteTotals(const std::vector<std::string>& lines);
 // How the run ends, when it ends on its own terms before its completion (ESC, the end of the
 // answers): for the transcript's last line.
 void consoleNoteEnd(std::string_view how);
+// The line that names the run, for a transcript (ConsoleSink::noteRun).
+void consoleNoteRun(std::string_view line);
 
 // The output of a run that shows no screen: `lines` (whole lines, UTF-8 with no control, each
 // ended by a line feed) written at once where the host writes standard output, or kept for the

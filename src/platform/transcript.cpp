@@ -104,6 +104,12 @@ void TranscriptWriter::writeLines(std::string_view lines) {
   put(lines);
 }
 
+void TranscriptWriter::noteRun(std::string_view line) {
+  if (!console()) return;
+  endOpenLine();
+  put(std::string(line) + "\n");
+}
+
 void TranscriptWriter::finish(const Screen&) {
   if (!console()) return;
   endOpenLine();
