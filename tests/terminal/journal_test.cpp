@@ -319,9 +319,10 @@ TEST_F(JournalTest, RunsJournallingTogetherEachWriteWholeLines) {
   EXPECT_EQ(journalled, deleted);
 }
 
-// An undelete of a long journal, stopped by SIGTERM as cron or a shutdown stops it: it ends
-// within a second, having said what it did and its totals so far.
-TEST_F(JournalTest, SigtermEndsALongUndeleteWithinASecondWithItsTotalsSoFar) {
+// An undelete of a long journal, stopped by SIGTERM as cron or a shutdown stops it, by a hang-up
+// or by Ctrl-C typed on its terminal: it ends within a second, having said what it did and its
+// totals so far, and leaves the terminal's modes as they were.
+TEST_F(JournalTest, ABreakEndsALongUndeleteWithinASecondWithItsTotalsSoFar) {
   constexpr std::uint64_t kRecords = 2000;
   constexpr int kLines = 200000;
   std::vector<MessagePlan> messages(kRecords, message("Spam", "All", "Note"));
@@ -336,9 +337,10 @@ TEST_F(JournalTest, SigtermEndsALongUndeleteWithinASecondWithItsTotalsSoFar) {
       dir / "postsift.cfg",
       {.boardDirectory = directoryOf(dir / "board"), .actionMode = "AUTO", .users = {"SPAM"}});
   const std::vector<std::uint8_t> bytes = readFile(general());
-  std::string journal;
-  for (int i = 0; i < kLines; ++i) {
-    const std::uint64_t index = static_cast<std::uint64_t>(i) % kRecords;
+  // A line for each record, then the same lines again and again: each one after the first
+  // finds its record restored already.
+  std::string once;
+  for (std::uint64_t index = 0; index < kRecords; ++index) {
     DeletionEntry e;
     e.run = "2026-12-25 03:00:12 pid 4242";
     e.deletedAt = e.run.substr(0, 19);
@@ -353,41 +355,63 @@ TEST_F(JournalTest, SigtermEndsALongUndeleteWithinASecondWithItsTotalsSoFar) {
     e.hostPath = general().string();
     e.recordIndex = index;
     e.check = recordCheck(std::span(bytes).subspan(index * h::kSize, h::kSize));
-    journal += formatDeletionLine(e);
+    once += formatDeletionLine(e);
   }
+  std::string journal;
+  for (std::uint64_t i = 0; i < kLines / kRecords; ++i) journal += once;
   writeFile(dir / kDeletionLogName, journal);
 
-  PtyRun run(dir, {.arguments = {"--undelete"}, .outputToPipe = true, .input = ""});
-  ASSERT_TRUE(run.waitUntil(
-      [&] { return std::count(run.output().begin(), run.output().end(), '\n') >= 3000; }));
-  const auto signalled = std::chrono::steady_clock::now();
-  run.signal(SIGTERM);
-  EXPECT_EQ(run.finish(), 255) << run.errors();
-  const auto took = std::chrono::steady_clock::now() - signalled;
-  EXPECT_LT(took, 1s);
-  std::printf(
-      "from SIGTERM to the end: %lld ms\n",
-      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
-  EXPECT_EQ(run.errors(), "");
+  const struct {
+    const char* name;
+    int signal;  // 0: Ctrl-C typed on the terminal
+  } ways[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"Ctrl-C", 0}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    writeFile(general(), bytes);
+    // Standard input on the terminal, for the Ctrl-C typed there.
+    PtyOptions options{.arguments = {"--undelete"}, .outputToPipe = true};
+    if (way.signal != 0) options.input = "";
+    PtyRun run(dir, options);
+    ASSERT_TRUE(run.waitUntil(
+        [&] { return std::count(run.output().begin(), run.output().end(), '\n') >= 500; }));
+    const auto broken = std::chrono::steady_clock::now();
+    if (way.signal != 0) {
+      run.signal(way.signal);
+    } else {
+      run.send("\x03");
+    }
+    EXPECT_EQ(run.finish(), 255) << run.errors();
+    const auto took = std::chrono::steady_clock::now() - broken;
+    EXPECT_LT(took, 1s);
+    std::printf("from %s to the end: %lld ms\n", way.name,
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    EXPECT_EQ(run.errors(), "");
+    if (way.signal == 0) {
+      EXPECT_EQ(run.modes().c_lflag, run.modesBefore().c_lflag);
+      EXPECT_EQ(run.modes().c_iflag, run.modesBefore().c_iflag);
+    }
 
-  // The totals so far are those of the lines said, which are those the header file shows.
-  const std::string& out = run.output();
-  ASSERT_TRUE(out.ends_with(kReminder))
-      << out.substr(out.size() - std::min<std::size_t>(out.size(), 300));
-  const std::string body = out.substr(0, out.size() - kReminder.size());
-  const std::size_t last = body.rfind('\n', body.size() - 2) + 1;
-  const std::string soFar = body.substr(last);
-  const long said = std::count(body.begin(), body.begin() + static_cast<long>(last), '\n');
-  long restored = 0;
-  for (std::size_t at = 0; (at = body.find("): restored\n", at)) != std::string::npos; ++at)
-    ++restored;
-  EXPECT_LT(said, kLines);
-  EXPECT_EQ(soFar, "Undelete so far: " + std::to_string(said) + " lines, " +
-                       std::to_string(restored) + " restored, " + std::to_string(said - restored) +
-                       " already not deleted, 0 not restored.\n");
-  const std::vector<int> now = headerStatuses(general());
-  EXPECT_EQ(std::count(now.begin(), now.end(), 0), restored);
-  EXPECT_FALSE(fs::exists(dir / "ERRORS.LOG"));
+    // The totals so far are those of the lines said, which are those the header file shows.
+    const std::string& out = run.output();
+    ASSERT_TRUE(out.ends_with(kReminder))
+        << out.substr(out.size() - std::min<std::size_t>(out.size(), 300));
+    const std::string body = out.substr(0, out.size() - kReminder.size());
+    const std::size_t last = body.rfind('\n', body.size() - 2) + 1;
+    const std::string soFar = body.substr(last);
+    const long said = std::count(body.begin(), body.begin() + static_cast<long>(last), '\n');
+    long restored = 0;
+    for (std::size_t at = 0; (at = body.find("): restored\n", at)) != std::string::npos; ++at)
+      ++restored;
+    EXPECT_LT(said, kLines);
+    EXPECT_EQ(soFar, "Undelete so far: " + std::to_string(said) + " lines, " +
+                         std::to_string(restored) + " restored, " +
+                         std::to_string(said - restored) +
+                         " already not deleted, 0 not restored.\n");
+    const std::vector<int> now = headerStatuses(general());
+    EXPECT_EQ(std::count(now.begin(), now.end(), 0), restored);
+    EXPECT_FALSE(fs::exists(dir / "ERRORS.LOG"));
+  }
 }
 
 // A sanitizer's build takes ten times as long a line: a million lines tell a journal kept in
