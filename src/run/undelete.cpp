@@ -269,7 +269,7 @@ void runUndelete() {
       const bool ofLatest = r.entry && r.entry->run == latestRun;
       if (!inStretch && !ofLatest) continue;
       inStretch = true;
-      // A run beside it (another directory's, started meanwhile) is not this one.
+      // A run beside it (another one in this directory, started meanwhile) is not this one.
       if (r.entry && !ofLatest) continue;
     }
     const std::string where = shownPath + " line " + std::to_string(line.number) + ": ";
