@@ -51,7 +51,6 @@ void SystemClock::wait(unsigned milliseconds) {
   const std::int64_t deadline = deadlines_.deadline(now, milliseconds);
   if (deadline == now) return;
   sleepUntil(deadline);
-  deadlines_.woke(monotonicNow());
 }
 
 Date SystemClock::today() {

@@ -64,7 +64,6 @@ void SystemClock::wait(unsigned milliseconds) {
   const std::int64_t deadline = deadlines_.deadline(start, milliseconds);
   if (deadline == start) return;
   sleepUntil(deadline);
-  deadlines_.woke(now());
 }
 
 Date SystemClock::today() {
