@@ -22,8 +22,8 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual void wait(unsigned milliseconds) = 0;
-  // The run waited for a key, as long as it took: the next wait counts from its own call, not
-  // from the deadline of the wait before.
+  // The run waited for a key, as long as it took: the next wait counts from now, not from the
+  // deadline of the wait before.
   virtual void countFromNow() {}
   virtual Date today() = 0;
   // The local date and time of day, to the second; a clock that keeps no time of day gives

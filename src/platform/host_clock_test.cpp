@@ -21,8 +21,9 @@ using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
 TEST(SystemClock, WaitsLastAtLeastTheirLengthsInAll) {
-  HostClock clock;
+  // The waits count from the clock's start, which is after this.
   const auto first = steady_clock::now();
+  HostClock clock;
   unsigned asked = 0;
   for (unsigned length : {0u, 1u, 10u, 10u, 10u, 25u, 10u, 10u, 1u, 1u, 1u}) {
     clock.wait(length);

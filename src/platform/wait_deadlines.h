@@ -15,13 +15,17 @@ class WaitDeadlines {
   // The moment a wait of `milliseconds` called at `now` ends; `now` itself when it is skipped,
   // and then no sleep is needed.
   std::int64_t deadline(std::int64_t now, unsigned milliseconds);
-  // The run waited for something that has no deadline (a key): the next wait counts from its
-  // own call.
-  void countFromNow() { counting_ = false; }
+  // The next wait counts from `moment` as from the deadline of a wait before it: the start of
+  // the run, whose own start-up work then comes out of its first wait, or a key just read (the
+  // wait for it has no deadline).
+  void countFrom(std::int64_t moment) {
+    deadline_ = moment;
+    counting_ = true;
+  }
 
  private:
   std::int64_t deadline_ = 0;
-  bool counting_ = false;  // whether deadline_ is that of the wait before
+  bool counting_ = false;  // before countFrom, the first wait counts from its own call
 };
 
 }  // namespace postsift::platform

@@ -1,7 +1,7 @@
 // The deadlines of the waits, on made-up times: each wait counts from the deadline of the one
 // before, so work and a late wake-up come out of the next wait; no wait is longer than its
-// length or shorter than nothing, a skipped one is never made up, and after a key the next
-// wait counts from the key.
+// length or shorter than nothing, a skipped one is never made up, and the waits count from
+// the start of the run, and again from each key.
 #include "platform/wait_deadlines.h"
 
 #include <gtest/gtest.h>
@@ -22,24 +22,25 @@ TEST(WaitDeadlines, EachWaitCountsFromTheDeadlineBeforeIt) {
     std::int64_t deadline;
     bool afterKey = false;
   } steps[] = {
-      {3 * kMs, 10, 13 * kMs},                     // the first counts from its call
-      {13 * kMs + 60 * kUs, 10, 23 * kMs},         // woke 60 us late: taken off
-      {23 * kMs + 700 * kUs, 10, 33 * kMs},        // 0.7 ms of work: taken off
-      {33 * kMs + 9 * kMs, 10, 43 * kMs},          // 9 ms of work leave 1 ms
-      {43 * kMs + 12 * kMs, 10, 55 * kMs},         // 12 ms of work: skipped
-      {55 * kMs + 2 * kMs, 10, 65 * kMs},          // counted from the skip, not made up
-      {65 * kMs, 0, 65 * kMs},                     // nothing to sleep
-      {65 * kMs + kUs, 1500, 1565 * kMs},          // a deletion shown
-      {1565 * kMs + 5 * kUs, 10, 1575 * kMs},      //
+      {3 * kMs, 10, 11 * kMs},                     // the start-up's 2 ms are taken off
+      {11 * kMs + 60 * kUs, 10, 21 * kMs},         // woke 60 us late: taken off
+      {21 * kMs + 700 * kUs, 10, 31 * kMs},        // 0.7 ms of work: taken off
+      {31 * kMs + 9 * kMs, 10, 41 * kMs},          // 9 ms of work leave 1 ms
+      {41 * kMs + 12 * kMs, 10, 53 * kMs},         // 12 ms of work: skipped
+      {53 * kMs + 2 * kMs, 10, 63 * kMs},          // counted from the skip, not made up
+      {63 * kMs, 0, 63 * kMs},                     // nothing to sleep
+      {63 * kMs + kUs, 1500, 1563 * kMs},          // a deletion shown
+      {1563 * kMs + 5 * kUs, 10, 1573 * kMs},      //
       {9000 * kMs, 1500, 10500 * kMs, true},       // after a key: from the key
       {10500 * kMs, 10, 10510 * kMs},              //
       {10505 * kMs, 1000, 11505 * kMs},            // a break ended the sleep early: no longer
       {11505 * kMs + 3 * kMs, 1000, 12505 * kMs},  // than its length, then as before
   };
   WaitDeadlines deadlines;
+  deadlines.countFrom(1 * kMs);  // the start of the run
   for (const Step& step : steps) {
     SCOPED_TRACE(step.call);
-    if (step.afterKey) deadlines.countFromNow();
+    if (step.afterKey) deadlines.countFrom(step.call);
     EXPECT_EQ(deadlines.deadline(step.call, step.length), step.deadline);
   }
 }
@@ -59,7 +60,7 @@ TEST(WaitDeadlines, WaitsAddUpToTheirLengthsWhateverTheWorkAndLatenessBetweenThe
     now += i % 53 == 0 ? next(30 * kMs) : next(2 * kMs);
     if (i % 500 == 0) {  // a prompt: the waits count again from the key
       now += 3000 * kMs;
-      deadlines.countFromNow();
+      deadlines.countFrom(now);
       start = now;
       asked = skipped = 0;
     } else {
