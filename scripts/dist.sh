@@ -186,8 +186,8 @@ gzip -9n <README.md >"$doc/README.md.gz"
 {
   printf 'postsift for Debian\n-------------------\n\n'
   printf '%s\n' "${dos_paths[@]}"
-  printf '\nA sample configuration is in examples/postsift.cfg, the whole story in README.md.gz\n'
-  printf 'and in postsift(1).\n'
+  printf '\nA sample configuration is in examples/postsift.cfg; the rest is told in\n'
+  printf 'README.md.gz and in postsift(1).\n'
 } >"$doc/README.Debian"
 # The machine-readable form (copyright-format 1.0), the licence text from LICENSE.
 {

@@ -143,7 +143,7 @@ def check_windows_doc(name, doc, version):
     if ladder:
         check(any(106 < c < 255 for c in ladder) and any(10 < c < 106 for c in ladder) and ladder[-1] == 1,
               f"{name} POSTSIFT.DOC: the run-time errors (2 to 6, 12 to 105, 150 to 162) fall through the ladder: {ladder}")
-    stated = re.search(rb"runs on Windows (\S+) or later", b" ".join(l.strip() for l in doc))
+    stated = re.search(rb"runs on Windows (\S+) or later", normalised(text))
     if not check(stated and stated.group(1).decode() in WINDOWS_VERSIONS, f"{name} POSTSIFT.DOC: states no Windows version it needs"):
         return None
     return WINDOWS_VERSIONS[stated.group(1).decode()]
