@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "run/configuration.h"
+#include "run/run_id.h"
 #include "text/normalize.h"
 
 namespace postsift {
@@ -17,7 +18,6 @@ namespace postsift {
 namespace {
 
 platform::AppendFile journal;
-std::string runId;
 
 std::string timestamp(const platform::LocalTime& t) {
   return timestampText(t.date.year, t.date.month, t.date.day, t.hour, t.minute, t.second);
@@ -41,8 +41,6 @@ std::string whyMatched() {
 }  // namespace
 
 void openDeletionJournal() {
-  runId = timestamp(platform::currentLocalTime()) + " pid " +
-          std::to_string(platform::currentEnvironment().processId);
   platform::ioCheck(journal.open(kDeletionLogName));
 }
 
@@ -51,9 +49,9 @@ bool journalDeletion() {
   if (b.header.deleted()) return false;
   const MatchState& m = matchState;
   DeletionEntry e;
-  e.run = runId;
+  e.run = runId();
   e.deletedAt = timestamp(platform::currentLocalTime());
-  e.baseNumber = b.baseIndex + 1;
+  e.baseNumber = b.baseNumber;
   e.baseName = stripColorCodes(b.baseRecord.name).str();
   e.messageNumber = b.messageIndex + 1;
   e.from = upcaseText(stripColorCodes(m.upperFromNames[2])).str();

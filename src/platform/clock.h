@@ -16,6 +16,7 @@ struct LocalTime {
   std::uint8_t hour = 0;
   std::uint8_t minute = 0;
   std::uint8_t second = 0;
+  std::uint16_t millisecond = 0;
 };
 
 class Clock {
@@ -26,7 +27,7 @@ class Clock {
   // deadline of the wait before.
   virtual void countFromNow() {}
   virtual Date today() = 0;
-  // The local date and time of day, to the second; a clock that keeps no time of day gives
+  // The local date and time of day, to the millisecond; a clock that keeps no time of day gives
   // midnight of today().
   virtual LocalTime localTime() { return LocalTime{today()}; }
 };

@@ -86,6 +86,11 @@ void consoleNoteTotals(const std::vector<std::string>& lines) {
   if (environment.sink != nullptr) environment.sink->noteTotals(lines);
 }
 
+void consoleNoteRun(std::string_view line) {
+  ProcessEnvironment& environment = currentEnvironment();
+  if (environment.sink != nullptr) environment.sink->noteRun(line);
+}
+
 void consoleNoteEnd(std::string_view how) {
   ProcessEnvironment& environment = currentEnvironment();
   if (environment.sink != nullptr) environment.sink->noteEnd(how);

@@ -14,7 +14,7 @@ CommandOptions commandOptions;
 
 namespace {
 
-constexpr std::string_view kSynopsis = "Usage: postsift [--dry-run] [CONFIG]";
+constexpr std::string_view kSynopsis = "Usage: postsift [--dry-run] [--private-mail] [CONFIG]";
 constexpr std::string_view kUndeleteSynopsis = "       postsift --undelete [--dry-run] [FILE]";
 
 CommandOptions refused(platform::DiagnosticLine problem) {
@@ -56,6 +56,10 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
         continue;
       }
       if (argument == "--undelete") continue;
+      if (argument == "--private-mail") {
+        options.privateMail = true;
+        continue;
+      }
       // A lone "-" is a file name; anything else with a leading hyphen is meant as an option.
       if (argument.size() > 1 && argument[0] == '-') {
         return refused(platform::DiagnosticLine("unknown option '").host(argument).program("'"));
@@ -90,9 +94,14 @@ std::string helpText() {
          "Finds unwanted messages in every message base of a Renegade BBS and marks them\n"
          "deleted. CONFIG is the configuration file; without it, postsift.cfg in the\n"
          "current directory is read. The path is taken whole, blanks included.\n"
+         "The bases MBASES.DAT lists are searched; private mail is not, unless asked for.\n"
          "\n"
          "Options:\n"
          "  -n, --dry-run    show what would be deleted; change no file but ERRORS.LOG\n"
+         "      --private-mail  search the private mail base (MEMAIL.DAT) too, first, as\n"
+         "                   base #0. You then read private messages on the screen, and\n"
+         "                   their From, To, Subject and matched line go into DELETED.LOG\n"
+         "                   and any batch transcript: which is why it is not the default\n"
          "  -h, --help, /?   show this text\n"
          "      --version    show the program's name and version\n"
          "      --undelete   set back the deletions of the latest run in DELETED.LOG, or\n"
@@ -124,7 +133,8 @@ std::string helpText() {
          "\n"
          "Every abnormal end is shown and appended to ERRORS.LOG in the current directory.\n"
          "Every run ends with its totals. With standard output not a terminal, a plain\n"
-         "transcript is written, with the answer given at each prompt and a line of totals\n"
+         "transcript is written, its first line naming the run (start time and process id,\n"
+         "as in DELETED.LOG), with the answer given at each prompt and a line of totals\n"
          "for each base, and the run makes none of the screen's waits. Its last line, and\n"
          "the exit code:\n"
          "  End of run: completed.                                           0\n"

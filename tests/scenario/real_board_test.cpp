@@ -160,6 +160,93 @@ TEST_F(RealBoardTest, FreshInstallationScansCleanAndSkipsByAnyCase) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// The fixture's one private message (from FIRST LAST, deleted there) as never deleted.
+class PrivateMailTest : public RealBoardTest {
+ protected:
+  void SetUp() override {
+    RealBoardTest::SetUp();
+    copyFixture();
+    auto headers = readFile(mail());
+    headers.at(kStatus) &= ~1;
+    writeFile(mail(), headers);
+    configure({.boardDirectory = "C:\\RENEGADE\\", .actionMode = "auto", .users = {"First Last"}});
+  }
+  fs::path mail() const { return board() / "MSGS" / "EMAIL.HDR"; }
+};
+
+TEST_F(PrivateMailTest, IsSearchedFirstAsBaseZeroOnlyWhenAskedFor) {
+  const Files before = snapshot();
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(journalPlaces(), Places{});
+
+  Files expected = before;
+  markDeleted(expected, "drive/RENEGADE/MSGS/EMAIL.HDR", {0});
+  std::vector<std::string> shown;
+  clock.onWait = [&](unsigned ms) {
+    if (ms == 1500) shown.push_back(currentEnvironmentScreen().trimmedRow(7));
+  };
+  r = run({"--private-mail"});
+  clock.onWait = nullptr;
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(shown, std::vector<std::string>{"Searching #0 Private Mail for UNWANTED Messages..."});
+  EXPECT_EQ(snapshot(), expected);
+  const std::vector<DeletionEntry> journal = journalEntries();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].baseNumber, 0u);
+  EXPECT_EQ(journal[0].baseName, "Private Mail");
+  EXPECT_EQ(journal[0].subject, "New User Application");
+
+  // And set back as any deletion.
+  r = run({"--undelete"});
+  EXPECT_EQ(r.exitCode, 0) << r.standardOutput;
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(PrivateMailTest, IsSearchedOnceAndSkippedByItsFileName) {
+  // MBASES.DAT lists the private base too, as its second record.
+  auto bases = readFile(board() / "DATA" / "MBASES.DAT");
+  const auto mailRecord = readFile(board() / "DATA" / "MEMAIL.DAT");
+  std::copy(mailRecord.begin(), mailRecord.end(), bases.begin() + 413);
+  writeFile(board() / "DATA" / "MBASES.DAT", bases);
+  const Files before = snapshot();
+  RunResult r = run({"--private-mail"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(journalPlaces(), (Places{{"EMAIL.HDR", 0}}));
+  EXPECT_EQ(r.row(7), "Skipping #2 Private Mail");
+
+  // Named in the skip list, it is skipped; without the option the entry names no base.
+  writeFile(mail(), before.at("drive/RENEGADE/MSGS/EMAIL.HDR"));
+  fs::remove(kDeletionLogName);
+  configure({.boardDirectory = "C:\\RENEGADE\\",
+             .actionMode = "auto",
+             .users = {"First Last"},
+             .skips = {"email"}});
+  writeFile(board() / "DATA" / "MBASES.DAT", readFile(fixtureBoard() / "DATA" / "MBASES.DAT"));
+  r = run({"--private-mail"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(journalPlaces(), Places{});
+  r = run();
+  EXPECT_EQ(r.exitCode, 106);
+  ASSERT_FALSE(r.diagnostics.empty());
+  EXPECT_NE(r.diagnostics.back().find("names no message base"), std::string::npos)
+      << r.diagnostics.back();
+}
+
+TEST_F(PrivateMailTest, WithoutMemailDatTheRunEndsAsWithoutMbasesDat) {
+  fs::remove(board() / "DATA" / "MEMAIL.DAT");
+  const Files before = snapshot();
+  RunResult r = run({"--private-mail"});
+  EXPECT_EQ(r.exitCode, 2);
+  Files after = snapshot();
+  after.erase("ERRORS.LOG");
+  EXPECT_EQ(after, before);
+  // Without the option nothing asks for it.
+  fs::remove("ERRORS.LOG");
+  EXPECT_EQ(run().exitCode, 0);
+}
+
 TEST_F(RealBoardTest, OlderLayoutWithUpperCaseNames) {
   BoardPlan plan = dosBoard(
       "BBS",
