@@ -23,6 +23,9 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual void wait(unsigned milliseconds) = 0;
+  // The run waited for a key, as long as it took: the next wait counts from now, not from the
+  // deadline of the wait before.
+  virtual void countFromNow() {}
   virtual Date today() = 0;
   // The local date and time of day, to the millisecond; a clock that keeps no time of day gives
   // midnight of today().

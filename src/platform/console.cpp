@@ -132,6 +132,8 @@ int readKey() {
     key = environment.keyboard->readKey();
     checkBreak();
   } while (key == kBreakKey);
+  // The wait after the answer (a deletion shown) starts from the key.
+  environment.clock->countFromNow();
   return key;
 }
 

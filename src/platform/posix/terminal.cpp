@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/line_wrap.h"
 #include "platform/process.h"
 #include "platform/transcript.h"
 
@@ -333,7 +334,7 @@ void TerminalSink::redraw() {
 }
 
 void TerminalSink::noteTotals(const std::vector<std::string>& lines) {
-  if (!lines.empty()) totals_ = lines.back();
+  if (!lines.empty()) totals_ = belowTheScreen(lines.back());
 }
 
 void TerminalSink::finish(const Screen& screen) {

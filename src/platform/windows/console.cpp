@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/line_wrap.h"
 #include "platform/process.h"
 #include "platform/terminal_choice.h"
 #include "platform/transcript.h"
@@ -316,7 +317,7 @@ void ConsoleWindowSink::present(const Screen& screen) {
 }
 
 void ConsoleWindowSink::noteTotals(const std::vector<std::string>& lines) {
-  if (!lines.empty()) totals_ = lines.back();
+  if (!lines.empty()) totals_ = belowTheScreen(lines.back());
 }
 
 void ConsoleWindowSink::finish(const Screen& screen) {
