@@ -78,6 +78,8 @@ Result restore(const DeletionEntry& e, bool dryRun) {
   StatusChange change = StatusChange::kAlreadyThat;
   if (const platform::FileStatus changed =
           header.clearDeleted(e.recordIndex, e.check, dryRun, change)) {
+    // After the write, the bit may be clear on the disk, but nothing confirms it.
+    if (change == StatusChange::kChanged) return failure("written, not confirmed", changed);
     return failure(changed.failure.operation == platform::FileOperation::kWrite ? "write failed"
                                                                                 : "cannot read",
                    changed);

@@ -206,24 +206,28 @@ TEST_F(UndeleteTest, AfterAPackOrAnEditTheRecordIsLeftAloneAndTheExitCodeIs10) {
   EXPECT_FALSE(fs::exists("ERRORS.LOG"));
 }
 
-TEST_F(UndeleteTest, AWriteThatTheCloseDoesNotConfirmIsNoRestore) {
+TEST_F(UndeleteTest, AWriteThatNothingConfirmsIsNoRestore) {
   ASSERT_EQ(run().exitCode, 0);
   const auto deleted = headers("GENERAL");
-  // The close of the header file that follows the first line's write.
   ASSERT_EQ(run({"--undelete"}).exitCode, 0);
-  const std::vector<std::string>& calls = fileOperations();
-  const auto write = std::find(calls.begin(), calls.end(), "write");
-  const long close = std::find(write, calls.end(), "close") - calls.begin() + 1;
-  ASSERT_LE(close, static_cast<long>(calls.size()));
-  // GENERAL deleted again; LOCAL's line finds its message restored already.
-  writeFile(header("GENERAL"), deleted);
-  RunResult r = run({"--undelete"}, {.operation = close, .cause = 101, .reason = "disk gone"});
-  EXPECT_EQ(r.exitCode, 10);
-  const std::vector<std::string> lines = outputLines(r);
-  ASSERT_EQ(lines.size(), 6u);
-  EXPECT_TRUE(lines[0].ends_with("): write failed (disk gone)")) << lines[0];
-  EXPECT_TRUE(lines[1].ends_with("): restored")) << lines[1];
-  EXPECT_EQ(lines[4], "Undelete: 4 lines, 2 restored, 1 already not deleted, 1 not restored.");
+  const std::vector<std::string> calls = fileOperations();
+  // What follows the first line's write: the record read back, the close of the header file.
+  for (const auto& [after, told] : {std::pair{"read", "written, not confirmed (disk gone)"},
+                                    std::pair{"close", "write failed (disk gone)"}}) {
+    SCOPED_TRACE(after);
+    const auto write = std::find(calls.begin(), calls.end(), "write");
+    const long failing = std::find(write, calls.end(), after) - calls.begin() + 1;
+    ASSERT_LE(failing, static_cast<long>(calls.size()));
+    // GENERAL deleted again; LOCAL's line finds its message restored already.
+    writeFile(header("GENERAL"), deleted);
+    RunResult r = run({"--undelete"}, {.operation = failing, .cause = 101, .reason = "disk gone"});
+    EXPECT_EQ(r.exitCode, 10);
+    const std::vector<std::string> lines = outputLines(r);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_TRUE(lines[0].ends_with(std::string("): ") + told)) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with("): restored")) << lines[1];
+    EXPECT_EQ(lines[4], "Undelete: 4 lines, 2 restored, 1 already not deleted, 1 not restored.");
+  }
 }
 
 TEST_F(UndeleteTest, ADryRunSaysWhatItWouldRestoreAndWritesNothing) {
