@@ -9,6 +9,9 @@
             100,000 headers, alternating, medians
   bytes     what reaches the terminal per header, read from a pseudo-terminal
   memory    peak resident memory over 1,000 and over 100,000 headers
+  review    a dry run with --hits against the same dry run without it, over 100,000 headers of
+            which 5 % are hits; then --delete of the 5,000 lines listed, its forced writes
+            timed apart from the rest of its work (postsift_timed_syncs), in ms a line
 
 Exits 1 when a figure misses its target.
 
@@ -17,6 +20,7 @@ Exits 1 when a figure misses its target.
 
 import argparse
 import fcntl
+import glob
 import os
 import statistics
 import struct
@@ -36,6 +40,10 @@ CPU_SHARE = 0.0025  # of a real run's wall time
 COST_RATIO = 1.5
 BYTES_PER_HEADER = 12.0
 MEMORY_SPREAD_KIB = 1024
+REVIEW_HEADERS = 100_000
+REVIEW_HITS = 5_000
+HITS_RATIO = 1.1
+DELETE_WORK_MS = 0.5  # a line, besides its share of the forced writes
 
 
 class Result:
@@ -285,6 +293,93 @@ class Bench:
                 f"within {MEMORY_SPREAD_KIB} KiB",
                 abs(spread) <= MEMORY_SPREAD_KIB)
 
+    # ---- review: the list of hits, and --delete of it ----
+
+    def review(self):
+        print(f"review: {REVIEW_HEADERS:,} headers, {REVIEW_HITS:,} of them hits", flush=True)
+        board = self.make_board("review", REVIEW_HEADERS, COST_BASES, matches=REVIEW_HITS)
+        folder = board["folder"]
+        out = os.path.join(folder, "out.txt")
+        hits = os.path.join(folder, "hits.txt")
+        postsift = self.tool("postsift")
+
+        def dry_run(listing):
+            if os.path.exists(hits):
+                os.remove(hits)
+            argv = [postsift, "--dry-run"] + (["--hits", "hits.txt"] if listing else [])
+            result = run(argv, folder, stdout_path=out)
+            self.check(result, "the dry run" + (" with --hits" if listing else ""))
+            return result
+
+        dry_run(False)
+        dry_run(True)
+        plain, listed = [], []
+        for round_ in range(self.rounds):
+            order = (False, True) if round_ % 2 == 0 else (True, False)
+            for listing in order:
+                (listed if listing else plain).append(dry_run(listing))
+        with open(hits, "rb") as f:
+            lines = f.read().count(b"\r\n")
+        if lines != int(board["matches"]):
+            sys.exit(f"bench: the list holds {lines} lines, the board {board['matches']} hits")
+        plain_wall = statistics.median(r.wall for r in plain)
+        listed_wall = statistics.median(r.wall for r in listed)
+        ratio = listed_wall / plain_wall
+        self.figure(
+            "dry run with --hits against without",
+            f"{ratio:.3f} x ({1000 * listed_wall:.0f} ms against {1000 * plain_wall:.0f} ms)",
+            f"<= {HITS_RATIO:g} x",
+            ratio <= HITS_RATIO,
+            f"medians of {self.rounds}, alternating; {lines:,} hits listed over "
+            f"{REVIEW_HEADERS:,} headers")
+
+        # The board as the list found it before each --delete, and no journal yet.
+        headers = sorted(glob.glob(os.path.join(board["message_directory"], "*.hdr")))
+        saved = {}
+        for path in headers:
+            with open(path, "rb") as f:
+                saved[path] = f.read()
+        journal = os.path.join(folder, "DELETED.LOG")
+
+        def delete():
+            for path, data in saved.items():
+                with open(path, "wb") as f:
+                    f.write(data)
+            if os.path.exists(journal):
+                os.remove(journal)
+            result = run([self.tool("postsift_timed_syncs"), "--delete", "hits.txt"], folder,
+                         stdout_path=out)
+            self.check(result, "--delete")
+            facts = key_values(result.errors)
+            return result.wall, float(facts["sync_ms"]) / 1000, int(facts["syncs"])
+
+        delete()
+        runs = [delete() for _ in range(self.rounds)]
+        wall = statistics.median(w for w, _, _ in runs)
+        synced = statistics.median(s for _, s, _ in runs)
+        syncs = runs[0][2]
+        per_line = 1000 * wall / lines
+        sync_per_line = 1000 * synced / lines
+        work_per_line = per_line - sync_per_line
+        self.figure(
+            "--delete of the list, a line",
+            f"{per_line:.3f} ms ({1000 * wall:.0f} ms for {lines:,} lines)",
+            "measured",
+            True,
+            f"medians of {self.rounds}; each line checked, journalled and its bit set, "
+            f"{syncs} forced writes in all")
+        self.figure(
+            "--delete, its forced writes, a line",
+            f"{sync_per_line:.3f} ms ({1000 * synced:.0f} ms in {syncs} forced writes)",
+            "measured",
+            True,
+            "DELETED.LOG forced once for every group of lines, before their bits")
+        self.figure(
+            "--delete, its work besides them, a line",
+            f"{work_per_line:.3f} ms",
+            f"<= {DELETE_WORK_MS:g} ms",
+            work_per_line <= DELETE_WORK_MS)
+
     def summary(self):
         print()
         print(f"{'figure':<40} {'measured':<60} {'target':<16} result")
@@ -308,6 +403,7 @@ def main():
     if not args.quick:
         bench.pacing()
     bench.large_board()
+    bench.review()
     bench.summary()
     return 1 if bench.missed else 0
 

@@ -65,6 +65,13 @@ platform::FileStatus HeaderFile::clearDeleted(std::uint64_t index, std::uint64_t
   return change(index, index + 1, passes, false, readOnly, outcome, now);
 }
 
+platform::FileStatus HeaderFile::setDeleted(std::uint64_t index, std::uint64_t check, bool readOnly,
+                                            StatusChange& outcome) {
+  HeaderBytes now{};
+  const auto passes = [check](const HeaderBytes& record) { return recordCheck(record) == check; };
+  return change(index, index + 1, passes, true, readOnly, outcome, now);
+}
+
 // One look at the file and the record, then the one-byte write: nothing else happens between
 // the compare and the write, no output, no wait and no other file's operation. After it, the
 // record read back and the file's name looked at once more, so that a change made meanwhile is

@@ -57,6 +57,10 @@ class HeaderFile {
   // that would be restored is kCheckedOnly.
   platform::FileStatus clearDeleted(std::uint64_t index, std::uint64_t check, bool readOnly,
                                     StatusChange& outcome);
+  // The same for the deletion of a listed message: the record must pass `check` (recordCheck of
+  // the record as it was listed), and its deleted bit is set.
+  platform::FileStatus setDeleted(std::uint64_t index, std::uint64_t check, bool readOnly,
+                                  StatusChange& outcome);
 
  private:
   platform::FileStatus change(std::uint64_t index, std::uint64_t leastRecords,

@@ -46,6 +46,7 @@ platform::FileStatus JournalReader::fill() {
 platform::FileStatus JournalReader::next(JournalLine& line, bool& ended) {
   line.text.clear();
   line.tooLong = false;
+  line.unended = false;
   line.number = number_ + 1;
   ended = false;
   for (;;) {
@@ -78,6 +79,7 @@ platform::FileStatus JournalReader::next(JournalLine& line, bool& ended) {
     ended = true;
     return {};
   }
+  line.unended = true;
   ++number_;
   return {};
 }

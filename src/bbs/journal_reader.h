@@ -20,6 +20,7 @@ struct JournalLine {
   long number = 0;       // from 1, as an editor counts them
   std::string text;      // without its line end, at most kLongestJournalLine bytes
   bool tooLong = false;  // it went on past kLongestJournalLine bytes
+  bool unended = false;  // the file ends inside it: no line end follows it
 };
 
 class JournalReader {

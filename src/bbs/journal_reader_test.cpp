@@ -62,10 +62,12 @@ TEST_F(JournalReaderTest, LineEndsAndEveryByteOfTheText) {
   const struct {
     std::string bytes;
     Texts texts;
+    bool lastUnended = false;
   } cases[] = {
       {"", {}},
-      {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},  // the last line needs no line end
+      {"a\r\nb\nc\rd", {"a", "b", "c", "d"}, true},  // the last line needs no line end
       {"a\r\r\nb\n\n", {"a", "", "b", ""}},
+      {"a\r", {"a"}},
       // A Ctrl-Z is a byte of its line, and later lines are read on.
       {"a\x1A"
        "b\r\n\x1A\r\nc\r\n",
@@ -81,6 +83,7 @@ TEST_F(JournalReaderTest, LineEndsAndEveryByteOfTheText) {
     for (std::size_t i = 0; i < read.size(); ++i) {
       EXPECT_EQ(read[i].number, static_cast<long>(i) + 1);
       EXPECT_FALSE(read[i].tooLong);
+      EXPECT_EQ(read[i].unended, c.lastUnended && i + 1 == read.size());
     }
   }
 }

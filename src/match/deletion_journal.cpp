@@ -44,12 +44,11 @@ void openDeletionJournal() {
   platform::ioCheck(journal.open(kDeletionLogName));
 }
 
-bool journalDeletion() {
+DeletionEntry currentMessageEntry(std::string_view run) {
   BoardScanState& b = boardState;
-  if (b.header.deleted()) return false;
   const MatchState& m = matchState;
   DeletionEntry e;
-  e.run = runId();
+  e.run = run;
   e.deletedAt = timestamp(platform::currentLocalTime());
   e.baseNumber = b.baseNumber;
   e.baseName = stripColorCodes(b.baseRecord.name).str();
@@ -61,10 +60,19 @@ bool journalDeletion() {
   e.boardPath = b.messageDirectory.str() + b.baseRecord.fileName.str() + ".hdr";
   e.hostPath = b.headerFile.hostPath();
   e.recordIndex = b.messageIndex;
-  // The record on disk is the one judged but for its status byte, which the check leaves out.
   e.check = recordCheck(b.header.raw);
-  platform::ioCheck(journal.append(formatDeletionLine(e)));
+  return e;
+}
+
+bool journalDeletion() {
+  if (boardState.header.deleted()) return false;
+  // The record on disk is the one judged but for its status byte, which the check leaves out.
+  platform::ioCheck(journal.append(formatDeletionLine(currentMessageEntry(runId()))));
   return true;
+}
+
+platform::FileStatus journalLines(std::string_view lines) {
+  return journal.append(lines);
 }
 
 void closeDeletionJournal() {

@@ -10,6 +10,7 @@
 #include "bbs/message_files.h"
 #include "exit/error_texts.h"
 #include "match/deletion_journal.h"
+#include "match/hits_list.h"
 #include "match/matcher.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -139,6 +140,8 @@ void reportMatch() {
   }
   clearWorkArea();
   if (commandOptions.dryRun) {
+    // Its line first, as a deletion's: the list holds every message shown.
+    if (listingHits()) listHit();
     showReport(MatchReport::Kind::kUnwanted);
     // Taken as deleted for the rest of this message, as after a deletion, but only here.
     boardState.header.status |= layout::header::kDeletedBit;

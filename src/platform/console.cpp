@@ -96,6 +96,11 @@ void consoleNoteEnd(std::string_view how) {
   if (environment.sink != nullptr) environment.sink->noteEnd(how);
 }
 
+void consoleNoteUnfinished(std::string_view what) {
+  ProcessEnvironment& environment = currentEnvironment();
+  if (environment.sink != nullptr) environment.sink->noteUnfinished(what);
+}
+
 void writeOutputLines(std::string_view lines) {
   ProcessEnvironment& environment = currentEnvironment();
   if (environment.sink != nullptr) {

@@ -35,6 +35,9 @@ void consoleNoteTotals(const std::vector<std::string>& lines);
 // How the run ends, when it ends on its own terms before its completion (ESC, the end of the
 // answers): for the transcript's last line.
 void consoleNoteEnd(std::string_view how);
+// What the run leaves unfinished as it ends, for the transcript's last line
+// (ConsoleSink::noteUnfinished).
+void consoleNoteUnfinished(std::string_view what);
 // The line that names the run, for a transcript (ConsoleSink::noteRun).
 void consoleNoteRun(std::string_view line);
 

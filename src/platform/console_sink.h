@@ -29,6 +29,9 @@ class ConsoleSink {
   virtual void noteRun(std::string_view line) { (void)line; }
   // How the run ends, when it ends on its own terms before its completion.
   virtual void noteEnd(std::string_view how) { (void)how; }
+  // Something the run makes is left unfinished by its end ("the list of hits hits.txt is
+  // incomplete"), however it ends.
+  virtual void noteUnfinished(std::string_view what) { (void)what; }
   // What the run did, for the end: one line per base, the last line the totals; UTF-8 with no
   // control.
   virtual void noteTotals(const std::vector<std::string>& lines) { (void)lines; }

@@ -56,6 +56,8 @@ std::string reasonForCode(IoStatus code) {
       return std::strerror(EACCES);
     case dosError::kBadHandle:
       return std::strerror(EBADF);
+    case dosError::kFileExists:
+      return std::strerror(EEXIST);
     case dosError::kReadPastEnd:
       return "read past the end";
     case dosError::kNotOpen:

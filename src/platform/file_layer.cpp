@@ -641,4 +641,41 @@ FileStatus AppendFile::append(std::string_view text) {
   return outcome(FileOperation::kFlush, name_, os::fileSystem().syncToDisk(handle_));
 }
 
+// ---- NewFile ----
+
+NewFile::~NewFile() {
+  if (isOpen()) (void)closeHandle(handle_);
+}
+
+FileStatus NewFile::create(GivenPath path) {
+  if (isOpen()) (void)closeHandle(handle_);
+  name_ = freshName(path);
+  end_ = 0;
+  return openHandle(FileOperation::kCreate, name_, kLogWriting, os::Creation::kCreateNew, handle_,
+                    [this] { handle_ = -1; });
+}
+
+FileStatus NewFile::close() {
+  if (!isOpen()) return notOpen(FileOperation::kClose, name_, dosError::kNotOpen);
+  return outcome(FileOperation::kClose, name_, closeHandle(handle_));
+}
+
+FileStatus NewFile::append(std::string_view text) {
+  if (!isOpen()) return notOpen(FileOperation::kWrite, name_, dosError::kNotOpenForOutput);
+  os::FileSystem& files = os::fileSystem();
+  if (os::Result written = files.writeAt(handle_, end_, text.data(), text.size()); !written.ok()) {
+    // Whatever part of it reached the file goes again; the write's failure is the outcome.
+    std::uint64_t now = 0;
+    if (files.fileSize(handle_, now).ok() && now > end_) (void)files.truncateFile(handle_, end_);
+    return failed(FileOperation::kWrite, name_, std::move(written));
+  }
+  end_ += text.size();
+  return {};
+}
+
+FileStatus NewFile::sync() {
+  if (!isOpen()) return notOpen(FileOperation::kFlush, name_, dosError::kNotOpenForOutput);
+  return outcome(FileOperation::kFlush, name_, os::fileSystem().syncToDisk(handle_));
+}
+
 }  // namespace postsift::platform

@@ -29,6 +29,7 @@ inline constexpr IoStatus kTooManyOpenFiles = 4;
 inline constexpr IoStatus kAccessDenied = 5;
 inline constexpr IoStatus kBadHandle = 6;
 inline constexpr IoStatus kBadAccessCode = 12;
+inline constexpr IoStatus kFileExists = 80;
 inline constexpr IoStatus kReadPastEnd = 100;
 inline constexpr IoStatus kWriteError = 101;
 inline constexpr IoStatus kNotOpen = 103;
@@ -279,6 +280,31 @@ class AppendFile {
  private:
   std::intptr_t handle_ = -1;
   FileName name_;
+};
+
+// A file that this run makes and alone writes (a list it leaves for the sysop): created new,
+// never over an entry that is there (error 80, whatever its kind), opened read-write, deny
+// none. Each piece goes in at its end in one write; a write that fails part-way is cut back, so
+// that only whole pieces stay.
+class NewFile {
+ public:
+  NewFile() = default;
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  ~NewFile();
+
+  FileStatus create(GivenPath path);
+  FileStatus close();
+  bool isOpen() const { return handle_ >= 0; }
+  // Adds `text` at the end, or nothing of it.
+  FileStatus append(std::string_view text);
+  // Forces what was written to the disk.
+  FileStatus sync();
+
+ private:
+  std::intptr_t handle_ = -1;
+  FileName name_;
+  std::uint64_t end_ = 0;
 };
 
 // True when a directory entry of any kind (file, directory, link, device) has this name.

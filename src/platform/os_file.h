@@ -56,6 +56,7 @@ enum class Creation {
   kOpenExisting,
   kCreateEmpty,   // creates the file, or empties the one there
   kOpenOrCreate,  // opens the file, or creates it empty when there is none
+  kCreateNew,     // creates the file; an entry of that name, of any kind, is error 80
 };
 
 struct OpenMode {

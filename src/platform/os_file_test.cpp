@@ -93,6 +93,32 @@ TEST_F(OsFileTest, OpenFailuresGiveTheirDosNumbers) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
+// A create of a new file never opens an entry that is there: not a file, a directory, or (on a
+// POSIX host) a link, even one that leads nowhere.
+TEST_F(OsFileTest, ACreateOfANewFileRefusesEveryEntryThatIsThere) {
+  std::ofstream(dir_ / "THERE.TXT") << "kept";
+  fs::create_directory(dir_ / "sub");
+  std::vector<std::string> there = {path("THERE.TXT"), path("sub")};
+#ifndef _WIN32
+  fs::create_symlink(dir_ / "nowhere", dir_ / "link.txt");
+  there.push_back(path("link.txt"));
+#endif
+  for (const std::string& name : there) {
+    FileHandle file = 12345;
+    EXPECT_EQ(openFile(name, kShared, Creation::kCreateNew, file), dosError::kFileExists) << name;
+    EXPECT_EQ(file, kNoFile);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+  std::ifstream kept(dir_ / "THERE.TXT");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+  FileHandle file = kNoFile;
+  ASSERT_EQ(openFile(path("NEW.TXT"), kShared, Creation::kCreateNew, file), dosError::kNone);
+  std::uint64_t size = 1;
+  ASSERT_EQ(fileSize(file, size), dosError::kNone);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(closeFile(file), dosError::kNone);
+}
+
 TEST_F(OsFileTest, PositionedReadsAndWritesSizeAndTruncation) {
   FileHandle file = kNoFile;
   ASSERT_EQ(openFile(path("F.DAT"), kShared, Creation::kCreateEmpty, file), dosError::kNone);

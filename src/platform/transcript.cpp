@@ -48,7 +48,7 @@ std::string transcriptLines(const Screen& screen, int first, int last) {
   return text;
 }
 
-std::string transcriptEndLine(int exitCode, std::string_view how) {
+std::string transcriptEndLine(int exitCode, std::string_view how, std::string_view unfinished) {
   std::string line = "End of run: ";
   // 10: the run ended on its own terms, having left part of the search undone.
   if (exitCode == 10 && !how.empty()) {
@@ -61,6 +61,7 @@ std::string transcriptEndLine(int exitCode, std::string_view how) {
   } else {
     line += "error " + std::to_string(exitCode);
   }
+  if (!unfinished.empty()) line += "; " + std::string(unfinished);
   return line + ".\n";
 }
 
@@ -114,7 +115,7 @@ void TranscriptWriter::finish(const Screen&) {
   if (!console()) return;
   endOpenLine();
   for (const std::string& line : totals_) put(line + "\n");
-  put(transcriptEndLine(exitCode, end_));
+  put(transcriptEndLine(exitCode, end_, unfinished_));
 }
 
 }  // namespace postsift::platform

@@ -22,9 +22,9 @@ namespace postsift::platform {
 std::string transcriptLines(const Screen& screen, int first, int last);
 
 // The transcript's last line, ended by a line feed, for a process that ended with `exitCode`;
-// `how` is what the run said of its end (empty: it completed). 255 is the exit code of a
-// break, which no run-time error has.
-std::string transcriptEndLine(int exitCode, std::string_view how);
+// `how` is what the run said of its end (empty: it completed), `unfinished` what it left
+// unfinished, however it ended. 255 is the exit code of a break, which no run-time error has.
+std::string transcriptEndLine(int exitCode, std::string_view how, std::string_view unfinished = {});
 
 // What a transcript holds: what the console shows (a scan), or only the lines that a run which
 // shows no screen writes out (an undelete), with no last line of its own.
@@ -42,6 +42,7 @@ class TranscriptWriter : public ConsoleSink {
   void noteAnswer(std::string_view answer) override;
   void noteRun(std::string_view line) override;
   void noteEnd(std::string_view how) override { end_ = how; }
+  void noteUnfinished(std::string_view what) override { unfinished_ = what; }
   void noteTotals(const std::vector<std::string>& lines) override { totals_ = lines; }
   void writeLines(std::string_view lines) override;
   void finish(const Screen& screen) override;
@@ -63,6 +64,7 @@ class TranscriptWriter : public ConsoleSink {
 
   TranscriptOf of_;
   std::string end_;
+  std::string unfinished_;
   std::vector<std::string> totals_;
   bool lineOpen_ = false;
   bool gone_ = false;

@@ -15,6 +15,10 @@ namespace {
 
 constexpr std::string_view kSynopsis =
     "Usage: postsift [--dry-run] [--private-mail] [CONFIG | --config CONFIG]";
+constexpr std::string_view kHitsSynopsis =
+    "       postsift --dry-run --hits LIST [--private-mail] [CONFIG]";
+constexpr std::string_view kDeleteSynopsis =
+    "       postsift --delete [--dry-run] [--config CONFIG] LIST";
 constexpr std::string_view kUndeleteSynopsis =
     "       postsift --undelete [--dry-run] [--config CONFIG] [--run ID] [FILE]";
 constexpr std::string_view kListSynopsis = "       postsift --undelete --list [FILE]";
@@ -28,7 +32,7 @@ CommandOptions refused(platform::DiagnosticLine problem) {
 
 // The options whose value is the next argument, whatever it looks like.
 bool takesValue(const std::string& argument) {
-  return argument == "--config" || argument == "--run";
+  return argument == "--config" || argument == "--run" || argument == "--hits";
 }
 
 }  // namespace
@@ -37,17 +41,25 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
   CommandOptions options;
   bool help = false;
   bool version = false;
-  // Looked for first: it says what the path is, for a refusal that may come before it.
+  // Looked for first: they say what the path is, for a refusal that may come before them.
   bool undelete = false;
+  bool deleteList = false;
   for (std::size_t i = 0; i < arguments.size() && arguments[i] != "--"; ++i) {
     if (takesValue(arguments[i]))
       ++i;  // its value, whatever it is
     else if (arguments[i] == "--undelete")
       undelete = true;
+    else if (arguments[i] == "--delete")
+      deleteList = true;
   }
-  const std::string noun = undelete ? "journal path" : "configuration path";
-  // The one path, the configuration named by --config and the run --run names; set when given.
-  std::optional<std::string> path, config, run;
+  if (undelete && deleteList)
+    return refused(platform::DiagnosticLine("--undelete and --delete together: one at a time"));
+  const std::string noun = undelete     ? "journal path"
+                           : deleteList ? "hits list path"
+                                        : "configuration path";
+  // The one path, the configuration named by --config, the run --run names and the list --hits
+  // makes; set when given.
+  std::optional<std::string> path, config, run, hits;
   bool list = false;
   const auto take = [](std::optional<std::string>& slot, const std::string& value,
                        const std::string& what) -> std::optional<platform::DiagnosticLine> {
@@ -82,7 +94,7 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
         options.dryRun = true;
         continue;
       }
-      if (argument == "--undelete") continue;
+      if (argument == "--undelete" || argument == "--delete") continue;
       if (argument == "--list") {
         list = true;
         continue;
@@ -91,16 +103,21 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
         // The next argument is the value, whatever it looks like.
         if (++i == arguments.size()) {
           return refused(platform::DiagnosticLine(
-              argument == "--config"
-                  ? "--config needs the configuration's path"
-                  : "--run needs a run's id (postsift --undelete --list shows them)"));
+              argument == "--config" ? "--config needs the configuration's path"
+              : argument == "--run"
+                  ? "--run needs a run's id (postsift --undelete --list shows them)"
+                  : "--hits needs the path of the list to make"));
         }
         std::optional<platform::DiagnosticLine> problem;
         if (argument == "--config") {
-          // Without --undelete the configuration may be the one path as well: the same slot.
-          problem = take(undelete ? config : path, arguments[i], "configuration path");
-        } else {
+          // Without --undelete or --delete the configuration may be the one path as well: the
+          // same slot.
+          problem =
+              take(undelete || deleteList ? config : path, arguments[i], "configuration path");
+        } else if (argument == "--run") {
           problem = take(run, arguments[i], "run id");
+        } else {
+          problem = take(hits, arguments[i], "hits list path");
         }
         if (problem) return refused(*problem);
         continue;
@@ -116,9 +133,10 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
     }
     if (auto problem = take(path, argument, noun)) return refused(*problem);
   }
-  // With --undelete the one path is the journal, wherever the option stands.
-  if (undelete) {
-    options.journalPath = path.value_or("");
+  // With --undelete the one path is the journal, with --delete the list, wherever the option
+  // stands.
+  if (undelete || deleteList) {
+    (undelete ? options.journalPath : options.deleteListPath) = path.value_or("");
     options.configPath = config.value_or("");
   } else {
     options.configPath = path.value_or("");
@@ -126,6 +144,7 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
   options.listRuns = list;
   options.runGiven = run.has_value();
   options.runWanted = run.value_or("");
+  options.hitsPath = hits.value_or("");
   if (help) {
     options.action = CommandOptions::Action::kHelp;
     return options;
@@ -146,12 +165,24 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
                                 : config       ? "--config"
                                                : "--private-mail")
                        .program(" means nothing with it"));
-  if (undelete) options.action = CommandOptions::Action::kUndelete;
+  if (hits && (undelete || deleteList))
+    return refused(Line("--hits is an option of a scan's dry run, not of ")
+                       .program(undelete ? "--undelete" : "--delete"));
+  if (hits && !options.dryRun)
+    return refused(Line("--hits needs --dry-run: only a dry run makes a list of hits"));
+  if (deleteList && !path)
+    return refused(Line("--delete needs the path of a dry run's list of hits"));
+  if (undelete) {
+    options.action = CommandOptions::Action::kUndelete;
+  } else if (deleteList) {
+    options.action = CommandOptions::Action::kDelete;
+  }
   return options;
 }
 
 std::string helpText() {
-  return std::string(kSynopsis) + "\n" + std::string(kUndeleteSynopsis) + "\n" +
+  return std::string(kSynopsis) + "\n" + std::string(kHitsSynopsis) + "\n" +
+         std::string(kDeleteSynopsis) + "\n" + std::string(kUndeleteSynopsis) + "\n" +
          std::string(kListSynopsis) +
          "\n\n"
          "Finds unwanted messages in every message base of a Renegade BBS and marks them\n"
@@ -161,20 +192,33 @@ std::string helpText() {
          "\n"
          "Options:\n"
          "  -n, --dry-run    show what would be deleted; change no file but ERRORS.LOG\n"
+         "                   (and the list that --hits names)\n"
+         "      --hits LIST  with --dry-run: write each unwanted message found to LIST, a\n"
+         "                   new file (one that is there is refused), one line each\n"
          "      --private-mail  search the private mail base (MEMAIL.DAT) too, first, as\n"
          "                   base #0. You then read private messages on the screen, and\n"
-         "                   their From, To, Subject and matched line go into DELETED.LOG\n"
-         "                   and any batch transcript: which is why it is not the default\n"
+         "                   their From, To, Subject and matched line go into DELETED.LOG,\n"
+         "                   any batch transcript and a list of hits: which is why it is\n"
+         "                   not the default\n"
          "      --config CONFIG  the configuration file, in place of the path (for\n"
-         "                   --undelete the only way to name it)\n"
+         "                   --undelete and --delete the only way to name it)\n"
          "  -h, --help, /?   show this text\n"
          "      --version    show the program's name and version\n"
+         "      --delete LIST  delete the messages whose lines are left in LIST, a list\n"
+         "                   that --hits made, where each is still as it was listed\n"
+         "                   (with --dry-run: only say what it would)\n"
          "      --undelete   set back the deletions of the latest run in DELETED.LOG, or\n"
          "                   every line of FILE (with --dry-run: only say what it would)\n"
          "      --run ID     with --undelete: those of the run ID (or its start) instead\n"
          "      --list       with --undelete: list the runs that DELETED.LOG (or FILE)\n"
          "                   holds, oldest first, with their ids\n"
-         "  --               end of the options: what follows is CONFIG (or FILE)\n"
+         "  --               end of the options: what follows is CONFIG (or FILE, LIST)\n"
+         "\n"
+         "To review the hits at leisure before anything is deleted:\n"
+         "  postsift --dry-run --hits hits.txt   list every unwanted message in hits.txt\n"
+         "  (open hits.txt in an editor, delete the lines of the messages to keep, save)\n"
+         "  postsift --delete hits.txt           delete those left on the list\n"
+         "  postsift --undelete                  and, if need be, set them back\n"
          "\n"
          "The configuration file, one item a line, in this order:\n"
          "  the board's directory, ending with its separator (e.g. C:\\RENEGADE\\)\n"
@@ -221,7 +265,10 @@ std::string helpText() {
          "only where the record still passes the line's check (not after a pack); any\n"
          "other file a line names is left alone. It writes each line's outcome as it goes,\n"
          "ends on Ctrl-C or a signal with its totals so far (255), writes no ERRORS.LOG,\n"
-         "and exits with 10 when a line was not restored.\n";
+         "and exits with 10 when a line was not restored. --delete is such a run too: it\n"
+         "takes only the lines of a list of hits, sets the deleted bit only where the\n"
+         "record still passes the line's check, writes each deletion to DELETED.LOG\n"
+         "first, as a scan does, and exits with 10 when a line was not deleted.\n";
 }
 
 std::string versionText() {
@@ -229,8 +276,12 @@ std::string versionText() {
 }
 
 std::vector<platform::DiagnosticLine> usageLines(const platform::DiagnosticLine& problem) {
-  return {platform::DiagnosticLine("postsift: ").add(problem), platform::DiagnosticLine(kSynopsis),
-          platform::DiagnosticLine(kUndeleteSynopsis), platform::DiagnosticLine(kListSynopsis),
+  return {platform::DiagnosticLine("postsift: ").add(problem),
+          platform::DiagnosticLine(kSynopsis),
+          platform::DiagnosticLine(kHitsSynopsis),
+          platform::DiagnosticLine(kDeleteSynopsis),
+          platform::DiagnosticLine(kUndeleteSynopsis),
+          platform::DiagnosticLine(kListSynopsis),
           platform::DiagnosticLine("Try 'postsift --help' for more.")};
 }
 
@@ -243,6 +294,7 @@ std::optional<platform::EarlyEnd> earlyEndOf(const CommandOptions& options) {
     case CommandOptions::Action::kVersion:
       return platform::EarlyEnd{0, versionText(), {}};
     case CommandOptions::Action::kUndelete:
+    case CommandOptions::Action::kDelete:
       return std::nullopt;  // a run, which shows no screen
     case CommandOptions::Action::kRefuse:
       break;
@@ -252,7 +304,8 @@ std::optional<platform::EarlyEnd> earlyEndOf(const CommandOptions& options) {
 
 platform::StartPlan startPlan(const std::vector<std::string>& arguments) {
   const CommandOptions options = parseCommandOptions(arguments);
-  return {earlyEndOf(options), options.action == CommandOptions::Action::kUndelete};
+  return {earlyEndOf(options), options.action == CommandOptions::Action::kUndelete ||
+                                   options.action == CommandOptions::Action::kDelete};
 }
 
 }  // namespace postsift

@@ -10,7 +10,7 @@
 namespace postsift {
 
 struct CommandOptions {
-  enum class Action { kRun, kHelp, kVersion, kUndelete, kRefuse };
+  enum class Action { kRun, kHelp, kVersion, kUndelete, kDelete, kRefuse };
   Action action = Action::kRun;
   // Show every unwanted message, delete none, write nothing.
   bool dryRun = false;
@@ -26,6 +26,10 @@ struct CommandOptions {
   bool listRuns = false;
   bool runGiven = false;
   std::string runWanted;
+  // With --dry-run: the list of hits to make (--hits LIST), as given; empty for none.
+  std::string hitsPath;
+  // With --delete: the list of hits whose messages are deleted, as given.
+  std::string deleteListPath;
 
   // Why the arguments are refused (kRefuse only).
   platform::DiagnosticLine problem;

@@ -112,7 +112,12 @@ TEST(CommandOptionsTest, EarlyEndsAndTheirStreams) {
         "private mail is not",
         "the board's own header files",
         "totals so far",
-        "--private-mail"}) {
+        "--private-mail",
+        "--hits LIST",
+        "--delete LIST",
+        "To review the hits at leisure",
+        "--run ID",
+        "--list"}) {
     EXPECT_NE(help->standardOutput.find(part), std::string::npos) << part;
   }
   EXPECT_NE(help->standardOutput.find("a word longer than 25 or a base name longer than 10"),
@@ -138,6 +143,8 @@ TEST(CommandOptionsTest, EarlyEndsAndTheirStreams) {
   EXPECT_EQ(lines,
             "postsift: more than one configuration path: 'a.cfg' and 'b.cfg'\n"
             "Usage: postsift [--dry-run] [--private-mail] [CONFIG | --config CONFIG]\n"
+            "       postsift --dry-run --hits LIST [--private-mail] [CONFIG]\n"
+            "       postsift --delete [--dry-run] [--config CONFIG] LIST\n"
             "       postsift --undelete [--dry-run] [--config CONFIG] [--run ID] [FILE]\n"
             "       postsift --undelete --list [FILE]\n"
             "Try 'postsift --help' for more.\n");
@@ -224,6 +231,80 @@ TEST(CommandOptionsTest, ListAndRunAreOptionsOfTheUndelete) {
   EXPECT_FALSE(one.listRuns);
   EXPECT_TRUE(one.runGiven);
   EXPECT_EQ(one.runWanted, "2027-01-03 04:00");
+}
+
+TEST(CommandOptionsTest, HitsListsADryRunAndDeleteTakesTheListAsItsPath) {
+  const struct {
+    Arguments arguments;
+    Action action;
+    std::string hits, list, config, problem;
+  } cases[] = {
+      {{"--dry-run", "--hits", "hits.txt"}, Action::kRun, "hits.txt", "", "", ""},
+      {{"my.cfg", "--hits", "-odd.txt", "-n"}, Action::kRun, "-odd.txt", "", "my.cfg", ""},
+      {{"--hits", "hits.txt"},
+       Action::kRefuse,
+       "",
+       "",
+       "",
+       "--hits needs --dry-run: only a dry run makes a list of hits"},
+      {{"-n", "--hits"}, Action::kRefuse, "", "", "", "--hits needs the path of the list to make"},
+      {{"-n", "--hits", ""}, Action::kRefuse, "", "", "", "empty hits list path"},
+      {{"--undelete", "-n", "--hits", "h.txt"},
+       Action::kRefuse,
+       "",
+       "",
+       "",
+       "--hits is an option of a scan's dry run, not of --undelete"},
+      {{"--delete", "hits.txt"}, Action::kDelete, "", "hits.txt", "", ""},
+      {{"hits.txt", "--delete", "-n", "--config", "b.cfg"},
+       Action::kDelete,
+       "",
+       "hits.txt",
+       "b.cfg",
+       ""},
+      {{"--delete"},
+       Action::kRefuse,
+       "",
+       "",
+       "",
+       "--delete needs the path of a dry run's list of hits"},
+      {{"--delete", "a.txt", "b.txt"},
+       Action::kRefuse,
+       "",
+       "",
+       "",
+       "more than one hits list path: 'a.txt' and 'b.txt'"},
+      {{"--delete", "--undelete", "a.txt"},
+       Action::kRefuse,
+       "",
+       "",
+       "",
+       "--undelete and --delete together: one at a time"},
+      {{"--delete", "-n", "--hits", "h.txt", "a.txt"},
+       Action::kRefuse,
+       "",
+       "",
+       "",
+       "--hits is an option of a scan's dry run, not of --delete"},
+      {{"--delete", "--run", "x", "a.txt"},
+       Action::kRefuse,
+       "",
+       "",
+       "",
+       "--run is an option of --undelete"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandOptions options = parseCommandOptions(c.arguments);
+    EXPECT_EQ(options.action, c.action);
+    EXPECT_EQ(options.hitsPath, c.hits);
+    EXPECT_EQ(options.deleteListPath, c.list);
+    EXPECT_EQ(options.configPath, c.config);
+    EXPECT_EQ(options.problem.text(), c.problem);
+  }
+  // A deletion of a list, as an undelete, is a run that shows no screen.
+  EXPECT_TRUE(startPlan({"--delete", "hits.txt"}).plainLines);
+  EXPECT_FALSE(startPlan({"--dry-run", "--hits", "hits.txt"}).plainLines);
 }
 
 TEST(CommandOptionsTest, ConfigNamesTheConfigurationForAScanAndAnUndelete) {

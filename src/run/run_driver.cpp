@@ -9,6 +9,7 @@
 #include "exit/error_texts.h"
 #include "exit/exit_handler.h"
 #include "match/deletion_journal.h"
+#include "match/hits_list.h"
 #include "match/matcher.h"
 #include "match/report.h"
 #include "platform/console.h"
@@ -16,6 +17,7 @@
 #include "platform/process.h"
 #include "run/command_options.h"
 #include "run/configuration.h"
+#include "run/delete_list.h"
 #include "run/run_id.h"
 #include "run/run_totals.h"
 #include "run/screen_layout.h"
@@ -39,6 +41,7 @@ void resetRunState() {
 
 void completeRun() {
   closeAllFiles();
+  finishHitsList();
   showCompletion();
   platform::fileOpenMode = platform::savedOpenMode;
   if (searchIncomplete()) {
@@ -63,9 +66,9 @@ void runProgram() {
     platform::haltProcess(end->exitCode);
   }
   if (commandOptions.action == CommandOptions::Action::kUndelete) runUndelete();
+  if (commandOptions.action == CommandOptions::Action::kDelete) runDeleteList();
   platform::savedOpenMode = platform::fileOpenMode;
   platform::fileOpenMode = kShareDenyNoneReadWrite;
-  installExitHandler();
   // A batch transcript (output that is no terminal) names its run, so that nightly logs
   // appended to one file are told apart; a screen someone watches is left as it is.
   if (!environment.screenWaits) {
@@ -73,6 +76,23 @@ void runProgram() {
     platform::consoleNoteRun(
         runLine(commandOptions.dryRun, config.empty() ? std::string(defaultConfigName) : config));
   }
+  // A list of hits is made before anything is read, and never over a file that is there: that
+  // one is left as it is, and the run is refused as a command line is.
+  platform::FileStatus hits;
+  if (!commandOptions.hitsPath.empty()) {
+    hits = createHitsList(commandOptions.hitsPath);
+    if (hits == platform::dosError::kFileExists) {
+      platform::reportDiagnostic(
+          platform::DiagnosticLine("postsift: ")
+              .host(commandOptions.hitsPath)
+              .program(" is there already, and a list of hits is only ever made new; nothing "
+                       "was searched. Name a file that is not there."));
+      platform::haltProcess(2);
+    }
+  }
+  installExitHandler();
+  platform::ioCheck(hits);
+  if (listingHits()) installHitsListEnd();
   showBanner();
   for (int i = 0; i < kMaxListEntries; ++i) {
     scanSettings.userNames[i].clear();

@@ -1,5 +1,6 @@
 #include "run/run_totals.h"
 
+#include "platform/diagnostic_line.h"
 #include "platform/process.h"
 
 namespace postsift {
@@ -140,6 +141,11 @@ std::vector<std::string> totalsLines(bool dryRun, bool soFar) {
     total += (skipped != 0 ? ", " : "; ") +
              (skipped != 0 ? std::to_string(passedOver) : counted(passedOver, "base", "bases")) +
              " passed over";
+  }
+  if (!runTotals.hitsList.empty()) {
+    total += "; " + counted(runTotals.hitsListed, "hit", "hits") + " listed in " +
+             platform::safeText(platform::TextOrigin::kHost, runTotals.hitsList) +
+             (soFar ? ", an incomplete list" : "");
   }
   total += dryRun ? "; nothing was changed." : ".";
   lines.push_back(std::move(total));

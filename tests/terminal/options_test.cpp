@@ -130,6 +130,8 @@ TEST_F(OptionsTest, ArgumentsNotUnderstoodAreRefusedWithCode2OnStandardErrorOnly
               c.firstLine +
                   "\nUsage: postsift [--dry-run] [--private-mail] [CONFIG | "
                   "--config CONFIG]\n"
+                  "       postsift --dry-run --hits LIST [--private-mail] [CONFIG]\n"
+                  "       postsift --delete [--dry-run] [--config CONFIG] LIST\n"
                   "       postsift --undelete [--dry-run] [--config CONFIG] [--run ID] "
                   "[FILE]\n"
                   "       postsift --undelete --list [FILE]\n"

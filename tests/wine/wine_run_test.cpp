@@ -202,6 +202,67 @@ TEST_F(WineRunTest, DeletedLogAndUndeleteAlike) {
   EXPECT_TRUE(snapshot(windowsBoard()) == before);
 }
 
+// The review on both hosts: the list of hits made new (CREATE_NEW on Windows), the same lines
+// taken off it, the rest deleted and set back alike.
+TEST_F(WineRunTest, TheReviewOfAListOfHitsAlike) {
+  placeBoard("PSREVIEW", [](const fs::path& root) { writeGeneratedBoard(root, "PSREVIEW"); });
+  configure(generatedConfiguration("PSREVIEW", "ask"));
+  const auto before = snapshot(linuxBoard());
+  const Both listing = runBoth("", {"--dry-run", "--hits", "HITS.TXT"});
+  expectSameRuns(listing);
+  EXPECT_EQ(listing.linux.exitCode, 0);
+  EXPECT_NE(listing.linux.output.find("; 3 hits listed in HITS.TXT; nothing was changed."),
+            std::string::npos)
+      << listing.linux.output;
+  std::vector<DeletionEntry> linuxHits = journalEntries(dir / "HITS.TXT");
+  const std::vector<DeletionEntry> windowsHits = journalEntries(windowsDir() / "HITS.TXT");
+  ASSERT_EQ(linuxHits.size(), 3u);
+  ASSERT_EQ(windowsHits.size(), linuxHits.size());
+  for (std::size_t i = 0; i < linuxHits.size(); ++i) {
+    EXPECT_TRUE(windowsHits[i].run.ends_with(" dry run")) << windowsHits[i].run;
+    DeletionEntry windows = windowsHits[i];
+    windows.run = linuxHits[i].run;
+    windows.deletedAt = linuxHits[i].deletedAt;
+    windows.hostPath = linuxHits[i].hostPath;
+    EXPECT_EQ(windows, linuxHits[i]) << i;
+  }
+  // A list that is there is never written over, on either host.
+  const auto listed = readFile(windowsDir() / "HITS.TXT");
+  const Both again = runBoth("", {"--dry-run", "--hits", "hits.txt"});
+  EXPECT_EQ(again.linux.exitCode, 2);
+  EXPECT_EQ(again.windows.exitCode, 2) << again.windows.errors;
+  EXPECT_EQ(again.windows.errors, again.linux.errors);
+  EXPECT_EQ(readFile(windowsDir() / "HITS.TXT"), listed);
+
+  // The second line taken off both lists.
+  for (const fs::path& list : {dir / "HITS.TXT", windowsDir() / "HITS.TXT"}) {
+    const std::vector<std::uint8_t> bytes = readFile(list);
+    std::string text(bytes.begin(), bytes.end());
+    const std::size_t second = text.find("\r\n") + 2;
+    text.erase(second, text.find("\r\n", second) + 2 - second);
+    writeFile(list, text);
+  }
+  Both deleting = runBoth("", {"--delete", "HITS.TXT"});
+  EXPECT_EQ(deleting.linux.exitCode, 0) << deleting.linux.output << deleting.linux.errors;
+  EXPECT_EQ(deleting.windows.exitCode, 0) << deleting.windows.errors;
+  const std::regex id("--run \"[^\"]+\"");
+  EXPECT_EQ(std::regex_replace(deleting.windows.output, id, "--run ID"),
+            std::regex_replace(deleting.linux.output, id, "--run ID"));
+  EXPECT_NE(deleting.linux.output.find("Delete: 2 lines, 2 deleted, 0 already deleted, "),
+            std::string::npos)
+      << deleting.linux.output;
+  EXPECT_TRUE(snapshot(windowsBoard()) == snapshot(linuxBoard()));
+  EXPECT_FALSE(snapshot(linuxBoard()) == before);
+  EXPECT_EQ(journalEntries(windowsDir() / kDeletionLogName).size(), 2u);
+
+  const Both undelete = runBoth("", {"--undelete"});
+  EXPECT_EQ(undelete.linux.exitCode, 0) << undelete.linux.output;
+  EXPECT_EQ(undelete.windows.exitCode, 0) << undelete.windows.errors;
+  EXPECT_EQ(undelete.windows.output, undelete.linux.output);
+  EXPECT_TRUE(snapshot(linuxBoard()) == before);
+  EXPECT_TRUE(snapshot(windowsBoard()) == before);
+}
+
 TEST_F(WineRunTest, ATranscriptThatCannotBeWrittenEndsAsError101BeforeAnyDeletion) {
   placeBoard("PSFULL", [](const fs::path& root) { writeGeneratedBoard(root, "PSFULL"); });
   configure(generatedConfiguration("PSFULL", "auto"));

@@ -44,6 +44,8 @@ IoStatus openFailureCode(int error, const std::string& path) {
       return dosError::kTooManyOpenFiles;
     case EROFS:
       return dosError::kWriteProtected;
+    case EEXIST:
+      return dosError::kFileExists;
     default:
       return dosError::kAccessDenied;
   }
@@ -71,6 +73,8 @@ int openFlags(OpenMode mode, Creation creation) {
   }
   if (creation == Creation::kCreateEmpty) flags |= O_CREAT | O_TRUNC;
   if (creation == Creation::kOpenOrCreate) flags |= O_CREAT;
+  // Never over an entry that is there, a link included.
+  if (creation == Creation::kCreateNew) flags |= O_CREAT | O_EXCL;
   return flags;
 }
 

@@ -29,6 +29,9 @@ IoStatus dosErrorOf(DWORD error, IoStatus otherwise) {
       return dosError::kAccessDenied;
     case ERROR_INVALID_HANDLE:
       return dosError::kBadHandle;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return dosError::kFileExists;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return dosError::kWriteError;

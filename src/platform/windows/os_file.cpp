@@ -163,6 +163,8 @@ DWORD creationDisposition(Creation creation) {
       return CREATE_ALWAYS;
     case Creation::kOpenOrCreate:
       return OPEN_ALWAYS;
+    case Creation::kCreateNew:
+      return CREATE_NEW;
     case Creation::kOpenExisting:
       break;
   }

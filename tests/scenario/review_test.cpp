@@ -1,0 +1,388 @@
+// The review at leisure: a dry run's list of hits, and --delete of what the sysop left on it,
+// against a board that may have moved on meanwhile; every deletion journalled first, so that
+// --undelete sets it back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "bbs/deletion_log.h"
+#include "bbs/layout.h"
+#include "board_plan/board_plan.h"
+#include "support/journal.h"
+#include "support/scenario.h"
+
+namespace postsift::testing {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::size_t kHeader = layout::header::kSize;
+constexpr std::size_t kStatus = layout::header::kStatusOffset;
+constexpr std::size_t kSubject = layout::header::kSubjectOffset;
+
+const std::string kDryRun = "1999-03-07 03:00:12.000 pid 0 dry run";
+
+class ReviewTest : public ScenarioTest {
+ protected:
+  void SetUp() override {
+    ScenarioTest::SetUp();
+    MessagePlan own = message("Joe", "All", "CASINO\tnight", {"x"});
+    own.status = 0x80;  // a bit of the board's own
+    board.bases = {
+        BasePlan{
+            .name = "General",
+            .fileName = "GENERAL",
+            .messages = {message("Ann", "All", "hello"), own, message("Spam King", "All", "deals"),
+                         message("Bob", "Ann", "lunch", {"the casino is closed"}),
+                         message("Eve", "All", "casino royale")}},
+        BasePlan{.name = "Local",
+                 .fileName = "LOCAL",
+                 .messages = {message("Carl", "All", "casino"), message("Dee", "All", "ok")}},
+    };
+    writeBoard(dir / "board", board);
+    writeConfiguration("postsift.cfg", {.boardDirectory = directoryOf(dir / "board"),
+                                        .actionMode = "ask",
+                                        .users = {"spam king"},
+                                        .words = {"casino"}});
+  }
+  fs::path header(const std::string& base) const {
+    return dir / "board" / "msgs" / (base + ".hdr");
+  }
+  std::vector<std::uint8_t> headers(const std::string& base) const {
+    return readFile(header(base));
+  }
+  static std::string text(const fs::path& file) {
+    const auto bytes = readFile(file);
+    return std::string(bytes.begin(), bytes.end());
+  }
+  // The list's lines, each with its CR LF.
+  static std::vector<std::string> listLines(const fs::path& file = "hits.txt") {
+    std::vector<std::string> lines;
+    const std::string all = text(file);
+    for (std::size_t at = 0; at < all.size();) {
+      const std::size_t end = all.find("\r\n", at);
+      lines.push_back(all.substr(at, end == std::string::npos ? end : end + 2 - at));
+      at = end == std::string::npos ? all.size() : end + 2;
+    }
+    return lines;
+  }
+  static std::vector<std::string> outputLines(const RunResult& r) {
+    std::vector<std::string> lines;
+    std::string_view rest = r.standardOutput;
+    while (!rest.empty()) {
+      const std::size_t end = rest.find('\n');
+      lines.emplace_back(rest.substr(0, end));
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    return lines;
+  }
+  RunResult listHits() {
+    RunResult r = run({"--dry-run", "--hits", "hits.txt"});
+    EXPECT_EQ(r.exitCode, 0);
+    return r;
+  }
+
+  BoardPlan board;
+};
+
+TEST_F(ReviewTest, ADryRunListsEachHitAsAJournalLineOfItsOwnRun) {
+  TranscriptCapture plain;
+  sink = &plain;
+  ASSERT_EQ(run({"--dry-run"}).exitCode, 0);
+  TranscriptCapture listing;
+  sink = &listing;
+  const auto general = headers("GENERAL");
+  ASSERT_EQ(run({"--dry-run", "--hits", "hits.txt"}).exitCode, 0);
+  EXPECT_EQ(headers("GENERAL"), general);
+  EXPECT_FALSE(fs::exists(kDeletionLogName));
+  // The transcript is the dry run's, but for the count of the list in its totals.
+  std::string expected = plain.text;
+  const std::string totals = "5 would have been deleted; nothing was changed.";
+  ASSERT_NE(expected.find(totals), std::string::npos) << expected;
+  expected.replace(expected.find(totals), totals.size(),
+                   "5 would have been deleted; 5 hits listed in hits.txt; nothing was changed.");
+  EXPECT_EQ(listing.text, expected);
+
+  // The lines a deleting run would journal, in the order found, but for their run.
+  const std::vector<DeletionEntry> hits = journalEntries("hits.txt");
+  sink = nullptr;
+  writeConfiguration("postsift.cfg", {.boardDirectory = directoryOf(dir / "board"),
+                                      .actionMode = "auto",
+                                      .users = {"spam king"},
+                                      .words = {"casino"}});
+  ASSERT_EQ(run().exitCode, 0);
+  std::vector<DeletionEntry> journalled = journalEntries();
+  ASSERT_EQ(hits.size(), 5u);
+  ASSERT_EQ(journalled.size(), hits.size());
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(hits[i].run, kDryRun);
+    EXPECT_TRUE(hits[i].isHit());
+    journalled[i].run = kDryRun;
+    EXPECT_EQ(hits[i], journalled[i]);
+    // Of the record as judged: the scan since changed its status byte alone.
+    const auto file = readFile(hits[i].hostPath);
+    EXPECT_EQ(hits[i].check,
+              recordCheck(std::span(file).subspan(
+                  static_cast<std::size_t>(hits[i].recordIndex) * kHeader, kHeader)));
+  }
+  EXPECT_EQ(hits[0].recordIndex, 1u);
+  EXPECT_EQ(hits[0].why, "\"CASINO\" in Subject Field");
+}
+
+// A list is only ever made new: one there already is left as it is, and the run reads nothing.
+TEST_F(ReviewTest, AListThatIsThereAlreadyIsRefusedBeforeAnythingIsRead) {
+  writeFile("hits.txt", "mine\r\n");
+  // A configuration that would be refused (106) is never read.
+  writeFile("postsift.cfg", configText({directoryOf(dir / "board"), "both", "askk", "0"}));
+  RunResult r = run({"--dry-run", "--hits", "hits.txt"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.diagnostics,
+            std::vector<std::string>{"postsift: hits.txt is there already, and a list of hits is "
+                                     "only ever made new; nothing was searched. Name a file that "
+                                     "is not there."});
+  EXPECT_EQ(text("hits.txt"), "mine\r\n");
+  EXPECT_FALSE(fs::exists("ERRORS.LOG"));
+#ifndef _WIN32
+  // Nor over a link, even one that leads nowhere, nor in another letter case.
+  fs::create_symlink(dir / "nowhere", "link.txt");
+  EXPECT_EQ(run({"--dry-run", "--hits", "link.txt"}).exitCode, 2);
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  EXPECT_EQ(run({"--dry-run", "--hits", "HITS.TXT"}).exitCode, 2);
+  EXPECT_EQ(text("hits.txt"), "mine\r\n");
+#endif
+  // A list that cannot be made ends the run as a file that cannot be opened does.
+  RunResult elsewhere = run({"--dry-run", "--hits", "no/such/folder/hits.txt"});
+  EXPECT_EQ(elsewhere.exitCode, 3);
+  ASSERT_FALSE(elsewhere.diagnostics.empty());
+  EXPECT_TRUE(
+      elsewhere.diagnostics.back().starts_with("postsift: cannot create no/such/folder/hits.txt: "))
+      << elsewhere.diagnostics.back();
+}
+
+// After a write that fails or a break, the list holds the whole lines written so far, and the
+// transcript's last line says that it is incomplete.
+TEST_F(ReviewTest, AnEndBeforeTheCompletionLeavesWholeLinesAndSaysSo) {
+  TranscriptCapture transcript;
+  sink = &transcript;
+  listHits();
+  const std::vector<std::string> all = listLines();
+  ASSERT_EQ(all.size(), 5u);
+  const std::vector<std::string> calls = fileOperations();
+  // The third line's write.
+  long third = 0;
+  for (long i = 0, writes = 0; i < static_cast<long>(calls.size()) && third == 0; ++i)
+    if (calls[static_cast<std::size_t>(i)] == "write" && ++writes == 3) third = i + 1;
+  ASSERT_GT(third, 0);
+
+  fs::remove("hits.txt");
+  transcript.text.clear();
+  // A full disk takes half of it.
+  RunResult full = run({"--dry-run", "--hits", "hits.txt"}, {.operation = third, .cause = 101});
+  EXPECT_EQ(full.exitCode, 101);
+  EXPECT_EQ(listLines(), std::vector<std::string>(all.begin(), all.begin() + 2));
+  EXPECT_TRUE(transcript.text.ends_with(
+      "Dry run totals so far: 4 messages searched in 1 base (0 already deleted), 2 would have "
+      "been deleted; 2 hits listed in hits.txt, an incomplete list; nothing was changed.\n"
+      "End of run: error 101; the list of hits hits.txt is incomplete.\n"))
+      << transcript.text;
+  ASSERT_FALSE(full.diagnostics.empty());
+  EXPECT_TRUE(full.diagnostics.back().starts_with("postsift: cannot write hits.txt: "))
+      << full.diagnostics.back();
+
+  fs::remove("hits.txt");
+  fs::remove("ERRORS.LOG");
+  transcript.text.clear();
+  RunResult broken = run({"--dry-run", "--hits", "hits.txt"},
+                         {.operation = third, .beforeOperation = [] { platform::requestBreak(); }});
+  EXPECT_EQ(broken.exitCode, 255);
+  const std::vector<std::string> kept = listLines();
+  EXPECT_EQ(kept,
+            std::vector<std::string>(all.begin(), all.begin() + static_cast<long>(kept.size())));
+  EXPECT_NE(transcript.text.find(std::to_string(kept.size()) +
+                                 " hits listed in hits.txt, an incomplete list"),
+            std::string::npos)
+      << transcript.text;
+  EXPECT_TRUE(transcript.text.ends_with(
+      "End of run: broken off (Ctrl-C or a signal to stop); the list of hits hits.txt is "
+      "incomplete.\n"))
+      << transcript.text;
+}
+
+// What the sysop left on the list is deleted where the record is still the one listed; a base
+// the board packed since, a record edited since, and a line of DELETED.LOG are left alone.
+TEST_F(ReviewTest, DeleteTakesWhatIsLeftOnTheListWhereTheBoardHasNotMovedOn) {
+  listHits();
+  std::vector<std::string> lines = listLines();
+  ASSERT_EQ(lines.size(), 5u);     // GENERAL #2, #3, #4, #5 and LOCAL #1
+  lines.erase(lines.begin() + 1);  // #3 is kept
+  std::string kept;
+  for (const std::string& line : lines) kept += line;
+  writeFile("hits.txt", kept);
+
+  auto general = headers("GENERAL");
+  general[1 * kHeader + kStatus] |= 0x40;       // the board marks #2 in a bit of its own
+  general[3 * kHeader + kSubject + 2] ^= 0x20;  // and a sysop edits #4's subject
+  writeFile(header("GENERAL"), general);
+  // LOCAL is packed: its first message is gone.
+  writeBaseFiles(dir / "board" / "msgs", "LOCAL.hdr", "LOCAL.dat", {message("Dee", "All", "ok")});
+  const auto local = headers("LOCAL");
+
+  RunResult r = run({"--delete", "hits.txt"});
+  EXPECT_EQ(r.exitCode, 10);
+  EXPECT_EQ(outputLines(r),
+            (std::vector<std::string>{
+                "hits.txt line 1: base #1 General message #2 (From JOE, Subject "
+                "\"CASINO\\tnight\"): deleted",
+                "hits.txt line 2: base #1 General message #4 (From BOB, Subject \"lunch\"): "
+                "changed since it was listed (packed or edited), left alone",
+                "hits.txt line 3: base #1 General message #5 (From EVE, Subject \"casino "
+                "royale\"): deleted",
+                "hits.txt line 4: base #2 Local message #1 (From CARL, Subject \"casino\"): "
+                "changed since it was listed (packed or edited), left alone",
+                "Delete: 4 lines, 2 deleted, 0 already deleted, 2 not deleted.",
+                "To set them back: postsift --undelete --run \"1999-03-07 03:00:12.000 pid 0\""}));
+  // The bit alone, the board's own bits kept; every other byte as it was.
+  auto expected = general;
+  expected[1 * kHeader + kStatus] |= 1;
+  expected[4 * kHeader + kStatus] |= 1;
+  EXPECT_EQ(headers("GENERAL"), expected);
+  EXPECT_EQ(headerStatuses(header("GENERAL")), (std::vector<int>{0, 0xC1, 0, 0, 1}));
+  EXPECT_EQ(headers("LOCAL"), local);
+  EXPECT_FALSE(fs::exists("ERRORS.LOG"));
+  // Each deletion journalled, under the run of the --delete, with the list line's fields.
+  const std::vector<DeletionEntry> journalled = journalEntries();
+  ASSERT_EQ(journalled.size(), 2u);
+  EXPECT_EQ(journalled[0].run, "1999-03-07 03:00:12.000 pid 0");
+  EXPECT_EQ(journalled[0].recordIndex, 1u);
+  EXPECT_EQ(journalled[1].recordIndex, 4u);
+  DeletionEntry listed = journalEntries("hits.txt")[0];
+  listed.run = journalled[0].run;
+  EXPECT_EQ(journalled[0], listed);
+
+  // DELETED.LOG is no list: given to --delete, it deletes nothing again once set back.
+  RunResult back = run({"--undelete"});
+  EXPECT_EQ(back.exitCode, 0) << back.standardOutput;
+  EXPECT_EQ(headers("GENERAL"), general);
+  RunResult again = run({"--delete", kDeletionLogName});
+  EXPECT_EQ(again.exitCode, 10);
+  EXPECT_EQ(outputLines(again).at(0),
+            "DELETED.LOG line 1: base #1 General message #2 (From JOE, Subject "
+            "\"CASINO\\tnight\"): not a line of a hits list, left alone");
+  EXPECT_EQ(headers("GENERAL"), general);
+  EXPECT_EQ(journalEntries().size(), 2u);
+}
+
+TEST_F(ReviewTest, ADryRunOfTheDeletionSaysWhatItWouldAndWritesNothing) {
+  listHits();
+  const auto general = headers("GENERAL");
+  RunResult r = run({"--delete", "--dry-run", "hits.txt"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.standardOutput.find("hits.txt line 1: base #1 General message #2 (From JOE, Subject "
+                                  "\"CASINO\\tnight\"): would be deleted\n"),
+            std::string::npos)
+      << r.standardOutput;
+  EXPECT_TRUE(
+      r.standardOutput.ends_with("Delete (dry run): 5 lines, 5 would be deleted, 0 "
+                                 "already deleted, 0 not deleted; nothing was changed.\n"))
+      << r.standardOutput;
+  EXPECT_EQ(headers("GENERAL"), general);
+  EXPECT_FALSE(fs::exists(kDeletionLogName));
+}
+
+// A list edited by hand: the same reader as the undelete's, and any line that may have been
+// cut short is not taken.
+TEST_F(ReviewTest, AListCutByHandRefusesJustThoseLines) {
+  listHits();
+  const std::vector<std::string> lines = listLines();
+  const auto general = headers("GENERAL");
+  const auto local = headers("LOCAL");
+  std::string lfOnly;
+  for (const std::string& line : lines) lfOnly += line.substr(0, line.size() - 2) + "\n";
+  std::string utf16 = "\xFF\xFE";
+  for (char c : lines[0]) utf16 += std::string{c, '\0'};
+  const struct {
+    const char* name;
+    std::string list;
+    int exitCode;
+    std::vector<int> general;  // the statuses afterwards
+    std::string output;        // found in the output
+    std::string error;         // the first line of standard error, or empty
+  } cases[] = {
+      {"LF only, a byte order mark and blank lines",
+       "\xEF\xBB\xBF" + lfOnly + "\n \n",
+       0,
+       {0, 0x81, 1, 1, 1},
+       "Delete: 5 lines, 5 deleted, 0 already deleted, 0 not deleted.\n",
+       ""},
+      {"a line cut short",
+       lines[0] + lines[1].substr(0, 60) + "\r\n" + lines[2],
+       10,
+       {0, 0x81, 0, 1, 0},
+       "hits.txt line 2: line not understood (4 fields, not 13)\n",
+       ""},
+      {"the last line without its line end",
+       lines[0] + lines[1].substr(0, lines[1].size() - 2),
+       10,
+       {0, 0x81, 0, 0, 0},
+       "): line not understood (the list ends inside it, without its line end)\n",
+       ""},
+      {"UTF-16",
+       utf16,
+       10,
+       {0, 0x80, 0, 0, 0},
+       "",
+       "postsift: hits.txt is UTF-16 text (Notepad's \"Unicode\"); nothing was deleted. Save it as "
+       "UTF-8 or ANSI and run again."},
+      {"empty", "", 0, {0, 0x80, 0, 0, 0}, "hits.txt lists no hits; nothing to delete.\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(header("GENERAL"), general);
+    writeFile(header("LOCAL"), local);
+    writeFile("hits.txt", c.list);
+    RunResult r = run({"--delete", "hits.txt"});
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(headerStatuses(header("GENERAL")), c.general);
+    EXPECT_NE(r.standardOutput.find(c.output), std::string::npos) << r.standardOutput;
+    EXPECT_EQ(r.diagnostics.empty() ? "" : r.diagnostics[0], c.error);
+  }
+}
+
+// Before any bit is set, the lines of its deletions are in DELETED.LOG and on the disk: a
+// journal that cannot take them leaves every message as it was.
+TEST_F(ReviewTest, NoDeletionIsMadeWithoutItsLineInDeletedLog) {
+  listHits();
+  const auto general = headers("GENERAL");
+  const auto local = headers("LOCAL");
+  ASSERT_EQ(run({"--delete", "--dry-run", "hits.txt"}).exitCode, 0);
+  const std::vector<std::string> calls = fileOperations();
+  ASSERT_EQ(std::count(calls.begin(), calls.end(), "write"), 0);
+  ASSERT_EQ(run({"--delete", "hits.txt"}).exitCode, 0);
+  const std::vector<std::string> deleting = fileOperations();
+  // The first write is the journal's, in one piece for every line, before any header's.
+  const long journalWrite =
+      std::find(deleting.begin(), deleting.end(), "write") - deleting.begin() + 1;
+  EXPECT_EQ(std::count(deleting.begin(), deleting.end(), "write"), 1 + 5);
+  fs::remove(kDeletionLogName);
+  writeFile(header("GENERAL"), general);
+  writeFile(header("LOCAL"), local);
+  RunResult r = run({"--delete", "hits.txt"}, {.operation = journalWrite, .cause = 101});
+  EXPECT_EQ(r.exitCode, 101);
+  EXPECT_EQ(headers("GENERAL"), general);
+  EXPECT_EQ(text(kDeletionLogName), "") << "the part written is cut back";
+  EXPECT_EQ(outputLines(r).at(0),
+            "hits.txt line 1: base #1 General message #2 (From JOE, Subject \"CASINO\\tnight\"): "
+            "not deleted: its DELETED.LOG line could not be written (" +
+                std::string(std::strerror(EIO)) + ")");
+  EXPECT_EQ(outputLines(r).at(5),
+            "Delete so far: 5 lines, 0 deleted, 0 already deleted, 5 not deleted.");
+  ASSERT_FALSE(r.diagnostics.empty());
+  EXPECT_TRUE(r.diagnostics.back().starts_with("postsift: cannot write DELETED.LOG: "))
+      << r.diagnostics.back();
+  EXPECT_FALSE(fs::exists("ERRORS.LOG"));
+}
+
+}  // namespace
+}  // namespace postsift::testing
