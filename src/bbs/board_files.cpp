@@ -78,8 +78,8 @@ std::string baseListPath() {
 // Opens MBASES.DAT for reading; the number of its base records.
 std::uint64_t openBaseList() {
   BoardScanState& b = boardState;
-  ioCheck(b.baseListFile.open({baseListPath(), platform::TextOrigin::kCp437},
-                              b.boardLayout.baseRecordSize, platform::FileAccess::kReadOnly));
+  ioCheck(b.baseListFile.open({baseListPath(), TextOrigin::kCp437}, b.boardLayout.baseRecordSize,
+                              platform::FileAccess::kReadOnly));
   std::uint64_t baseCount = 0;
   ioCheck(b.baseListFile.size(baseCount));
   return baseCount;

@@ -98,8 +98,8 @@ void showReport(MatchReport::Kind kind) {
 // a deletion report is, and the rest of the base is given up.
 void refuseDeletion(ShownRecord why) {
   showChangedMessage(static_cast<long long>(boardState.messageIndex) + 1);
-  platform::reportDiagnostic(platform::DiagnosticLine("postsift: " + placeShown() +
-                                                      " changed while it was shown; not deleted"));
+  platform::reportDiagnostic(
+      DiagnosticLine("postsift: " + placeShown() + " changed while it was shown; not deleted"));
   endBaseWalk(why);
   matchState.clearFlags();
   platform::waitMilliseconds(1500);

@@ -9,7 +9,7 @@
 #include "platform/file_failure.h"
 #include "platform/files.h"
 #include "platform/os_file.h"
-#include "platform/utf8.h"
+#include "text/utf8.h"
 
 namespace postsift::platform {
 

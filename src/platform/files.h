@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/diagnostic_line.h"
+#include "text/diagnostic_line.h"
 
 namespace postsift::platform {
 

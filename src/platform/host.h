@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/diagnostic_line.h"
+#include "text/diagnostic_line.h"
 
 namespace postsift::platform {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/diagnostic_line.h"
 #include "platform/files.h"
 #include "platform/screen.h"
+#include "text/diagnostic_line.h"
 
 namespace postsift::platform {
 

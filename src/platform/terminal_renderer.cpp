@@ -4,8 +4,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "platform/cp437.h"
 #include "platform/terminal_choice.h"
+#include "text/cp437.h"
 
 namespace postsift::platform {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "terminal/vterm_screen.h"
+#include "text/cp437.h"
 
 namespace postsift::platform {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "platform/process.h"
+#include "text/cp437.h"
 
 namespace postsift::platform {
 

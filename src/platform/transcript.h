@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/console_sink.h"
-#include "platform/diagnostic_line.h"
 #include "platform/screen.h"
+#include "text/diagnostic_line.h"
 
 namespace postsift::platform {
 

@@ -17,7 +17,7 @@ namespace {
 constexpr std::string_view kSynopsis = "Usage: postsift [--dry-run] [CONFIG]";
 constexpr std::string_view kUndeleteSynopsis = "       postsift --undelete [--dry-run] [FILE]";
 
-CommandOptions refused(platform::DiagnosticLine problem) {
+CommandOptions refused(DiagnosticLine problem) {
   CommandOptions options;
   options.action = CommandOptions::Action::kRefuse;
   options.problem = std::move(problem);
@@ -58,12 +58,12 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
       if (argument == "--undelete") continue;
       // A lone "-" is a file name; anything else with a leading hyphen is meant as an option.
       if (argument.size() > 1 && argument[0] == '-') {
-        return refused(platform::DiagnosticLine("unknown option '").host(argument).program("'"));
+        return refused(DiagnosticLine("unknown option '").host(argument).program("'"));
       }
     }
-    if (argument.empty()) return refused(platform::DiagnosticLine("empty " + noun));
+    if (argument.empty()) return refused(DiagnosticLine("empty " + noun));
     if (havePath) {
-      return refused(platform::DiagnosticLine("more than one " + noun + ": '")
+      return refused(DiagnosticLine("more than one " + noun + ": '")
                          .host(path)
                          .program("' and '")
                          .host(argument)
@@ -145,10 +145,9 @@ std::string versionText() {
   return "postsift " POSTSIFT_VERSION "\n";
 }
 
-std::vector<platform::DiagnosticLine> usageLines(const platform::DiagnosticLine& problem) {
-  return {platform::DiagnosticLine("postsift: ").add(problem), platform::DiagnosticLine(kSynopsis),
-          platform::DiagnosticLine(kUndeleteSynopsis),
-          platform::DiagnosticLine("Try 'postsift --help' for more.")};
+std::vector<DiagnosticLine> usageLines(const DiagnosticLine& problem) {
+  return {DiagnosticLine("postsift: ").add(problem), DiagnosticLine(kSynopsis),
+          DiagnosticLine(kUndeleteSynopsis), DiagnosticLine("Try 'postsift --help' for more.")};
 }
 
 std::optional<platform::EarlyEnd> earlyEndOf(const CommandOptions& options) {

@@ -19,7 +19,7 @@ struct CommandOptions {
   // With --undelete: the journal's path as given, or empty for the latest run of DELETED.LOG.
   std::string journalPath;
   // Why the arguments are refused (kRefuse only).
-  platform::DiagnosticLine problem;
+  DiagnosticLine problem;
 };
 
 // The options of this run, set by the run driver from the arguments.
@@ -33,7 +33,7 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments);
 // The texts of the early ends: for standard output, or (usage) the lines for standard error.
 std::string helpText();
 std::string versionText();
-std::vector<platform::DiagnosticLine> usageLines(const platform::DiagnosticLine& problem);
+std::vector<DiagnosticLine> usageLines(const DiagnosticLine& problem);
 
 // The end that `options` ask for without a run (help, version, a refusal), if any.
 std::optional<platform::EarlyEnd> earlyEndOf(const CommandOptions& options);

@@ -54,8 +54,7 @@ void runProgram() {
   commandOptions = parseCommandOptions(environment.arguments);
   if (const std::optional<platform::EarlyEnd> end = earlyEndOf(commandOptions)) {
     environment.standardOutput += end->standardOutput;
-    for (const platform::DiagnosticLine& line : end->standardError)
-      platform::reportDiagnostic(line);
+    for (const DiagnosticLine& line : end->standardError) platform::reportDiagnostic(line);
     platform::haltProcess(end->exitCode);
   }
   platform::savedOpenMode = platform::fileOpenMode;

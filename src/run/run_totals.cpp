@@ -61,10 +61,10 @@ void countKept() {
   if (BaseTotals* base = currentBase()) ++base->kept;
 }
 
-void passOverBase(const platform::DiagnosticLine& reason) {
+void passOverBase(const DiagnosticLine& reason) {
   BaseTotals* base = currentBase();
   if (base == nullptr) return;
-  platform::reportDiagnostic(platform::DiagnosticLine("postsift: base #")
+  platform::reportDiagnostic(DiagnosticLine("postsift: base #")
                                  .program(std::to_string(base->number))
                                  .program(" passed over: ")
                                  .add(reason));
@@ -99,7 +99,7 @@ std::vector<std::string> totalsLines(bool dryRun, bool soFar) {
   BaseTotals all;
   for (const BaseTotals& base : runTotals.bases) {
     // The name is the board's, in code page 437; the reason may hold host paths.
-    platform::DiagnosticLine line("Base #" + std::to_string(base.number) + " ");
+    DiagnosticLine line("Base #" + std::to_string(base.number) + " ");
     line.cp437(base.name).program(": ");
     const std::string done = work(base, dryRun);
     switch (base.outcome) {

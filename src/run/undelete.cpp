@@ -7,9 +7,9 @@
 #include "bbs/deletion_log.h"
 #include "bbs/layout.h"
 #include "exit/error_texts.h"
-#include "platform/diagnostic_line.h"
 #include "platform/file_failure.h"
 #include "platform/files.h"
+#include "text/diagnostic_line.h"
 
 namespace postsift {
 
@@ -84,10 +84,9 @@ std::string described(const DeletionEntry& e) {
 }
 
 platform::EarlyEnd failedRead(const platform::FileStatus& status) {
-  return {
-      status.code,
-      "",
-      {platform::DiagnosticLine("postsift: ").add(platform::describeFileFailure(status.failure))}};
+  return {status.code,
+          "",
+          {DiagnosticLine("postsift: ").add(platform::describeFileFailure(status.failure))}};
 }
 
 }  // namespace
@@ -96,7 +95,7 @@ platform::EarlyEnd runUndelete(const std::string& journal, bool dryRun) {
   const bool latestOnly = journal.empty();
   const std::string path = latestOnly ? std::string(kDeletionLogName) : journal;
   // The path as the command line gave it: host text, shown safe for a terminal.
-  const std::string shownPath = platform::safeText(platform::TextOrigin::kHost, path);
+  const std::string shownPath = safeText(TextOrigin::kHost, path);
 
   platform::TextFile file;
   if (const platform::FileStatus opened = file.openRead(path)) return failedRead(opened);
@@ -114,7 +113,7 @@ platform::EarlyEnd runUndelete(const std::string& journal, bool dryRun) {
         (void)file.close();
         return {kExitIncomplete,
                 "",
-                {platform::DiagnosticLine("postsift: ")
+                {DiagnosticLine("postsift: ")
                      .host(path)
                      .program(" is UTF-16 text; nothing was restored. Save it as UTF-8 and run "
                               "again.")}};

@@ -15,9 +15,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/cp437.h"
 #include "platform/process.h"
 #include "platform/transcript.h"
+#include "text/cp437.h"
 
 namespace postsift::platform::posix {
 

@@ -8,7 +8,7 @@
 #include "platform/transcript.h"
 #include "platform/windows/console_model.h"
 #include "platform/windows/dos_error.h"
-#include "platform/windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace postsift::platform::windows {
 

@@ -1,8 +1,8 @@
 #include "platform/windows/console_model.h"
 
-#include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/terminal_choice.h"
+#include "text/cp437.h"
 
 namespace postsift::platform::windows {
 

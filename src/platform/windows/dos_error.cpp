@@ -1,7 +1,7 @@
 #include "platform/windows/dos_error.h"
 
 #include "platform/os_file.h"
-#include "platform/windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace postsift::platform::windows {
 

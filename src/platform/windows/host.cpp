@@ -15,7 +15,7 @@
 #include "platform/windows/clock.h"
 #include "platform/windows/console.h"
 #include "platform/windows/console_model.h"
-#include "platform/windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace postsift::platform {
 
@@ -33,7 +33,7 @@ std::vector<std::string> windowsArguments() {
   LPWSTR* words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   std::vector<std::string> arguments;
   for (int i = 1; words != nullptr && i < count; ++i) {
-    arguments.push_back(windows::utf8FromWide(words[i]));
+    arguments.push_back(utf8FromWide(words[i]));
   }
   if (words != nullptr) ::LocalFree(words);
   return arguments;

@@ -12,7 +12,7 @@
 
 #include "platform/case_twins.h"
 #include "platform/windows/dos_error.h"
-#include "platform/windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace postsift::platform::os {
 
@@ -102,7 +102,7 @@ CaseMatches entriesMatching(const std::wstring& name) {
       continue;
     }
     if (found == wanted) matches.asWritten = true;
-    matches.names.push_back(windows::utf8FromWide(found));
+    matches.names.push_back(utf8FromWide(found));
   } while (::FindNextFileW(search, &entry));
   ::FindClose(search);
   return matches;
@@ -117,8 +117,8 @@ Result refuseCaseTwins(const std::wstring& name) {
   // Named as a folder is (C:\BBS\MSGS), but for a root (C:\).
   if (directory.size() > 1 && directory.back() != L':' && directory[directory.size() - 2] != L':')
     directory.pop_back();
-  return caseTwinsFailure(dosError::kFileNotFound, windows::utf8FromWide(lastComponent(name)),
-                          hostPlaceOf(windows::utf8FromWide(directory.empty() ? L"." : directory)),
+  return caseTwinsFailure(dosError::kFileNotFound, utf8FromWide(lastComponent(name)),
+                          hostPlaceOf(utf8FromWide(directory.empty() ? L"." : directory)),
                           std::move(matches.names));
 }
 
@@ -196,7 +196,7 @@ OVERLAPPED wholeFile() {
 
 Result openFile(std::string_view path, OpenMode mode, Creation creation, FileHandle& file) {
   file = kNoFile;
-  const std::wstring name = windows::wideFromUtf8(path);
+  const std::wstring name = wideFromUtf8(path);
   if (name.empty()) return Result::failure(dosError::kFileNotFound);
   // A create would empty or make whichever entry the system picks: the names are looked at
   // first. Creates are few (the log, a transcript).
@@ -279,7 +279,7 @@ Result truncateFile(FileHandle file, std::uint64_t length) {
 
 Result openAppending(std::string_view path, FileHandle& file) {
   file = kNoFile;
-  const std::wstring name = windows::wideFromUtf8(path);
+  const std::wstring name = wideFromUtf8(path);
   if (name.empty()) return Result::failure(dosError::kFileNotFound);
   if (Result twins = refuseCaseTwins(name); !twins.ok()) return twins;
   // Appending only: every write goes to the end, past what any other writer put there.
@@ -337,7 +337,7 @@ bool isStandardInput(FileHandle file) {
 }
 
 Result identifyPath(std::string_view path, FileIdentity& identity) {
-  const std::wstring name = windows::wideFromUtf8(path);
+  const std::wstring name = wideFromUtf8(path);
   if (name.empty()) return Result::failure(dosError::kFileNotFound);
   // No access asked: the file's attributes only, whatever sharing its holders chose.
   HANDLE handle =
@@ -371,27 +371,26 @@ Result unlockFile(FileHandle file) {
 }
 
 bool entryExists(std::string_view path) {
-  const std::wstring name = windows::wideFromUtf8(path);
+  const std::wstring name = wideFromUtf8(path);
   return !name.empty() && ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::string hostPathOf(GivenPath path) {
-  if (path.origin == TextOrigin::kCp437)
-    return windows::utf8FromWide(windows::wideFromCp437(path.bytes));
+  if (path.origin == TextOrigin::kCp437) return utf8FromWide(wideFromCp437(path.bytes));
   return std::string(path.bytes);
 }
 
 std::string hostPlaceOf(std::string_view path) {
-  const std::wstring name = windows::wideFromUtf8(path);
+  const std::wstring name = wideFromUtf8(path);
   if (name.empty()) return std::string(path);
   std::wstring full(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length =
         ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0) return windows::utf8FromWide(name);
+    if (length == 0) return utf8FromWide(name);
     if (length < full.size()) {
       full.resize(length);
-      return windows::utf8FromWide(full);
+      return utf8FromWide(full);
     }
     full.assign(length, L'\0');
   }

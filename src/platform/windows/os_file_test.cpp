@@ -11,7 +11,7 @@
 #include "platform/file_failure.h"
 #include "platform/files.h"
 #include "platform/windows/dos_error.h"
-#include "platform/windows/wide_text.h"
+#include "text/wide_text.h"
 
 namespace postsift::platform::os {
 namespace {
@@ -154,15 +154,15 @@ TEST_F(WindowsFileTest, AHostPathKeepsEveryCharacter) {
 TEST(WideText, EveryByteTurnsIntoItsCharacterAndBack) {
   for (int byte = 1; byte < 256; ++byte) {
     const std::string bytes(1, static_cast<char>(byte));
-    const std::wstring wide = windows::wideFromCp437(bytes);
+    const std::wstring wide = wideFromCp437(bytes);
     ASSERT_EQ(wide.size(), 1u);
     if (byte < 0x80) {
       EXPECT_EQ(wide[0], static_cast<wchar_t>(byte));  // controls stay controls
     }
-    EXPECT_EQ(windows::cp437FromWide(wide), bytes) << byte;
+    EXPECT_EQ(cp437FromWide(wide), bytes) << byte;
   }
-  EXPECT_EQ(windows::wideFromCp437("C:\\BBS\\\x8E"), L"C:\\BBS\\\u00c4");
-  EXPECT_EQ(windows::cp437FromWide(L"\u20ac\U0001F600x"), "??x");
+  EXPECT_EQ(wideFromCp437("C:\\BBS\\\x8E"), L"C:\\BBS\\\u00c4");
+  EXPECT_EQ(cp437FromWide(L"\u20ac\U0001F600x"), "??x");
 }
 
 TEST(WideText, Utf8AndUtf16) {
@@ -175,13 +175,12 @@ TEST(WideText, Utf8AndUtf16) {
       {"\x1B\xC2\x9B", L"\x1B\x9B"},
   };
   for (const auto& c : both) {
-    EXPECT_EQ(windows::wideFromUtf8(c.utf8), c.wide) << c.utf8;
-    EXPECT_EQ(windows::utf8FromWide(c.wide), c.utf8) << c.utf8;
+    EXPECT_EQ(wideFromUtf8(c.utf8), c.wide) << c.utf8;
+    EXPECT_EQ(utf8FromWide(c.wide), c.utf8) << c.utf8;
   }
   // What is not well-formed becomes U+FFFD.
-  EXPECT_EQ(windows::wideFromUtf8("a\xFF\xC3"), L"a\uFFFD\uFFFD");
-  EXPECT_EQ(windows::utf8FromWide(std::wstring(1, static_cast<wchar_t>(0xD800)) + L"x"),
-            "\xEF\xBF\xBDx");
+  EXPECT_EQ(wideFromUtf8("a\xFF\xC3"), L"a\uFFFD\uFFFD");
+  EXPECT_EQ(utf8FromWide(std::wstring(1, static_cast<wchar_t>(0xD800)) + L"x"), "\xEF\xBF\xBDx");
 }
 
 // The failure line names the file as given, its full path here and the system's own words.

@@ -1,9 +1,9 @@
-#include "platform/windows/wide_text.h"
+#include "text/wide_text.h"
 
-#include "platform/cp437.h"
-#include "platform/utf8.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
-namespace postsift::platform::windows {
+namespace postsift {
 
 std::wstring wideFromCp437(std::string_view bytes) {
   std::wstring text;
@@ -74,4 +74,4 @@ std::string utf8FromWide(std::wstring_view text) {
   return bytes;
 }
 
-}  // namespace postsift::platform::windows
+}  // namespace postsift

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace postsift::platform {
+namespace postsift {
 
 enum class TextOrigin {
   // The program's own words. Read like host text, so that a slip stays harmless.
@@ -57,4 +57,4 @@ std::string safeText(TextOrigin origin, std::string_view bytes);
 // that is no well-formed UTF-8 is one character), so that a cut never splits a character.
 std::size_t lengthOfFirstCharacters(TextOrigin origin, std::string_view bytes, std::size_t count);
 
-}  // namespace postsift::platform
+}  // namespace postsift

@@ -1,10 +1,10 @@
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-namespace postsift::platform {
+namespace postsift {
 namespace {
 
 // Decodes one UTF-8 sequence; 0 when it is not exactly one well-formed character.
@@ -59,4 +59,4 @@ TEST(Cp437Test, ReverseTakesAsciiAsItselfAndRefusesWhatTheCodePageLacks) {
 }
 
 }  // namespace
-}  // namespace postsift::platform
+}  // namespace postsift

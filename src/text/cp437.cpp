@@ -1,8 +1,8 @@
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 #include <array>
 
-namespace postsift::platform {
+namespace postsift {
 
 namespace {
 
@@ -92,4 +92,4 @@ std::optional<std::uint8_t> cp437Byte(char32_t codePoint) {
   return std::nullopt;
 }
 
-}  // namespace postsift::platform
+}  // namespace postsift

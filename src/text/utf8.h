@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace postsift::platform {
+namespace postsift {
 
 // The character of `text` at `at`, advancing `at` past it; nothing, and `at` unchanged, for a
 // sequence that is not well-formed UTF-8 (a stray or missing continuation byte, an overlong
@@ -17,4 +17,4 @@ std::optional<char32_t> nextUtf8Character(std::string_view text, std::size_t& at
 // Appends the UTF-8 form of the code point `c` (at most U+10FFFF) to `out`.
 void appendUtf8(std::string& out, char32_t c);
 
-}  // namespace postsift::platform
+}  // namespace postsift

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace postsift::platform {
+namespace postsift {
 
 // The code point of the glyph shown for `byte`; byte 0 shows as a blank.
 char32_t cp437CodePoint(std::uint8_t byte);
@@ -15,4 +15,4 @@ std::string_view cp437Glyph(std::uint8_t byte);
 // themselves; U+0000 and U+0020 are both blanks but give their own bytes.
 std::optional<std::uint8_t> cp437Byte(char32_t codePoint);
 
-}  // namespace postsift::platform
+}  // namespace postsift

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace postsift::platform::windows {
+namespace postsift {
 
 // Bytes below 128 stand for themselves (controls too: a name with one is refused by the file
 // system, not turned into a glyph); the others become their code page 437 characters.
@@ -17,4 +17,4 @@ std::string cp437FromWide(std::wstring_view text);
 std::wstring wideFromUtf8(std::string_view text);
 std::string utf8FromWide(std::wstring_view text);
 
-}  // namespace postsift::platform::windows
+}  // namespace postsift

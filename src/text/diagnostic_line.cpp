@@ -1,14 +1,14 @@
-#include "platform/diagnostic_line.h"
+#include "text/diagnostic_line.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 
-#include "platform/cp437.h"
-#include "platform/utf8.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
-namespace postsift::platform {
+namespace postsift {
 
 namespace {
 
@@ -88,4 +88,4 @@ std::size_t lengthOfFirstCharacters(TextOrigin origin, std::string_view bytes, s
   return at;
 }
 
-}  // namespace postsift::platform
+}  // namespace postsift

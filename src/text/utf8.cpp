@@ -1,8 +1,8 @@
-#include "platform/utf8.h"
+#include "text/utf8.h"
 
 #include <cstdint>
 
-namespace postsift::platform {
+namespace postsift {
 
 std::optional<char32_t> nextUtf8Character(std::string_view text, std::size_t& at) {
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
@@ -54,4 +54,4 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace postsift::platform
+}  // namespace postsift
