@@ -13,8 +13,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/host.h"
-#include "platform/posix/clock.h"
+#include "platform/host/host.h"
+#include "platform/host/posix/clock.h"
 #include "platform/process.h"
 #include "run/command_options.h"
 #include "run/run_driver.h"

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "bbs/message_files.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
+#include "platform/host/clock.h"
 #include "platform/process.h"
 #include "run/configuration.h"
 #include "run/run_totals.h"

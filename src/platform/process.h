@@ -1,6 +1,5 @@
-// The process services: the exit code, the place of a pending run-time error, the one exit
-// hook, run-time errors and halts that end the program at once, break handling, and a whole
-// run driven in-process with its console, keyboard and clock.
+// A whole run driven in-process with its console, keyboard and clock, and the end of a run by a
+// failed file operation.
 #pragma once
 
 #include <cstdint>
@@ -9,33 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console/screen.h"
+#include "platform/core/break_flag.h"
+#include "platform/core/run_end.h"
 #include "platform/files.h"
-#include "platform/screen.h"
 #include "text/diagnostic_line.h"
 
 namespace postsift::platform {
 
-struct ErrorAddress {
-  std::uint16_t segment = 0;
-  std::uint16_t offset = 0;
-  bool pending() const { return segment != 0 || offset != 0; }
-};
-
-using ExitProcedure = void (*)();
-
-// Process status, read by the exit hook.
-extern std::int16_t exitCode;
-extern ErrorAddress errorAddress;
-extern ExitProcedure exitProcedure;
-
-// The place of a source line, as the error address names it.
-ErrorAddress placeOf(const std::source_location& where);
-
-// Ends the program at once with run-time error `code`, raised at `where`.
-[[noreturn]] void raiseRunTimeError(int code,
-                                    std::source_location where = std::source_location::current());
-// Ends the program at once with `code`, no run-time error pending.
-[[noreturn]] void haltProcess(int code);
 // Ends the program at once with run-time error `status.code`, the outcome of a failed file
 // operation; the end of the run then names that failure on standard error. A break requested
 // meanwhile ends it as the break instead.
@@ -88,20 +68,5 @@ ProcessEnvironment& currentEnvironment();
 // The one way to standard error: `line` is made safe and kept, and goes there after the screen
 // is finished.
 void reportDiagnostic(const DiagnosticLine& line);
-
-// Break handling: a break requested (Ctrl-C, a terminating signal) ends the program with exit
-// code 255 at the next console write or key read. The request stays until cleared: the host
-// clears it where it installs its break handlers, so that one that comes before the run is
-// kept; in-process runs are cleared by whoever starts them.
-void requestBreak();
-bool breakRequested();
-void clearBreak();
-void checkBreak();
-
-// The console's output cannot be written: a transcript write failed (`code` 101, a disk write
-// error, `line` saying why on standard error) or the terminal hung up (255, the break). The
-// run ends with it at once, at the console write or key read under way, before anything more
-// is done; only the first is kept. Once the run is ending it changes nothing.
-void noteOutputFailure(int code, DiagnosticLine line = {});
 
 }  // namespace postsift::platform

@@ -11,7 +11,7 @@
 #include "match/deletion_journal.h"
 #include "match/matcher.h"
 #include "match/report.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "run/command_options.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/host.h"
+#include "platform/host/host.h"
 
 namespace postsift {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/console_sink.h"
-#include "platform/keys.h"
+#include "platform/console/console_sink.h"
+#include "platform/console/keys.h"
+#include "platform/console/transcript.h"
+#include "platform/host/clock.h"
 #include "platform/process.h"
-#include "platform/transcript.h"
 #include "support/file_faults.h"
 
 namespace postsift::testing {

@@ -1,7 +1,6 @@
 #include "platform/windows/dos_error.h"
 
 #include "platform/os_file.h"
-#include "text/wide_text.h"
 
 namespace postsift::platform::windows {
 
@@ -52,23 +51,6 @@ IoStatus dosErrorOf(DWORD error, IoStatus otherwise) {
     default:
       return otherwise;
   }
-}
-
-std::string systemMessage(DWORD error) {
-  LPWSTR text = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-  std::string words;
-  if (length != 0 && text != nullptr) words = utf8FromWide(std::wstring_view(text, length));
-  if (text != nullptr) ::LocalFree(text);
-  // The system ends its sentences with a full stop and a line end; the failure line does not.
-  while (!words.empty() && (words.back() == '\r' || words.back() == '\n' || words.back() == ' ' ||
-                            words.back() == '.')) {
-    words.pop_back();
-  }
-  if (words.empty()) words = "system error " + std::to_string(error);
-  return words;
 }
 
 os::Result failure(DWORD error, IoStatus otherwise) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/core/windows/system_message.h"
 #include "platform/files.h"
 #include "platform/os_file.h"
 
@@ -15,11 +16,6 @@ namespace postsift::platform::windows {
 // keeps us out (a board with a header open deny-write), or a range it has locked, is access
 // denied (5, "File Access Denied"), as DOS gives it.
 IoStatus dosErrorOf(DWORD error, IoStatus otherwise);
-
-// The system's own words for `error` (FormatMessageW), in UTF-8 as the host's text is on the
-// failure line: "The process cannot access the file because it is being used by another
-// process".
-std::string systemMessage(DWORD error);
 
 // The failure `error`: its DOS number (as dosErrorOf) and the system's words for it.
 os::Result failure(DWORD error, IoStatus otherwise);

@@ -1,0 +1,22 @@
+# The rooms of src: each a library of its own, and what each may use. This table is the one
+# place that says it: the libraries are linked by it, and cmake/check_rooms.cmake holds every
+# #include of src against it. A file is in the room of the longest folder below that holds it;
+# its backends are the room's posix/ and windows/ folders, and only they call the system.
+#
+# One row of the table.
+macro(postsift_room name folders uses)
+  list(APPEND POSTSIFT_ROOMS ${name})
+  set(POSTSIFT_ROOM_FOLDERS_${name} "${folders}")
+  set(POSTSIFT_ROOM_USES_${name} "${uses}")
+endmacro()
+
+#             room      folders                                      may use
+postsift_room(text      "src/text"                                   "")
+postsift_room(core      "src/platform/core"                          "")
+postsift_room(console   "src/platform/console"                       "text;core")
+# The file layer, and the run process until it moves to host.
+postsift_room(files     "src/platform"                               "text;core;console")
+postsift_room(host      "src/platform/host"                          "files;console;text;core")
+postsift_room(program   "src/run;src/bbs;src/match;src/exit"         "host;files;console;text;core")
+# The executable's thin main.
+postsift_room(main      "src/main.cpp"                               "program;host")

@@ -1,0 +1,37 @@
+// The clock of a run: its waits and the current date.
+#pragma once
+
+#include <cstdint>
+
+namespace postsift::platform {
+
+struct Date {
+  std::uint16_t month = 1;
+  std::uint16_t day = 1;
+  std::uint16_t year = 1980;
+};
+
+struct LocalTime {
+  Date date;
+  std::uint8_t hour = 0;
+  std::uint8_t minute = 0;
+  std::uint8_t second = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual void wait(unsigned milliseconds) = 0;
+  virtual Date today() = 0;
+  // The local date and time of day, to the second; a clock that keeps no time of day gives
+  // midnight of today().
+  virtual LocalTime localTime() { return LocalTime{today()}; }
+};
+
+// Shows the console, then waits when the run makes its screen waits.
+void waitMilliseconds(unsigned milliseconds);
+Date currentDate();
+// The local date and time of day from the run's clock.
+LocalTime currentLocalTime();
+
+}  // namespace postsift::platform
