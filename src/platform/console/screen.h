@@ -19,6 +19,9 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+// What a display shows, cell by cell, row after row.
+using Frame = std::array<Cell, kScreenColumns * kScreenRows>;
+
 class Screen {
  public:
   explicit Screen(std::uint8_t attribute = 7);
@@ -37,6 +40,7 @@ class Screen {
   int column() const { return column_; }
   int row() const { return row_; }
   const Cell& cell(int column, int row) const { return cells_[index(column, row)]; }
+  const Frame& cells() const { return cells_; }
   // The 80 characters of a row, as stored bytes.
   std::string rowText(int row) const;
   // The row's text without trailing blanks.
@@ -59,7 +63,7 @@ class Screen {
   }
   void advanceRow();
 
-  std::array<Cell, kScreenColumns * kScreenRows> cells_{};
+  Frame cells_{};
   std::array<bool, kScreenColumns * kScreenRows> written_{};
   int column_ = 1;
   int row_ = 1;

@@ -1,9 +1,8 @@
 #include "platform/console/terminal_renderer.h"
 
 #include <algorithm>
-#include <cstring>
-#include <type_traits>
 
+#include "platform/console/screen_diff.h"
 #include "platform/console/terminal_choice.h"
 #include "text/cp437.h"
 
@@ -12,10 +11,6 @@ namespace postsift::platform {
 namespace {
 
 constexpr std::string_view kCsi = "\x1b[";
-
-// Cells are plain bytes, so rows compare and copy as memory.
-static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
-constexpr std::size_t kRowBytes = sizeof(Cell) * kScreenColumns;
 
 // PC colour numbers in the order of the ANSI ones: PC 1 is blue, ANSI 1 is red.
 constexpr int kAnsiColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -139,14 +134,10 @@ void TerminalRenderer::reset(TerminalSize size) {
   visibleRows_ = std::clamp(size.rows, 1, kScreenRows);
   visibleColumns_ = std::clamp(size.columns, 1, kScreenColumns);
   drawn_ = false;
-  lastFrameValid_ = false;
   cursor_.reset();
   attribute_.reset();
 }
 
-Cell& TerminalRenderer::shown(Position at) {
-  return shown_[static_cast<std::size_t>((at.row - 1) * kScreenColumns + (at.column - 1))];
-}
 const Cell& TerminalRenderer::shown(Position at) const {
   return shown_[static_cast<std::size_t>((at.row - 1) * kScreenColumns + (at.column - 1))];
 }
@@ -180,7 +171,6 @@ void TerminalRenderer::clearTerminal(const Screen& screen, std::string& out) {
 void TerminalRenderer::writeCell(Position at, const Cell& cell, std::string& out) {
   selectAttribute(renditionFor(attribute_, cell), out);
   out += cp437Glyph(cell.character);
-  shown(at) = Cell{cell.character, *attribute_};
   // At the last column terminals differ (wrap at once, or on the next character): the next
   // move is absolute.
   if (at.column == visibleColumns_) {
@@ -245,24 +235,30 @@ void TerminalRenderer::moveTo(Position target, const Screen& screen, const Cell*
   cursor_ = target;
 }
 
+const Frame& TerminalRenderer::frameOf(const Screen& screen) {
+  if (colour_) return screen.cells();
+  for (std::size_t i = 0; i < mapped_.size(); ++i) {
+    mapped_[i] =
+        Cell{screen.cells()[i].character, monochromeAttribute(screen.cells()[i].attribute)};
+  }
+  return mapped_;
+}
+
 std::string TerminalRenderer::render(const Screen& screen) {
   std::string out;
   if (!drawn_) clearTerminal(screen, out);
-  for (int row = 1; row <= visibleRows_; ++row) {
-    // A frame is drawn before every pause: most rows have not changed since the last one.
-    const Cell* now = &screen.cell(1, row);
-    Cell* before = &lastFrame_[static_cast<std::size_t>((row - 1) * kScreenColumns)];
-    if (lastFrameValid_ && std::memcmp(now, before, kRowBytes) == 0) continue;
-    std::memcpy(before, now, kRowBytes);
-    for (int column = 1; column <= visibleColumns_; ++column) {
-      const Position at{column, row};
-      const Cell cell = cellOf(screen, column, row);
-      if (looksAlike(shown(at), cell)) continue;
+  const Frame& next = frameOf(screen);
+  for (const CellRun& run : changedRuns(shown_, next, visibleColumns_, visibleRows_, looksAlike)) {
+    for (int column = run.first; column <= run.last; ++column) {
+      const Position at{column, run.row};
+      const Cell& cell =
+          next[static_cast<std::size_t>((run.row - 1) * kScreenColumns + column - 1)];
       moveTo(at, screen, &cell, out);
       writeCell(at, cell, out);
     }
   }
-  lastFrameValid_ = true;
+  // Every cell now looks as in `next`; only what a cell looks like is compared.
+  shown_ = next;
   const Position cursor{std::min(screen.column(), visibleColumns_),
                         std::min(screen.row(), visibleRows_)};
   moveTo(cursor, screen, nullptr, out);

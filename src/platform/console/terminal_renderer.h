@@ -57,17 +57,17 @@ class TerminalRenderer {
                                               const Cell* next, std::size_t limit) const;
   // The cell as it is shown: with colour, or as bold, reverse and blink.
   Cell cellOf(const Screen& screen, int column, int row) const;
-  Cell& shown(Position at);
+  // Every cell of the screen as cellOf gives it.
+  const Frame& frameOf(const Screen& screen);
   const Cell& shown(Position at) const;
 
   bool colour_;
   int visibleRows_;
   int visibleColumns_;
   bool drawn_ = false;
-  std::array<Cell, kScreenColumns * kScreenRows> shown_{};
-  // The screen as the last frame found it: a row still the same needs no look at its cells.
-  std::array<Cell, kScreenColumns * kScreenRows> lastFrame_{};
-  bool lastFrameValid_ = false;
+  // What the terminal shows, as far as a cell's look goes: a blank shows only its background.
+  Frame shown_{};
+  Frame mapped_{};                         // the frame without colour
   std::optional<Position> cursor_;         // unknown after a write into the last column
   std::optional<std::uint8_t> attribute_;  // the terminal's current rendition
 };

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/console/screen_diff.h"
 #include "platform/console/terminal_choice.h"
 #include "platform/console/transcript.h"
 #include "platform/console/windows/console_model.h"
@@ -279,33 +280,26 @@ void ConsoleWindowSink::present(const Screen& screen) {
     drawn_ = false;
     window_ = window;
   }
-  int first = rows;
-  int last = -1;
-  for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < columns; ++column) {
-      const std::size_t i = static_cast<std::size_t>(row * kScreenColumns + column);
-      if (!drawn_ || shown_[i] != screen.cell(column + 1, row + 1)) {
-        first = std::min(first, row);
-        last = std::max(last, row);
-        break;
-      }
-    }
+  std::vector<CellRun> runs;
+  if (drawn_) {
+    runs = changedRuns(shown_, screen.cells(), columns, rows);
+  } else {
+    for (int row = 1; row <= rows; ++row) runs.push_back(CellRun{row, 1, columns});
   }
-  if (last >= first) {
-    std::vector<CHAR_INFO> cells(static_cast<std::size_t>(kScreenColumns * kScreenRows));
-    for (int row = first; row <= last; ++row) {
-      for (int column = 0; column < kScreenColumns; ++column) {
-        const std::size_t i = static_cast<std::size_t>(row * kScreenColumns + column);
-        shown_[i] = screen.cell(column + 1, row + 1);
-        cells[i] = consoleCell(shown_[i], colour_);
-      }
+  for (const CellRun& run : runs) {
+    std::vector<CHAR_INFO> cells(static_cast<std::size_t>(run.last - run.first + 1));
+    for (int column = run.first; column <= run.last; ++column) {
+      cells[static_cast<std::size_t>(column - run.first)] =
+          consoleCell(screen.cell(column, run.row), colour_);
     }
-    SMALL_RECT region{window.Left, static_cast<SHORT>(window.Top + first),
-                      static_cast<SHORT>(window.Left + columns - 1),
-                      static_cast<SHORT>(window.Top + last)};
-    ::WriteConsoleOutputW(output_, cells.data(), COORD{kScreenColumns, kScreenRows},
-                          COORD{0, static_cast<SHORT>(first)}, &region);
+    SMALL_RECT region{static_cast<SHORT>(window.Left + run.first - 1),
+                      static_cast<SHORT>(window.Top + run.row - 1),
+                      static_cast<SHORT>(window.Left + run.last - 1),
+                      static_cast<SHORT>(window.Top + run.row - 1)};
+    ::WriteConsoleOutputW(output_, cells.data(), COORD{static_cast<SHORT>(cells.size()), 1},
+                          COORD{0, 0}, &region);
   }
+  shown_ = screen.cells();
   drawn_ = true;
   const int column = screen.column() - 1;
   const int row = screen.row() - 1;

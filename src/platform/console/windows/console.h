@@ -90,7 +90,7 @@ class ConsoleWindowSink : public ConsoleSink {
   bool colour_;
   bool drawn_ = false;
   SMALL_RECT window_{};
-  std::array<Cell, kScreenColumns * kScreenRows> shown_{};
+  Frame shown_{};  // the screen as last drawn
 };
 
 // The console as a transcript on a file or pipe: the bytes the Linux build writes, exactly.
