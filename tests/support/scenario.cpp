@@ -23,10 +23,16 @@ void ScriptedKeyboard::dropTypedAhead() {
   keys.clear();
 }
 
-void RecordingClock::wait(unsigned milliseconds) {
-  waits.push_back(milliseconds);
+ScenarioClock::ScenarioClock() {
+  date = {3, 7, 1999};
+  hour = 3;
+  minute = 0;
+  second = 12;
+}
+
+void ScenarioClock::wait(unsigned milliseconds) {
   if (milliseconds == 1500) screensAtDeletions.push_back(currentEnvironmentScreen());
-  if (onWait) onWait(milliseconds);
+  RecordingClock::wait(milliseconds);
 }
 
 void ScenarioTest::SetUp() {
