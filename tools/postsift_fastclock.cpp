@@ -13,10 +13,10 @@
 #include <fstream>
 #include <string>
 
+#include "platform/core/break_flag.h"
 #include "platform/host/host.h"
 #include "platform/host/posix/clock.h"
 #include "platform/host/recording_clock.h"
-#include "platform/process.h"
 #include "run/command_options.h"
 #include "run/run_driver.h"
 #include "tools/fastclock.h"

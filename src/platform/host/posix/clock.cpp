@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/process.h"
+#include "platform/core/break_flag.h"
 
 namespace postsift::platform::posix {
 

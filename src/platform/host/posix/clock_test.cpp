@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/process.h"
+#include "platform/core/break_flag.h"
 
 namespace postsift::platform::posix {
 namespace {
