@@ -4,6 +4,7 @@
 # backends call the system. Fails with every include that crosses a wall, each on a line of its own.
 #
 #   cmake -DSOURCE_DIR=DIR [-DTABLE=FILE] -P cmake/check_rooms.cmake
+cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_rooms: SOURCE_DIR is not set")
 endif()
@@ -25,27 +26,11 @@ set(standard_headers
   type_traits typeindex typeinfo unordered_map unordered_set utility valarray variant vector
   version)
 
-# The room of `path` (relative to SOURCE_DIR): the one whose folder is the longest that holds it.
-function(room_of path out)
-  set(best "")
-  set(best_length 0)
-  foreach(room ${POSTSIFT_ROOMS})
-    foreach(folder ${POSTSIFT_ROOM_FOLDERS_${room}})
-      string(LENGTH "${folder}" length)
-      if((path STREQUAL folder OR path MATCHES "^${folder}/") AND length GREATER best_length)
-        set(best ${room})
-        set(best_length ${length})
-      endif()
-    endforeach()
-  endforeach()
-  set(${out} "${best}" PARENT_SCOPE)
-endfunction()
-
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
 list(SORT files)
 set(crossings "")
 foreach(file ${files})
-  room_of(${file} room)
+  postsift_room_of(${file} room)
   if(room STREQUAL "")
     string(APPEND crossings "${file}: in no room of the table\n")
     continue()
@@ -69,7 +54,7 @@ foreach(file ${files})
         endif()
         continue()
       endif()
-      room_of(src/${included} to)
+      postsift_room_of(src/${included} to)
       if(to STREQUAL room)
         continue()
       endif()

@@ -2,6 +2,7 @@
 # includes the table allows, and fails naming each include across a wall.
 #
 #   cmake -DCHECK=cmake/check_rooms.cmake -DWORK=DIR -P cmake/check_rooms_test.cmake
+cmake_minimum_required(VERSION 3.25)
 function(write path text)
   file(WRITE ${WORK}/${path} "${text}\n")
 endfunction()
