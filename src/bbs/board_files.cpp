@@ -8,6 +8,7 @@
 #include "platform/console/console.h"
 #include "platform/host/clock.h"
 #include "platform/process.h"
+#include "run/command_options.h"
 #include "run/configuration.h"
 #include "run/run_totals.h"
 #include "run/screen_layout.h"
@@ -25,7 +26,9 @@ void resetBoardState() {
   b.messageDirectory.clear();
   b.boardLayout = layout::kClassicBoard;
   b.baseIndex = 0;
+  b.baseNumber = 0;
   b.baseRecord = {};
+  b.privateMail.reset();
   b.baseDisplayName.clear();
   b.skipBase = false;
   b.headerCount = 0;
@@ -102,10 +105,46 @@ std::vector<std::string> baseFileNames() {
   return fileNames;
 }
 
+// The base is the private mail base the run searches already.
+bool isPrivateMailBase(std::string_view fileName) {
+  const std::optional<MessageBaseRecord>& mail = boardState.privateMail;
+  return mail && upcaseText(mail->fileName).view() == upcaseText(fileName).view();
+}
+
+// Shows base `number` and walks it, unless it is skipped.
+void visitBase(long long number, std::string_view shownName, bool skipped) {
+  BoardScanState& b = boardState;
+  b.skipBase = skipped;
+  b.baseDisplayName = cutTo<kBaseDisplayNameCapacity>(stripColorCodes(shownName));
+  beginBaseTotals(number, b.baseDisplayName.view(), b.skipBase);
+  showBaseLine(number, b.baseDisplayName.view(), b.skipBase);
+  if (b.skipBase) {
+    platform::waitMilliseconds(1000);
+  } else {
+    scanBase();
+  }
+  b.skipBase = false;
+}
+
 }  // namespace
 
+void loadPrivateMailBase() {
+  BoardScanState& b = boardState;
+  const layout::BoardLayout& board = b.boardLayout;
+  // One record, in the layout of MBASES.DAT's; a shorter file is a short read.
+  ioCheck(b.baseListFile.open({b.dataDirectory.str() + "memail.dat", TextOrigin::kCp437},
+                              board.baseRecordSize, platform::FileAccess::kReadOnly));
+  std::vector<std::uint8_t> record(board.baseRecordSize);
+  ioCheck(b.baseListFile.read(record.data()));
+  ioCheck(b.baseListFile.close());
+  b.privateMail = decodeBaseRecord(record, board);
+}
+
 void checkSkipList() {
-  if (scanSettings.skipCount != 0) refuseSkipEntriesNamingNoBase(baseFileNames());
+  if (scanSettings.skipCount == 0) return;
+  std::vector<std::string> names = baseFileNames();
+  if (boardState.privateMail) names.push_back(boardState.privateMail->fileName.str());
+  refuseSkipEntriesNamingNoBase(names);
 }
 
 void scanMessageBases() {
@@ -114,25 +153,24 @@ void scanMessageBases() {
   const std::uint64_t baseCount = openBaseList();
   beginWalkTotals();
 
+  if (b.privateMail) {
+    b.baseNumber = 0;
+    b.baseRecord = *b.privateMail;
+    visitBase(0, kPrivateMailName, isSkippedBase(b.baseRecord.fileName.view()));
+  }
   std::vector<std::uint8_t> record(board.baseRecordSize);
   // Indices are wide enough for any file: every record is visited.
   for (std::uint64_t index = 0; index < baseCount; ++index) {
     b.baseIndex = static_cast<std::uint32_t>(index);
+    b.baseNumber = b.baseIndex + 1;
     b.skipBase = false;
     ioCheck(b.baseListFile.seek(b.baseIndex));
     ioCheck(b.baseListFile.read(record.data()));
     b.baseRecord = decodeBaseRecord(record, board);
-    b.skipBase = isSkippedBase(b.baseRecord.fileName.view());
-
-    b.baseDisplayName = cutTo<kBaseDisplayNameCapacity>(stripColorCodes(b.baseRecord.name));
-    beginBaseTotals(static_cast<long long>(index) + 1, b.baseDisplayName.view(), b.skipBase);
-    showBaseLine(static_cast<long long>(index) + 1, b.baseDisplayName.view(), b.skipBase);
-    if (b.skipBase) {
-      platform::waitMilliseconds(1000);
-    } else {
-      scanBase();
-    }
-    b.skipBase = false;
+    // The private mail base listed here too is searched once, as base #0.
+    const bool skipped = isSkippedBase(b.baseRecord.fileName.view()) ||
+                         isPrivateMailBase(b.baseRecord.fileName.view());
+    visitBase(b.baseNumber, b.baseRecord.name.view(), skipped);
   }
   ioCheck(b.baseListFile.close());
 }

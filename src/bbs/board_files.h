@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "bbs/header_file.h"
 #include "bbs/layout.h"
 #include "bbs/records.h"
 #include "platform/files.h"
@@ -15,6 +17,8 @@ namespace postsift {
 
 // A base's name as the status line shows it: cut to 80 characters.
 inline constexpr std::size_t kBaseDisplayNameCapacity = 80;
+// The private mail base as the status line shows it, whatever MEMAIL.DAT calls it.
+inline constexpr std::string_view kPrivateMailName = "Private Mail";
 
 struct BoardScanState {
   platform::DataFile systemFile;
@@ -23,12 +27,15 @@ struct BoardScanState {
   ShortString<layout::kDirectoryCapacity> messageDirectory;
   layout::BoardLayout boardLayout = layout::kClassicBoard;
 
-  std::uint32_t baseIndex = 0;  // 0-based record of MBASES.DAT
+  std::uint32_t baseIndex = 0;   // 0-based record of MBASES.DAT
+  std::uint32_t baseNumber = 0;  // as the status line numbers it: 0 for private mail
   MessageBaseRecord baseRecord;
+  // The private mail base of MEMAIL.DAT, when the run searches it.
+  std::optional<MessageBaseRecord> privateMail;
   ShortString<kBaseDisplayNameCapacity> baseDisplayName;
   bool skipBase = false;
 
-  platform::DataFile headerFile;
+  HeaderFile headerFile;
   platform::DataFile textFile;
   std::uint64_t headerCount = 0;   // the .hdr's records when the walk of the base began
   bool walkEnded = false;          // the rest of the base's walk is given up
@@ -45,10 +52,15 @@ void resetBoardState();
 
 // Takes the data and message directories from RENEGADE.DAT.
 void loadSystemRecord();
+// Takes the private mail base from MEMAIL.DAT (read only, and closed again), for a run that
+// searches it; a board without one ends the run as one without MBASES.DAT does.
+void loadPrivateMailBase();
 // Refuses, as a line of the configuration, a skip entry that names no base of MBASES.DAT (read
-// once, read only, and closed again); reads nothing when the skip list is empty.
+// once, read only, and closed again) nor the private mail base the run searches; reads nothing
+// when the skip list is empty.
 void checkSkipList();
-// Walks MBASES.DAT, showing each base and scanning those the skip list does not name.
+// Walks the private mail base when the run searches it (as base #0), then MBASES.DAT, showing
+// each base and scanning those the skip list does not name.
 void scanMessageBases();
 // True when the upper-cased file name equals one of the skip list's entries.
 bool isSkippedBase(std::string_view fileName);

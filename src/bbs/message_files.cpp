@@ -29,25 +29,13 @@ std::string basePath(std::string_view extension) {
          std::string(extension);
 }
 
-void readHeader() {
-  BoardScanState& b = boardState;
-  ioCheck(b.headerFile.seek(b.messageIndex));
-  ioCheck(b.headerFile.read(b.header.raw.data()));
-  decodeHeader(b.header);
-}
-
-// As readHeader, but false when the file now ends before the record does.
+// Reads the current record into the header; false when the file now ends before the record does.
 bool readHeaderIfThere() {
   BoardScanState& b = boardState;
-  ioCheck(b.headerFile.seek(b.messageIndex));
   bool there = false;
-  ioCheck(b.headerFile.readIfThere(b.header.raw.data(), there));
+  ioCheck(b.headerFile.readIfThere(b.messageIndex, b.header.raw, there));
   if (there) decodeHeader(b.header);
   return there;
-}
-
-std::uint64_t recordOffset(std::uint32_t index) {
-  return std::uint64_t{index} * layout::header::kSize;
 }
 
 // What a line adds to the text count: the bytes it takes in the file (its length byte and its
@@ -112,8 +100,7 @@ void scanBase() {
   // A message directory that names no file ends the run at its first use, as the board's
   // other directories do; the base's own name is the base's own problem.
   if (platform::holdsZeroByte(b.messageDirectory.view())) {
-    ioCheck(
-        b.headerFile.open({headerPath, TextOrigin::kCp437}, layout::header::kSize, headerAccess));
+    ioCheck(b.headerFile.open({headerPath, TextOrigin::kCp437}, headerAccess));
   }
   // Opened on Windows, such a name would reach a port, a printer or the console; the same
   // board is passed over alike from any host.
@@ -130,7 +117,7 @@ void scanBase() {
   // open, a name that names no file) would leave its messages unsearched behind a run that
   // looks complete, so it is told.
   const platform::FileStatus opened =
-      b.headerFile.open({headerPath, TextOrigin::kCp437}, layout::header::kSize, headerAccess);
+      b.headerFile.open({headerPath, TextOrigin::kCp437}, headerAccess);
   if (opened.failed()) {
     // Found only in other letter cases, more than one, the header file is there all the same.
     if (opened.code != platform::dosError::kFileNotFound || opened.failure.caseTwins) {
@@ -193,43 +180,45 @@ void readTextLine() {
   boardState.textLine.assign(std::string_view(reinterpret_cast<const char*>(chars), length));
 }
 
-ShownRecord checkShownRecord() {
-  BoardScanState& b = boardState;
-  // A base packed by writing a new file and renaming it over the old one: the open file is
-  // the old one, whose bytes may still match, and a bit set there would be lost.
-  bool named = false;
-  ioCheck(b.headerFile.pathStillNamesIt(named));
-  if (!named) return ShownRecord::kFileReplaced;
-  // Fewer records than were counted: the indices no longer name the messages counted.
-  std::uint64_t records = 0;
-  ioCheck(b.headerFile.size(records));
-  if (records < b.headerCount) return ShownRecord::kFileShorter;
-  std::array<std::uint8_t, layout::header::kSize> now{};
-  ioCheck(b.headerFile.readAt(recordOffset(b.messageIndex), now.data(), now.size()));
-  // The status byte is the board's to change meanwhile; any other byte is another message,
-  // or the same one edited after it was judged.
-  for (std::size_t i = 0; i < now.size(); ++i) {
-    if (i != layout::header::kStatusOffset && now[i] != b.header.raw[i])
+namespace {
+
+// What a look at the current record, or a change of it, found, as the scan tells it. The header
+// takes the record as it is now when it is still the one judged.
+ShownRecord shownRecordOf(StatusChange found, const HeaderBytes& now) {
+  switch (found) {
+    case StatusChange::kRecordDiffers:
       return ShownRecord::kChanged;
+    case StatusChange::kFileShorter:
+      return ShownRecord::kFileShorter;
+    case StatusChange::kFileReplaced:
+      return ShownRecord::kFileReplaced;
+    case StatusChange::kAlreadyThat:
+    case StatusChange::kChanged:
+    case StatusChange::kCheckedOnly:
+      break;
   }
-  // The header takes the status byte as it is now, the board's bits with it.
-  b.header.raw = now;
-  decodeHeader(b.header);
-  return ShownRecord::kAsShown;
+  boardState.header.raw = now;
+  decodeHeader(boardState.header);
+  return found == StatusChange::kAlreadyThat ? ShownRecord::kDeletedAlready : ShownRecord::kAsShown;
 }
 
-void markDeleted() {
-  // The board may have changed the status of this message while it was shown: change only the
-  // deleted bit of the status byte as it is on disk now, then reload the whole record.
+}  // namespace
+
+ShownRecord checkShownRecord() {
   BoardScanState& b = boardState;
-  const std::uint64_t statusAt = recordOffset(b.messageIndex) + layout::header::kStatusOffset;
-  std::uint8_t status = 0;
-  ioCheck(b.headerFile.readAt(statusAt, &status, 1));
-  if ((status & layout::header::kDeletedBit) == 0) {
-    status = static_cast<std::uint8_t>(status | layout::header::kDeletedBit);
-    ioCheck(b.headerFile.writeAt(statusAt, &status, 1));
-  }
-  readHeader();
+  StatusChange found = StatusChange::kRecordDiffers;
+  HeaderBytes now{};
+  ioCheck(b.headerFile.checkJudged(b.messageIndex, b.header.raw, b.headerCount, found, now));
+  const ShownRecord shown = shownRecordOf(found, now);
+  return shown == ShownRecord::kDeletedAlready ? ShownRecord::kAsShown : shown;
+}
+
+ShownRecord markDeleted() {
+  BoardScanState& b = boardState;
+  StatusChange made = StatusChange::kRecordDiffers;
+  HeaderBytes now{};
+  ioCheck(b.headerFile.markDeleted(b.messageIndex, b.header.raw, b.headerCount, made, now));
+  return shownRecordOf(made, now);
 }
 
 void endBaseWalk(ShownRecord why) {
@@ -238,6 +227,7 @@ void endBaseWalk(ShownRecord why) {
   std::string reason = "its header file ";
   switch (why) {
     case ShownRecord::kAsShown:
+    case ShownRecord::kDeletedAlready:
     case ShownRecord::kChanged:
       reason += "changed during the search";
       break;

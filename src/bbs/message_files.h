@@ -14,6 +14,8 @@ enum class ShownRecord {
   kChanged,       // another byte differs
   kFileShorter,   // the file holds fewer records than when the walk of the base began
   kFileReplaced,  // the header file's path names another file now, or none
+  // The record as shown, but the board set its deleted bit before the deletion could
+  kDeletedAlready,
 };
 
 // Walks every header of the base in `boardState.baseRecord`.
@@ -25,11 +27,13 @@ void scanMessageText();
 // Reads one line (a length byte and that many characters) into `boardState.textLine`.
 void readTextLine();
 // Reads the current message's record again and compares it with the header judged and shown;
-// when it is that record, the header takes its status byte as it is now.
+// when it is that record, the header takes its status byte as it is now. Writes nothing.
 ShownRecord checkShownRecord();
-// Marks the current message deleted on disk and reloads its header: the status byte as it is
-// on disk now with the deleted bit set, written only when the bit is not set already.
-void markDeleted();
+// Marks the current message deleted on disk through the header file's one change, which looks
+// at the file and the record once more right before its write: the status byte as it is on
+// disk now with the deleted bit set, and the header reloaded. Anything but kAsShown: nothing
+// was written.
+ShownRecord markDeleted();
 // Gives up the rest of the current base's walk (`why` is not kAsShown): its remaining indices
 // no longer name the messages they were counted for. The base is passed over.
 void endBaseWalk(ShownRecord why);

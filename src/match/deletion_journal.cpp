@@ -54,7 +54,7 @@ bool journalDeletion() {
   DeletionEntry e;
   e.run = runId;
   e.deletedAt = timestamp(platform::currentLocalTime());
-  e.baseNumber = b.baseIndex + 1;
+  e.baseNumber = b.baseNumber;
   e.baseName = stripColorCodes(b.baseRecord.name).str();
   e.messageNumber = b.messageIndex + 1;
   e.from = upcaseText(stripColorCodes(m.upperFromNames[2])).str();

@@ -28,8 +28,8 @@ namespace {
 
 // Where the scan stands: the base and the message as the status and report lines number them.
 std::string placeShown() {
-  return "base #" + std::to_string(static_cast<long long>(boardState.baseIndex) + 1) +
-         " message #" + std::to_string(static_cast<long long>(boardState.messageIndex) + 1);
+  return "base #" + std::to_string(boardState.baseNumber) + " message #" +
+         std::to_string(static_cast<long long>(boardState.messageIndex) + 1);
 }
 
 // Where the overprint word stands in the shown form of `stored` (its colour codes removed): on
@@ -150,16 +150,29 @@ void reportMatch() {
       refuseDeletion(check);
       return;
     }
-    // Then its line in DELETED.LOG, on the disk before anything shows or makes the deletion:
-    // a deletion that the log does not hold is never made. A message the board deleted
-    // meanwhile needs no line and no deletion: the check took its header as it is now.
+    // Then its line in DELETED.LOG, on the disk before the deletion is made: a deletion that
+    // the log does not hold is never made. A message the board deleted meanwhile needs no line
+    // and no deletion: the check took its header as it is now.
     if (!journalDeletion()) {
       m.clearFlags();
       return;
     }
-    // Then the report, and the write at once after it.
+    // Then the deletion, which looks at the record once more right before its write. Only a
+    // deletion made is reported: the report may wait on its reader, and the board may pack
+    // meanwhile. The line stays in the log; an undelete finds the record as it is then.
+    switch (const ShownRecord made = markDeleted()) {
+      case ShownRecord::kAsShown:
+        break;
+      case ShownRecord::kDeletedAlready:
+        m.clearFlags();
+        return;
+      case ShownRecord::kChanged:
+      case ShownRecord::kFileShorter:
+      case ShownRecord::kFileReplaced:
+        refuseDeletion(made);
+        return;
+    }
     showReport(MatchReport::Kind::kDeletion);
-    markDeleted();
   }
   countDeleted();
   m.clearFlags();

@@ -14,7 +14,7 @@ CommandOptions commandOptions;
 
 namespace {
 
-constexpr std::string_view kSynopsis = "Usage: postsift [--dry-run] [CONFIG]";
+constexpr std::string_view kSynopsis = "Usage: postsift [--dry-run] [--private-mail] [CONFIG]";
 constexpr std::string_view kUndeleteSynopsis = "       postsift --undelete [--dry-run] [FILE]";
 
 CommandOptions refused(DiagnosticLine problem) {
@@ -56,6 +56,10 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
         continue;
       }
       if (argument == "--undelete") continue;
+      if (argument == "--private-mail") {
+        options.privateMail = true;
+        continue;
+      }
       // A lone "-" is a file name; anything else with a leading hyphen is meant as an option.
       if (argument.size() > 1 && argument[0] == '-') {
         return refused(DiagnosticLine("unknown option '").host(argument).program("'"));
@@ -90,9 +94,14 @@ std::string helpText() {
          "Finds unwanted messages in every message base of a Renegade BBS and marks them\n"
          "deleted. CONFIG is the configuration file; without it, postsift.cfg in the\n"
          "current directory is read. The path is taken whole, blanks included.\n"
+         "The bases MBASES.DAT lists are searched; private mail is not, unless asked for.\n"
          "\n"
          "Options:\n"
          "  -n, --dry-run    show what would be deleted; change no file but ERRORS.LOG\n"
+         "      --private-mail  search the private mail base (MEMAIL.DAT) too, first, as\n"
+         "                   base #0. You then read private messages on the screen, and\n"
+         "                   their From, To, Subject and matched line go into DELETED.LOG\n"
+         "                   and any batch transcript: which is why it is not the default\n"
          "  -h, --help, /?   show this text\n"
          "      --version    show the program's name and version\n"
          "      --undelete   set back the deletions of the latest run in DELETED.LOG, or\n"
@@ -104,14 +113,15 @@ std::string helpText() {
          "  field mode: TO, FROM or BOTH (which header names are compared with the users)\n"
          "  action mode: ASK (ask before each deletion) or AUTO (delete at once)\n"
          "  a count, then that many user names (none empty, up to 36 characters)\n"
-         "  a count, then that many words (found in the subject or a text line)\n"
-         "  a count, then that many message base file names to pass over\n"
+         "  a count, then that many words (in the subject or a text line; up to 25)\n"
+         "  a count, then that many message base file names to pass over (up to 10)\n"
          "A count is a number from 0 to 255 (decimal, or $ and hex digits); an empty\n"
          "count line is 0. Letter case and blanks around a mode or a count are ignored.\n"
          "Any other mode or count, an empty user name or one longer than 36 characters,\n"
-         "or a list that the file ends inside is refused (exit code 106) before any file\n"
-         "of the board is opened; a base to skip that MBASES.DAT does not list, before\n"
-         "any message is searched.\n"
+         "a word longer than 25 or a base name longer than 10 (blanks included: a file\n"
+         "that relied on the cut must shorten the line), or a list that the file ends\n"
+         "inside is refused (exit code 106) before any file of the board is opened; a\n"
+         "base to skip that MBASES.DAT does not list, before any message is searched.\n"
          "\n"
          "Exit codes:\n"
          "  0    the scan completed, or ESC ended it\n"

@@ -14,6 +14,8 @@ struct CommandOptions {
   Action action = Action::kRun;
   // Show every unwanted message, delete none, write nothing.
   bool dryRun = false;
+  // Search the private mail base too (MEMAIL.DAT), first.
+  bool privateMail = false;
   // The configuration file's path as given, or empty for the default.
   std::string configPath;
   // With --undelete: the journal's path as given, or empty for the latest run of DELETED.LOG.

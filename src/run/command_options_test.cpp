@@ -80,16 +80,31 @@ TEST(CommandOptionsTest, EarlyEndsAndTheirStreams) {
   EXPECT_EQ(help->exitCode, 0);
   EXPECT_EQ(help->standardOutput, helpText());
   EXPECT_TRUE(help->standardError.empty());
-  for (const char* part :
-       {"Usage: postsift [--dry-run] [CONFIG]", "--dry-run", "--version",
-        "field mode: TO, FROM or BOTH", "action mode: ASK", "from 0 to 255", "is refused",
-        "Exit codes:", "\n  10   the search is incomplete",
-        "\n  106  the configuration was refused", "\n  255  ",
-        "ERRORS.LOG in the current directory", "up to 36 characters", "none of the screen's waits",
-        "End of run: completed; incomplete", "answer given", "--undelete", "DELETED.LOG",
-        "exits with 10 when a line was not restored"}) {
+  for (const char* part : {"Usage: postsift [--dry-run] [--private-mail] [CONFIG]",
+                           "--dry-run",
+                           "--version",
+                           "field mode: TO, FROM or BOTH",
+                           "action mode: ASK",
+                           "from 0 to 255",
+                           "is refused",
+                           "Exit codes:",
+                           "\n  10   the search is incomplete",
+                           "\n  106  the configuration was refused",
+                           "\n  255  ",
+                           "ERRORS.LOG in the current directory",
+                           "up to 36 characters",
+                           "none of the screen's waits",
+                           "End of run: completed; incomplete",
+                           "answer given",
+                           "--undelete",
+                           "DELETED.LOG",
+                           "exits with 10 when a line was not restored",
+                           "private mail is not",
+                           "--private-mail"}) {
     EXPECT_NE(help->standardOutput.find(part), std::string::npos) << part;
   }
+  EXPECT_NE(help->standardOutput.find("a word longer than 25 or a base name longer than 10"),
+            std::string::npos);
   // It fits a console of 80 columns.
   for (std::size_t start = 0, end; start < help->standardOutput.size(); start = end + 1) {
     end = help->standardOutput.find('\n', start);
@@ -110,7 +125,7 @@ TEST(CommandOptionsTest, EarlyEndsAndTheirStreams) {
   for (const DiagnosticLine& line : refusal->standardError) lines += line.text() + "\n";
   EXPECT_EQ(lines,
             "postsift: more than one configuration path: 'a.cfg' and 'b.cfg'\n"
-            "Usage: postsift [--dry-run] [CONFIG]\n"
+            "Usage: postsift [--dry-run] [--private-mail] [CONFIG]\n"
             "       postsift --undelete [--dry-run] [FILE]\n"
             "Try 'postsift --help' for more.\n");
 }

@@ -171,6 +171,23 @@ DiagnosticLine quotedForReport(const ConfigText& text, std::string_view value) {
            quotedForReport(text, trimmed(line)).program(" " + problem));
 }
 
+// Refuses list entry `entry`, from line `lineNumber`, quoted whole before `problem`: its
+// blanks are part of it.
+[[noreturn]] void refuseEntry(const ConfigText& text, std::size_t lineNumber,
+                              std::string_view entry, const std::string& problem) {
+  refuseAt(text, lineNumber, quoted(entry) + " " + problem,
+           quotedForReport(text, text.lines[lineNumber - 1]).program(" " + problem));
+}
+
+// A list entry longer than its field is refused rather than cut: cut, a word would match more
+// than was written, and a skip entry could name another base (SYSOPMAIL12 as SYSOPMAIL1).
+void refuseLongerThan(const ConfigText& text, std::size_t lineNumber, std::string_view entry,
+                      std::size_t capacity, const std::string& field) {
+  if (entry.size() <= capacity) return;
+  refuseEntry(text, lineNumber, entry,
+              "is longer than " + std::to_string(capacity) + " characters, the longest " + field);
+}
+
 // A mode line: exactly one of `accepted`, blanks around it and letter case ignored.
 ShortString<kModeCapacity> readMode(ConfigText& text, const std::string& article,
                                     const std::string& kind,
@@ -305,18 +322,17 @@ void loadConfiguration() {
     if (configLine.empty())
       refuse(text, lineNumber, "the user name is empty (it would match every message without one)");
     // Nor can a name longer than any a message header holds match any message.
-    if (configLine.size() > layout::header::kNameCapacity) {
-      refuseValue(text, lineNumber,
-                  "is longer than " + std::to_string(layout::header::kNameCapacity) +
-                      " characters, the longest name a message header holds (it could never "
-                      "match)");
-    }
+    refuseLongerThan(text, lineNumber, configLine.view(), layout::header::kNameCapacity,
+                     "name a message header holds (it could never match)");
     s.userNames[i] = cutTo<kUserNameCapacity>(upcaseText(configLine));
   }
   s.wordCount = readCount(text, "words");
   countLine = text.next;
   for (int i = 0; i < s.wordCount; ++i) {
+    const std::size_t lineNumber = nextLineNumber(text);
     configLine = readEntry(text, countLine, i, s.wordCount, "words");
+    refuseLongerThan(text, lineNumber, configLine.view(), kWordCapacity,
+                     "word a search holds (cut, it would find more than was written)");
     s.searchWords[i] = cutTo<kWordCapacity>(upcaseText(configLine));
   }
   s.skipCount = readCount(text, "bases to skip");
@@ -328,6 +344,8 @@ void loadConfiguration() {
   for (int i = 0; i < s.skipCount; ++i) {
     const std::size_t lineNumber = nextLineNumber(text);
     configLine = readEntry(text, countLine, i, s.skipCount, "bases to skip");
+    refuseLongerThan(text, lineNumber, configLine.view(), kSkipNameCapacity,
+                     "base file name a skip entry holds (cut, it could skip another base)");
     s.skipBaseNames[i] = cutTo<kSkipNameCapacity>(upcaseText(configLine));
     const std::string& line = text.lines[lineNumber - 1];
     skipEntrySources.push_back(

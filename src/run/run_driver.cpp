@@ -68,6 +68,7 @@ void runProgram() {
   }
   loadConfiguration();
   loadSystemRecord();
+  if (commandOptions.privateMail) loadPrivateMailBase();
   // Before anything is written or searched: a skip entry that protects nothing is refused.
   checkSkipList();
   // Every deletion is written down first: a run that may delete and cannot write it down

@@ -50,15 +50,23 @@ void countSearched(bool alreadyDeleted) {
   if (BaseTotals* base = currentBase()) {
     ++base->searched;
     if (alreadyDeleted) ++base->alreadyDeleted;
+    base->currentKept = false;
   }
 }
 
 void countDeleted() {
-  if (BaseTotals* base = currentBase()) ++base->deleted;
+  if (BaseTotals* base = currentBase()) {
+    ++base->deleted;
+    if (base->currentKept) --base->kept;
+    base->currentKept = false;
+  }
 }
 
 void countKept() {
-  if (BaseTotals* base = currentBase()) ++base->kept;
+  if (BaseTotals* base = currentBase(); base != nullptr && !base->currentKept) {
+    ++base->kept;
+    base->currentKept = true;
+  }
 }
 
 void passOverBase(const DiagnosticLine& reason) {

@@ -19,7 +19,8 @@ struct BaseTotals {
   std::uint64_t searched = 0;        // headers read
   std::uint64_t alreadyDeleted = 0;  // of those, deleted before this run came to them
   std::uint64_t deleted = 0;         // in a dry run: would have been
-  std::uint64_t kept = 0;            // answered with anything but Y
+  std::uint64_t kept = 0;            // messages answered with anything but Y, and not deleted
+  bool currentKept = false;          // the message being judged is among `kept`
   DiagnosticLine reason;             // why it was passed over
 };
 
@@ -39,6 +40,8 @@ void beginBaseTotals(long long number, std::string_view name, bool skipped);
 // One header of the current base was read; `alreadyDeleted` when its deleted bit was set.
 void countSearched(bool alreadyDeleted);
 // The current message was deleted (in a dry run: would have been), or kept at the prompt.
+// A message is asked about once for a user and once more for a word: it counts once, as kept
+// or, if either answer deleted it, as deleted.
 void countDeleted();
 void countKept();
 // The current base is passed over, or its walk ends, for `reason` (a header file that cannot

@@ -36,6 +36,7 @@ BoardPlan sampleBoard() {
   messages.push_back(message("a", "b", "hi", {"box \xC3\xB6 x"}));  // 11: "├╢" in code page 437
   messages.push_back(message("a", "b", "hi", {"x \x94 y"}));        // 12: "ö" in code page 437
   messages.push_back(message("Nobody", "Somebody", "hi", {"plain"}));
+  messages.push_back(message("a", "b", "hi", {"x \x94" + std::string(24, 'w') + " y"}));  // 14
   return BoardPlan{
       .bases = {BasePlan{.name = "General", .fileName = "GENERAL", .messages = messages}}};
 }
@@ -139,6 +140,31 @@ const std::vector<Refused> kRefused = {
      "5: \"J" + oe + std::string(35, 'r') +
          "\" is longer than 36 characters, the longest name a message header holds (it could "
          "never match)"},
+    // Cut to its field, a word would find more than was written and a skip entry could name
+    // another base; the length is that of the stored characters, trailing blanks included.
+    {"wordLongerThanItsField",
+     {"both", "auto", "0", "2", std::string(25, 'w'), std::string(26, 'w'), "0"},
+     "7: \"" + std::string(26, 'w') +
+         "\" is longer than 25 characters, the longest word a search " +
+         "holds (cut, it would find more than was written)"},
+    {"wordWithATrailingBlankPastItsField",
+     {"both", "auto", "0", "1", std::string(25, 'w') + " ", "0"},
+     "6: \"" + std::string(25, 'w') + " \" is longer than 25 characters, the longest word a " +
+         "search holds (cut, it would find more than was written)"},
+    {"utf8WordCountedInCharacters",
+     {"both", "auto", "0", "1", oe + std::string(25, 'w'), "0"},
+     "6: \"\x94" + std::string(25, 'w') + "\" is longer than 25 characters, the longest word a " +
+         "search holds (cut, it would find more than was written)",
+     "6: \"" + oe + std::string(25, 'w') + "\" is longer than 25 characters, the longest word a " +
+         "search holds (cut, it would find more than was written)"},
+    {"skipEntryLongerThanItsField",
+     {"both", "auto", "0", "0", "2", "general", "SYSOPMAIL12"},
+     "8: \"SYSOPMAIL12\" is longer than 10 characters, the longest base file name a skip entry "
+     "holds (cut, it could skip another base)"},
+    {"skipEntryWithATrailingBlankPastItsField",
+     {"both", "auto", "0", "0", "1", "SYSOPMAIL1 "},
+     "7: \"SYSOPMAIL1 \" is longer than 10 characters, the longest base file name a skip entry "
+     "holds (cut, it could skip another base)"},
     {"skipEntryNamingNoBase",
      {"both", "auto", "0", "0", "2", "general", "SYSOPP"},
      "8: \"SYSOPP\" names no message base (skip list)",
@@ -246,6 +272,8 @@ const std::vector<Accepted> kAccepted = {
     {"codePage437File", "", {"both", "auto", "1", "J\x94rg", "1", "\xC3\xB6"}, {10, 11}},
     {"countsCutOffByTheEnd", "", {"both", "ask"}, {}},
     {"emptyCountsAndAnEmptyWord", "", {"both", "auto", "", "1", "", ""}, {}},
+    // 25 characters in 26 bytes of UTF-8 are a word of its full length.
+    {"utf8WordOfItsFullLength", "", {"both", "auto", "0", "1", oe + std::string(24, 'w')}, {14}},
 };
 
 void PrintTo(const Accepted& c, std::ostream* out) {

@@ -1,6 +1,6 @@
 // The encoding of a configuration file: one written on a UTF-8 system has its lines stored in
-// code page 437 as the board keeps names, converted whole before they are cut to their
-// capacity; whether it is UTF-8 is decided once, for the whole file.
+// code page 437 as the board keeps names, converted whole before they are measured against
+// their capacity; whether it is UTF-8 is decided once, for the whole file.
 #include <gtest/gtest.h>
 
 #include "board_plan/board_plan.h"
@@ -22,12 +22,12 @@ const std::string oe = "\xC3\xB6";  // ö in UTF-8; 0x94 in code page 437
 
 class ConfigurationTextTest : public ScenarioTest {};
 
-TEST_F(ConfigurationTextTest, Utf8LinesAreStoredInCodePage437AndCutAfterwards) {
+TEST_F(ConfigurationTextTest, Utf8LinesAreStoredInCodePage437AndMeasuredAfterwards) {
   writeFile("postsift.cfg",
             configText({"nowhere/", "from", "ask", "3", "J" + oe + "rg",
                         repeated(oe, 36),              // 72 bytes: 36 characters, the most
                         "J" + oe + "rg \xE2\x82\xAC",  // the euro sign has no form: bytes
-                        "1", repeated("\xC3\xBC", 30), "1", "m" + oe + "bel" + repeated("x", 10)}));
+                        "1", repeated("\xC3\xBC", 25), "1", "m" + oe + "bel" + repeated("x", 5)}));
   run();
   const ScanSettings& s = scanSettings;
   ASSERT_EQ(s.userCount, 3);
@@ -49,14 +49,14 @@ TEST_F(ConfigurationTextTest, OneByteThatIsNoUtf8AnywhereKeepsEveryLineAsItsByte
   for (const std::string& last : {std::string("J\x94rg"), repeated("x", 30) + "\x94"}) {
     SCOPED_TRACE(last);
     writeFile("postsift.cfg", configText({"nowhere/", "to", "auto", "1", "a" + oe, "1",
-                                          repeated("y", 25) + oe, "0", last}));
+                                          repeated("y", 23) + oe, "0", last}));
     run();
     EXPECT_EQ(scanSettings.userNames[0], "A\xC3\xB6");
-    EXPECT_EQ(scanSettings.searchWords[0], repeated("Y", 25));
+    EXPECT_EQ(scanSettings.searchWords[0], repeated("Y", 23) + "\xC3\xB6");
   }
-  // A UTF-8 character past a capacity counts for the file, and the cut takes whole ones.
+  // A UTF-8 character is one of its field's characters: 25 in 26 bytes fill a word.
   writeFile("postsift.cfg", configText({"nowhere/", "to", "auto", "1", "a" + oe, "1",
-                                        repeated("y", 24) + oe + oe, "0"}));
+                                        repeated("y", 24) + oe, "0"}));
   run();
   EXPECT_EQ(scanSettings.userNames[0], "A\x94");
   EXPECT_EQ(scanSettings.searchWords[0], repeated("Y", 24) + "\x94");

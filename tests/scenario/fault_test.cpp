@@ -278,9 +278,12 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
       const std::string incompleteEntry = logLines(
           {"Date : 3/7/1999", "Program Termination", "Search Incomplete", kEntrySeparator});
       if (o.refused) {
-        // The look-up of a header file's path before a deletion, which finding no file there
-        // answers: the message is not deleted, and neither is any later one of its base, whose
-        // walk ends there; the search is incomplete.
+        // A look-up of a header file's path in a deletion (the check before its line in
+        // DELETED.LOG, the deletion's own right before its write and once more after it),
+        // which finding no file there answers: the message is not deleted in the board's file,
+        // and neither is any later one of its base, whose walk ends there; the search is
+        // incomplete. After the write, the bit is in the file held open, which here is still
+        // the one the path names.
         ++refusals;
         EXPECT_EQ(cause.code, platform::dosError::kFileNotFound);
         EXPECT_EQ(o.exitCode, 10);
@@ -289,7 +292,9 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
         std::set<Message> expected;
         for (const Message& m : all)
           if (m.first != o.refused->first || m.second < o.refused->second) expected.insert(m);
-        EXPECT_EQ(deleted, expected);
+        std::set<Message> writtenBefore = expected;
+        writtenBefore.insert(*o.refused);
+        EXPECT_TRUE(deleted == expected || deleted == writtenBefore);
         continue;
       }
       auto opened = std::find_if(o.headerOpens.begin(), o.headerOpens.end(),
@@ -322,10 +327,11 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
       logged.push_back(kEntrySeparator);
       EXPECT_EQ(maskedAddress(errorLogText()), oldLog + logLines(logged));
       expectShownAboveCursor(o.screen, entry);
-      // What was deleted is what the run showed being deleted, and perhaps the one whose
-      // report was up when the fault came after its write; always the first ones of the scan.
+      // What was deleted is what the run showed being deleted, and perhaps the one whose bit
+      // was written when the fault came at its read back or its report; always the first ones
+      // of the scan.
       for (const Message& m : o.finished) EXPECT_TRUE(deleted.contains(m));
-      for (const Message& m : deleted) EXPECT_TRUE(o.finished.contains(m) || o.started.contains(m));
+      for (const Message& m : o.started) EXPECT_TRUE(deleted.contains(m));
       EXPECT_LE(deleted.size(), o.finished.size() + 1);
       EXPECT_EQ(deleted,
                 std::set<Message>(sweep.deletions.begin(),
@@ -336,7 +342,7 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
     EXPECT_EQ(skippedBases, 4);
     EXPECT_EQ(toleratedCloses, sweep.textReads + sweep.openAtEnd);
     EXPECT_EQ(refusals, cause.code == platform::dosError::kFileNotFound
-                            ? static_cast<int>(sweep.deletions.size())
+                            ? 3 * static_cast<int>(sweep.deletions.size())
                             : 0);
   }
   RecordProperty("faultPoints", faultPoints);

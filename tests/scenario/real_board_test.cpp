@@ -160,6 +160,93 @@ TEST_F(RealBoardTest, FreshInstallationScansCleanAndSkipsByAnyCase) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// The fixture's one private message (from FIRST LAST, deleted there) as never deleted.
+class PrivateMailTest : public RealBoardTest {
+ protected:
+  void SetUp() override {
+    RealBoardTest::SetUp();
+    copyFixture();
+    auto headers = readFile(mail());
+    headers.at(kStatus) &= ~1;
+    writeFile(mail(), headers);
+    configure({.boardDirectory = "C:\\RENEGADE\\", .actionMode = "auto", .users = {"First Last"}});
+  }
+  fs::path mail() const { return board() / "MSGS" / "EMAIL.HDR"; }
+};
+
+TEST_F(PrivateMailTest, IsSearchedFirstAsBaseZeroOnlyWhenAskedFor) {
+  const Files before = snapshot();
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(journalPlaces(), Places{});
+
+  Files expected = before;
+  markDeleted(expected, "drive/RENEGADE/MSGS/EMAIL.HDR", {0});
+  std::vector<std::string> shown;
+  clock.onWait = [&](unsigned ms) {
+    if (ms == 1500) shown.push_back(currentEnvironmentScreen().trimmedRow(7));
+  };
+  r = run({"--private-mail"});
+  clock.onWait = nullptr;
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(shown, std::vector<std::string>{"Searching #0 Private Mail for UNWANTED Messages..."});
+  EXPECT_EQ(snapshot(), expected);
+  const std::vector<DeletionEntry> journal = journalEntries();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].baseNumber, 0u);
+  EXPECT_EQ(journal[0].baseName, "Private Mail");
+  EXPECT_EQ(journal[0].subject, "New User Application");
+
+  // And set back as any deletion.
+  r = run({"--undelete"});
+  EXPECT_EQ(r.exitCode, 0) << r.standardOutput;
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(PrivateMailTest, IsSearchedOnceAndSkippedByItsFileName) {
+  // MBASES.DAT lists the private base too, as its second record.
+  auto bases = readFile(board() / "DATA" / "MBASES.DAT");
+  const auto mailRecord = readFile(board() / "DATA" / "MEMAIL.DAT");
+  std::copy(mailRecord.begin(), mailRecord.end(), bases.begin() + 413);
+  writeFile(board() / "DATA" / "MBASES.DAT", bases);
+  const Files before = snapshot();
+  RunResult r = run({"--private-mail"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(journalPlaces(), (Places{{"EMAIL.HDR", 0}}));
+  EXPECT_EQ(r.row(7), "Skipping #2 Private Mail");
+
+  // Named in the skip list, it is skipped; without the option the entry names no base.
+  writeFile(mail(), before.at("drive/RENEGADE/MSGS/EMAIL.HDR"));
+  fs::remove(kDeletionLogName);
+  configure({.boardDirectory = "C:\\RENEGADE\\",
+             .actionMode = "auto",
+             .users = {"First Last"},
+             .skips = {"email"}});
+  writeFile(board() / "DATA" / "MBASES.DAT", readFile(fixtureBoard() / "DATA" / "MBASES.DAT"));
+  r = run({"--private-mail"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(journalPlaces(), Places{});
+  r = run();
+  EXPECT_EQ(r.exitCode, 106);
+  ASSERT_FALSE(r.diagnostics.empty());
+  EXPECT_NE(r.diagnostics.back().find("names no message base"), std::string::npos)
+      << r.diagnostics.back();
+}
+
+TEST_F(PrivateMailTest, WithoutMemailDatTheRunEndsAsWithoutMbasesDat) {
+  fs::remove(board() / "DATA" / "MEMAIL.DAT");
+  const Files before = snapshot();
+  RunResult r = run({"--private-mail"});
+  EXPECT_EQ(r.exitCode, 2);
+  Files after = snapshot();
+  after.erase("ERRORS.LOG");
+  EXPECT_EQ(after, before);
+  // Without the option nothing asks for it.
+  fs::remove("ERRORS.LOG");
+  EXPECT_EQ(run().exitCode, 0);
+}
+
 TEST_F(RealBoardTest, OlderLayoutWithUpperCaseNames) {
   BoardPlan plan = dosBoard(
       "BBS",
@@ -185,6 +272,49 @@ TEST_F(RealBoardTest, OlderLayoutWithUpperCaseNames) {
   markDeleted(expected, "drive/BBS/MSGS/GENERAL.HDR", {1, 2});
   EXPECT_EQ(snapshot(), expected);
   EXPECT_EQ(journalPlaces(), (Places{{"GENERAL.HDR", 1}, {"GENERAL.HDR", 2}}));
+}
+
+TEST_F(RealBoardTest, ASkipEntryLongerThanItsFieldIsRefusedNotCutToAnotherBase) {
+  // Two bases whose file names differ past the tenth letter: cut to 10, the entry SYSOPMAIL12
+  // would skip SYSOPMAIL1 and leave SYSOPMAIL12's messages to be deleted.
+  BoardPlan plan =
+      dosBoard("BBS", {BasePlan{.name = "Sysop Mail",
+                                .fileName = "SYSOPMAIL1",
+                                .messages = {message("Spam King", "Sysop", "Kept for you")}},
+                       BasePlan{.name = "Sysop Mail 12",
+                                .fileName = "SYSOPMAIL12",
+                                .messages = {message("Spam King", "Sysop", "Keep me")}}});
+  writeBoard(dir / "drive" / "BBS", plan);
+  linkDrive();
+  configure({.boardDirectory = "c:\\bbs\\",
+             .actionMode = "auto",
+             .users = {"spam king"},
+             .skips = {"sysopmail12"}});
+  const Files before = snapshot();
+  RunResult r = run();
+  EXPECT_EQ(r.exitCode, 106);
+  EXPECT_EQ(r.diagnostics,
+            std::vector<std::string>{
+                "postsift: postsift.cfg line 8: \"sysopmail12\" is longer than 10 characters, the "
+                "longest base file name a skip entry holds (cut, it could skip another base)"});
+  EXPECT_EQ(r.waits, std::vector<unsigned>{1000}) << "the board's reading line came up";
+  Files after = snapshot();
+  EXPECT_EQ(after.erase("ERRORS.LOG"), 1u);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(journalPlaces(), Places{});
+
+  // Ten letters name SYSOPMAIL1 alone: SYSOPMAIL12 is searched.
+  configure({.boardDirectory = "c:\\bbs\\",
+             .actionMode = "auto",
+             .users = {"spam king"},
+             .skips = {"sysopmail1"}});
+  Files expected = snapshot();
+  r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.row(7), "Searching #2 Sysop Mail 12 for UNWANTED Messages...");
+  markDeleted(expected, "drive/BBS/MSGS/SYSOPMAIL12.HDR", {0});
+  EXPECT_EQ(snapshot(), expected);
+  EXPECT_EQ(journalPlaces(), (Places{{"SYSOPMAIL12.HDR", 0}}));
 }
 
 // Output that is no terminal: the same run, the same changes, and none of the screen's waits.

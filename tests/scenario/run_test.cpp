@@ -215,7 +215,7 @@ TEST_F(RunTest, ConfigurationLinesCapacitiesAndCounts) {
 #endif
   writeFile("postsift.cfg",
             configText({"C:\\BBS", " From\t", "ask ", " +2 ", std::string(36, 'n'), "Jane Doe",
-                        "$1", std::string(30, 'w'), "1", "sysopsysopX"}));
+                        "$1", std::string(25, 'w'), "1", "sysopSysop"}));
   RunResult r = run();
   const ScanSettings& s = scanSettings;
   EXPECT_EQ(s.bbsDirectory, "C:\\BBS");

@@ -47,8 +47,9 @@ TEST_F(TextReadTest, ATextTakesOneReadHoweverManyLinesItHas) {
     EXPECT_EQ(status(), 1) << "the word on the last line is found";
     // Open, one read, close (and the deletion's own: the identities of the header file and of
     // what its path names now, its size and the record read again; the line in DELETED.LOG
-    // written and forced to disk; the read and write of the status byte, the header read back).
-    EXPECT_EQ(fileOperationCount() - withoutText, 3 + 4 + 2 + 3);
+    // written and forced to disk; the same four looks again, the write of the status byte, the
+    // record read back and the two identities once more).
+    EXPECT_EQ(fileOperationCount() - withoutText, 3 + 4 + 2 + 8);
   }
 }
 

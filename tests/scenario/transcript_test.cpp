@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 
 #include "board_plan/board_plan.h"
 #include "platform/files.h"
@@ -280,6 +281,41 @@ TEST_F(TranscriptTest, AnErrorOrABreakEndsWithTheTotalsSoFar) {
   transcript = {};
   EXPECT_EQ(run().exitCode, 2);
   EXPECT_EQ(transcript.text.find("Totals"), std::string::npos) << transcript.text;
+}
+
+// "kept" counts messages, not answers: a message is asked about for its sender and again for
+// a word, and is kept only when neither answer deleted it.
+TEST_F(TranscriptTest, KeptCountsMessagesNotAnswers) {
+  BoardPlan board{.bases = {BasePlan{.name = "Chat",
+                                     .fileName = "CHAT",
+                                     .messages = {message("spam", "b", "c", {"cheap pills"}),
+                                                  message("spam", "b", "c", {"nothing to see"}),
+                                                  message("a", "b", "c", {"more pills"})}}}};
+  writeConfiguration("postsift.cfg",
+                     {.boardDirectory = root(), .users = {"spam"}, .words = {"pills"}});
+  struct Case {
+    std::deque<int> keys;  // message 1 twice, message 2 once, message 3 once (if still asked)
+    std::vector<int> statuses;
+    std::string totals;
+  } cases[] = {
+      {{'n', 'y', 'n', 'n'}, {1, 0, 0}, "1 deleted, 2 kept"},
+      {{'n', 'n', 'n', 'n'}, {0, 0, 0}, "0 deleted, 3 kept"},
+      {{'y', 'n', 'y'}, {1, 0, 1}, "2 deleted, 1 kept"},
+      {{'n', 'n', 'y', 'y'}, {0, 1, 1}, "2 deleted, 1 kept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.totals);
+    writeBoard(dir / "b", board);
+    transcript = {};
+    keyboard.keys = c.keys;
+    EXPECT_EQ(run().exitCode, 0);
+    EXPECT_EQ(headerStatuses(dir / "b" / "msgs" / "CHAT.hdr"), c.statuses);
+    EXPECT_TRUE(transcript.text.ends_with(
+        "Base #1 Chat: 3 messages searched (0 already deleted), " + c.totals +
+        "\nTotals: 3 messages searched in 1 base (0 already deleted), " + c.totals +
+        ".\nEnd of run: completed.\n"))
+        << transcript.text;
+  }
 }
 
 TEST_F(TranscriptTest, CellsAreShownAsTheGlyphsOfTheCodePage) {

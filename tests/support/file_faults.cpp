@@ -96,6 +96,8 @@ class FaultingFileSystem final : public os::FileSystem {
   std::optional<os::Result> planned(const char* kind) {
     calls.emplace_back(kind);
     const long n = static_cast<long>(calls.size());
+    if (n == plan.operation && plan.beforeOperation) plan.beforeOperation();
+    if (plan.cause == platform::dosError::kNone) return std::nullopt;
     // No reason given: the file layer takes the words of the number, as for the host's own.
     if (plan.operation != 0 && n >= plan.operation && n - plan.operation < plan.count)
       return os::Result::failure(plan.cause, plan.reason);

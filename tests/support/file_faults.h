@@ -25,6 +25,10 @@ struct FileFault {
   // Called after each look for a directory entry, with its answer: it may change the disk
   // meanwhile, as another program would.
   std::function<void(std::string_view path, bool found)> afterLookup{};
+  // Called once, right before the `operation`-th call reaches the host: it may change the disk
+  // at that moment, as the board would (a pack, a cut, a file renamed over). With no cause
+  // given, that call then goes on as planned for none.
+  std::function<void()> beforeOperation{};
 };
 
 // Plans `fault` and counts calls from zero again; a run planned for starts right after.

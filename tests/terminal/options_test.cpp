@@ -91,7 +91,8 @@ TEST_F(OptionsTest, HelpOnTheTerminalLeavesItsModesAlone) {
   PtyRun run(dir, options);
   EXPECT_EQ(run.finish(), 0);
   EXPECT_EQ(run.output().find('\x1b'), std::string::npos);  // no screen, no mode change
-  EXPECT_NE(run.output().find("Usage: postsift [--dry-run] [CONFIG]\r\n"), std::string::npos);
+  EXPECT_NE(run.output().find("Usage: postsift [--dry-run] [--private-mail] [CONFIG]\r\n"),
+            std::string::npos);
   EXPECT_EQ(run.modes().c_lflag, run.modesBefore().c_lflag);
   EXPECT_EQ(run.modes().c_iflag, run.modesBefore().c_iflag);
   EXPECT_TRUE(fs::is_empty(dir));
@@ -125,7 +126,7 @@ TEST_F(OptionsTest, ArgumentsNotUnderstoodAreRefusedWithCode2OnStandardErrorOnly
     EXPECT_EQ(run.output(), "");
     EXPECT_EQ(run.terminalBytes(), "");
     EXPECT_EQ(run.errors(), c.firstLine +
-                                "\nUsage: postsift [--dry-run] [CONFIG]\n"
+                                "\nUsage: postsift [--dry-run] [--private-mail] [CONFIG]\n"
                                 "       postsift --undelete [--dry-run] [FILE]\n"
                                 "Try 'postsift --help' for more.\n");
     EXPECT_EQ(snapshot(dir), before);  // nothing deleted, no ERRORS.LOG

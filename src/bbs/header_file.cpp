@@ -1,0 +1,147 @@
+#include "bbs/header_file.h"
+
+#include <algorithm>
+
+#include "bbs/deletion_log.h"
+
+namespace postsift {
+
+namespace {
+
+namespace h = layout::header;
+
+std::uint64_t recordOffset(std::uint64_t index) {
+  return index * h::kSize;
+}
+
+// The status byte is the board's to change meanwhile; any other byte is another message, or the
+// same one edited after it was judged.
+std::function<bool(const HeaderBytes&)> sameButStatus(const HeaderBytes& judged) {
+  return [&judged](const HeaderBytes& record) {
+    for (std::size_t i = 0; i < record.size(); ++i) {
+      if (i != h::kStatusOffset && record[i] != judged[i]) return false;
+    }
+    return true;
+  };
+}
+
+}  // namespace
+
+platform::FileStatus HeaderFile::open(platform::GivenPath path, platform::FileAccess access) {
+  return file_.open(path, h::kSize, access);
+}
+
+platform::FileStatus HeaderFile::close() {
+  return file_.close();
+}
+
+platform::FileStatus HeaderFile::size(std::uint64_t& records) {
+  return file_.size(records);
+}
+
+platform::FileStatus HeaderFile::readIfThere(std::uint64_t index, HeaderBytes& record,
+                                             bool& there) {
+  there = false;
+  if (platform::FileStatus sought = file_.seek(static_cast<std::uint32_t>(index))) return sought;
+  return file_.readIfThere(record.data(), there);
+}
+
+platform::FileStatus HeaderFile::markDeleted(std::uint64_t index, const HeaderBytes& judged,
+                                             std::uint64_t leastRecords, StatusChange& outcome,
+                                             HeaderBytes& now) {
+  return change(index, leastRecords, sameButStatus(judged), true, false, outcome, now);
+}
+
+platform::FileStatus HeaderFile::checkJudged(std::uint64_t index, const HeaderBytes& judged,
+                                             std::uint64_t leastRecords, StatusChange& outcome,
+                                             HeaderBytes& now) {
+  return change(index, leastRecords, sameButStatus(judged), true, true, outcome, now);
+}
+
+platform::FileStatus HeaderFile::clearDeleted(std::uint64_t index, std::uint64_t check,
+                                              bool readOnly, StatusChange& outcome) {
+  HeaderBytes now{};
+  const auto passes = [check](const HeaderBytes& record) { return recordCheck(record) == check; };
+  return change(index, index + 1, passes, false, readOnly, outcome, now);
+}
+
+// One look at the file and the record, then the one-byte write: nothing else happens between
+// the compare and the write, no output, no wait and no other file's operation. After it, the
+// record read back and the file's name looked at once more, so that a change made meanwhile is
+// never told as made.
+platform::FileStatus HeaderFile::change(std::uint64_t index, std::uint64_t leastRecords,
+                                        const std::function<bool(const HeaderBytes&)>& isTheRecord,
+                                        bool setBit, bool readOnly, StatusChange& outcome,
+                                        HeaderBytes& now) {
+  // A base packed by writing a new file and renaming it over the old one: the open file is the
+  // old one, whose bytes may still match, and a bit set there would be lost.
+  bool named = false;
+  if (platform::FileStatus identified = file_.pathStillNamesIt(named)) return identified;
+  if (!named) {
+    outcome = StatusChange::kFileReplaced;
+    return {};
+  }
+  // Fewer records than there should be: the indices no longer name the messages they did.
+  std::uint64_t records = 0;
+  if (platform::FileStatus sized = file_.size(records)) return sized;
+  if (records < std::max(leastRecords, index + 1)) {
+    outcome = StatusChange::kFileShorter;
+    return {};
+  }
+  // A file cut since its size was taken reads short: the record is gone, which is no failure.
+  bool there = false;
+  if (platform::FileStatus read = readIfThere(index, now, there)) return read;
+  if (!there) {
+    outcome = StatusChange::kFileShorter;
+    return {};
+  }
+  if (!isTheRecord(now)) {
+    outcome = StatusChange::kRecordDiffers;
+    return {};
+  }
+  const std::uint8_t status = now[h::kStatusOffset];
+  const bool isSet = (status & h::kDeletedBit) != 0;
+  if (isSet == setBit) {
+    outcome = StatusChange::kAlreadyThat;
+    return {};
+  }
+  if (readOnly) {
+    outcome = StatusChange::kCheckedOnly;
+    return {};
+  }
+  // Only the deleted bit: the rest of the status byte stays as the board left it.
+  const std::uint8_t wanted =
+      setBit ? static_cast<std::uint8_t>(status | h::kDeletedBit)
+             : static_cast<std::uint8_t>(status & ~static_cast<std::uint8_t>(h::kDeletedBit));
+  if (platform::FileStatus written =
+          file_.writeAt(recordOffset(index) + h::kStatusOffset, &wanted, 1))
+    return written;
+  // Read back, as the record now stands: the header the run goes on with. Packed, cut or
+  // edited right after the write, the record is another one now, and the bit went onto the one
+  // compared: that one, as written, is the header.
+  HeaderBytes back{};
+  if (platform::FileStatus reread = readIfThere(index, back, there)) return reread;
+  if (there && isTheRecord(back)) {
+    // The board wrote the record back over ours at once, its old status with it: the message
+    // is as it was.
+    if (((back[h::kStatusOffset] & h::kDeletedBit) != 0) != setBit) {
+      now = back;
+      outcome = StatusChange::kRecordDiffers;
+      return {};
+    }
+    now = back;
+  } else {
+    now[h::kStatusOffset] = wanted;
+  }
+  // Renamed over since the first look, the file written is one the board no longer has: the
+  // message there is not changed.
+  if (platform::FileStatus identified = file_.pathStillNamesIt(named)) return identified;
+  if (!named) {
+    outcome = StatusChange::kFileReplaced;
+    return {};
+  }
+  outcome = StatusChange::kChanged;
+  return {};
+}
+
+}  // namespace postsift

@@ -1,0 +1,68 @@
+// A base's header file (.hdr), and the one place where a header record is ever written: the
+// deleted bit of its status byte, set for a deletion and cleared for an undelete. Every change
+// is one call that looks at the file and the record again right before its one-byte write, with
+// nothing in between, so that the bit lands only on the record just compared.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "bbs/layout.h"
+#include "platform/files.h"
+
+namespace postsift {
+
+using HeaderBytes = std::array<std::uint8_t, layout::header::kSize>;
+
+// What a change of the deleted bit found, and did.
+enum class StatusChange {
+  kChanged,        // the bit was changed and read back so
+  kAlreadyThat,    // the bit was as asked already: nothing was written
+  kRecordDiffers,  // the record is another one now (packed or edited): nothing was written
+  kFileShorter,    // the file no longer holds the record, or fewer records than it should
+  kFileReplaced,   // the path names another file now, or none
+  kCheckedOnly,    // the record would have been changed (reading only)
+};
+
+class HeaderFile {
+ public:
+  platform::FileStatus open(platform::GivenPath path, platform::FileAccess access);
+  platform::FileStatus close();
+  bool isOpen() const { return file_.isOpen(); }
+  // Whole records in the file.
+  platform::FileStatus size(std::uint64_t& records);
+  // Reads record `index`; `there` is clear when the file now ends before the record does.
+  platform::FileStatus readIfThere(std::uint64_t index, HeaderBytes& record, bool& there);
+  // Where the file was opened on this host.
+  std::string hostPath() const { return file_.hostPath(); }
+
+  // Looks, in this order: the path still names the open file, the file holds at least
+  // `leastRecords` records and record `index`, and the record is `judged` in every byte but its
+  // status byte. Then sets the deleted bit of the status byte as it is on disk now (the board's
+  // own bits kept), and reads the record back into `now`. A failing file operation is its
+  // failure, and `outcome` is then of no use.
+  platform::FileStatus markDeleted(std::uint64_t index, const HeaderBytes& judged,
+                                   std::uint64_t leastRecords, StatusChange& outcome,
+                                   HeaderBytes& now);
+  // The same looks, and nothing written: kCheckedOnly when markDeleted would set the bit now,
+  // with `now` the record as it is.
+  platform::FileStatus checkJudged(std::uint64_t index, const HeaderBytes& judged,
+                                   std::uint64_t leastRecords, StatusChange& outcome,
+                                   HeaderBytes& now);
+  // The same for an undelete: the record must pass `check` (recordCheck of the record as it was
+  // deleted), and its deleted bit is cleared. With `readOnly`, nothing is written and a record
+  // that would be restored is kCheckedOnly.
+  platform::FileStatus clearDeleted(std::uint64_t index, std::uint64_t check, bool readOnly,
+                                    StatusChange& outcome);
+
+ private:
+  platform::FileStatus change(std::uint64_t index, std::uint64_t leastRecords,
+                              const std::function<bool(const HeaderBytes&)>& isTheRecord,
+                              bool setBit, bool readOnly, StatusChange& outcome, HeaderBytes& now);
+
+  platform::DataFile file_;
+};
+
+}  // namespace postsift
