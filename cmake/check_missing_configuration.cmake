@@ -8,7 +8,8 @@ file(MAKE_DIRECTORY "${WORK}")
 execute_process(COMMAND ${EMULATOR} "${PROGRAM}" MISSING.CFG
   WORKING_DIRECTORY "${WORK}" INPUT_FILE /dev/null
   RESULT_VARIABLE code OUTPUT_VARIABLE shown ERROR_VARIABLE errors)
-set(expected "POSTSIFT, v2[.]60 [(]04-06-96[)]\nReading MISSING.CFG[.][.][.]\nDate : [0-9]+/[0-9]+/[0-9][0-9][0-9][0-9]\nRun-Time ERROR 2 Has Occurred\nDOS ERROR :File Not Found\nAddress of error:\n  Segment: [0-9A-F][0-9A-F][0-9A-F][0-9A-F]\n  Offset:  [0-9A-F][0-9A-F][0-9A-F][0-9A-F]\nEnd of run: error 2[.]\n$")
+# The first line names the run: its start and process id, and the configuration as given.
+set(expected "postsift 2[.]60 run [0-9-]+ [0-9:]+[.][0-9][0-9][0-9] pid [0-9]+, configuration MISSING[.]CFG\nPOSTSIFT, v2[.]60 [(]04-06-96[)]\nReading MISSING.CFG[.][.][.]\nDate : [0-9]+/[0-9]+/[0-9][0-9][0-9][0-9]\nRun-Time ERROR 2 Has Occurred\nDOS ERROR :File Not Found\nAddress of error:\n  Segment: [0-9A-F][0-9A-F][0-9A-F][0-9A-F]\n  Offset:  [0-9A-F][0-9A-F][0-9A-F][0-9A-F]\nEnd of run: error 2[.]\n$")
 if(NOT code EQUAL 2)
   message(FATAL_ERROR "exit code ${code}, not 2; output:\n${shown}\n${errors}")
 endif()

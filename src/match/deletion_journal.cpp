@@ -11,6 +11,7 @@
 #include "platform/host/clock.h"
 #include "platform/process.h"
 #include "run/configuration.h"
+#include "run/run_id.h"
 #include "text/normalize.h"
 
 namespace postsift {
@@ -18,7 +19,6 @@ namespace postsift {
 namespace {
 
 platform::AppendFile journal;
-std::string runId;
 
 std::string timestamp(const platform::LocalTime& t) {
   return timestampText(t.date.year, t.date.month, t.date.day, t.hour, t.minute, t.second);
@@ -42,8 +42,6 @@ std::string whyMatched() {
 }  // namespace
 
 void openDeletionJournal() {
-  runId = timestamp(platform::currentLocalTime()) + " pid " +
-          std::to_string(platform::currentEnvironment().processId);
   platform::ioCheck(journal.open(kDeletionLogName));
 }
 
@@ -52,7 +50,7 @@ bool journalDeletion() {
   if (b.header.deleted()) return false;
   const MatchState& m = matchState;
   DeletionEntry e;
-  e.run = runId;
+  e.run = runId();
   e.deletedAt = timestamp(platform::currentLocalTime());
   e.baseNumber = b.baseNumber;
   e.baseName = stripColorCodes(b.baseRecord.name).str();

@@ -16,6 +16,7 @@
 #include "platform/process.h"
 #include "run/command_options.h"
 #include "run/configuration.h"
+#include "run/run_id.h"
 #include "run/run_totals.h"
 #include "run/screen_layout.h"
 
@@ -51,6 +52,8 @@ void runProgram() {
   // A host normally settles these before the run; in-process they end the run here, before
   // the screen or any file is touched.
   platform::ProcessEnvironment& environment = platform::currentEnvironment();
+  // Taken first: the moment the run started, whatever it does.
+  takeRunId();
   commandOptions = parseCommandOptions(environment.arguments);
   if (const std::optional<platform::EarlyEnd> end = earlyEndOf(commandOptions)) {
     environment.standardOutput += end->standardOutput;
@@ -60,6 +63,13 @@ void runProgram() {
   platform::savedOpenMode = platform::fileOpenMode;
   platform::fileOpenMode = kShareDenyNoneReadWrite;
   installExitHandler();
+  // A batch transcript (output that is no terminal) names its run, so that nightly logs
+  // appended to one file are told apart; a screen someone watches is left as it is.
+  if (!environment.screenWaits) {
+    const std::string& config = commandOptions.configPath;
+    platform::consoleNoteRun(
+        runLine(commandOptions.dryRun, config.empty() ? std::string(defaultConfigName) : config));
+  }
   showBanner();
   for (int i = 0; i < kMaxListEntries; ++i) {
     scanSettings.userNames[i].clear();

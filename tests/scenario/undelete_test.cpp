@@ -91,7 +91,7 @@ TEST_F(UndeleteTest, ADeletionRunThenUndeleteGivesBackEveryHeaderByte) {
   ASSERT_EQ(entries.size(), 4u);
   for (const DeletionEntry& e : entries) {
     EXPECT_EQ(e.run, entries[0].run);
-    EXPECT_EQ(e.run, "1999-03-07 03:00:12 pid 0");
+    EXPECT_EQ(e.run, "1999-03-07 03:00:12.000 pid 0");
     EXPECT_EQ(e.deletedAt, "1999-03-07 03:00:12");
   }
   // The hostile strings come back from the log exactly as the report shows them.
@@ -154,7 +154,7 @@ TEST_F(UndeleteTest, ABareUndeleteRestoresTheLatestRunOnly) {
   ASSERT_EQ(run().exitCode, 0);
   EXPECT_EQ(headerStatuses(header("LOCAL")), (std::vector<int>{1, 1}));
   ASSERT_EQ(journalEntries().size(), 5u);
-  EXPECT_EQ(journalEntries().back().run, "1999-03-07 03:00:40 pid 0");
+  EXPECT_EQ(journalEntries().back().run, "1999-03-07 03:00:40.000 pid 0");
 
   RunResult r = run({"--undelete"});
   EXPECT_EQ(r.exitCode, 0);

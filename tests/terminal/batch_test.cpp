@@ -4,9 +4,11 @@
 
 #include <csignal>
 #include <filesystem>
+#include <regex>
 
 #include "bbs/layout.h"
 #include "board_plan/board_plan.h"
+#include "support/journal.h"
 #include "terminal/pty_run.h"
 #include "terminal/pty_test.h"
 
@@ -50,7 +52,7 @@ TEST_F(BatchTest, CronStyleAutoRunWritesAPlainTranscript) {
   configure("AUTO");
   PtyRun run(dir, {.outputToPipe = true, .input = ""});
   ASSERT_EQ(run.finish(), 0) << run.errors();
-  EXPECT_EQ(run.output(),
+  EXPECT_EQ(afterRunLine(run.output()),
             "POSTSIFT, v2.60 (04-06-96)\n"
             "Reading POSTSIFT.CFG...\n"
             "Reading C:\\RENEGADE\\RENEGADE.DAT...\n"
@@ -86,6 +88,32 @@ TEST_F(BatchTest, CronStyleAutoRunWritesAPlainTranscript) {
   EXPECT_EQ(run.recordedWaits()->count, 0u) << "nobody watches a screen that is not shown";
   EXPECT_EQ(statuses("TESTM1"), (std::vector<int>{1, 0, 1}));
   EXPECT_EQ(statuses("TESTM2"), (std::vector<int>{1}));
+}
+
+// Nightly logs appended to one file are told apart: each transcript begins with its run's id,
+// the very id of its lines in DELETED.LOG; a dry run's says so.
+TEST_F(BatchTest, EachTranscriptNamesItsRunAsDeletedLogDoes) {
+  configure("AUTO");
+  const auto idOf = [](const std::string& output) {
+    const std::string start = "postsift 2.60 run ";
+    EXPECT_TRUE(output.starts_with(start)) << output;
+    return output.substr(start.size(), output.find(", configuration ") - start.size());
+  };
+  PtyRun dry(dir, {.arguments = {"--dry-run", "postsift.cfg"}, .outputToPipe = true, .input = ""});
+  ASSERT_EQ(dry.finish(), 0) << dry.errors();
+  EXPECT_TRUE(idOf(dry.output()).ends_with(" dry run")) << dry.output();
+  EXPECT_NE(dry.output().find(", configuration postsift.cfg\nPOSTSIFT, v2.60"), std::string::npos);
+
+  PtyRun run(dir, {.outputToPipe = true, .input = ""});
+  ASSERT_EQ(run.finish(), 0) << run.errors();
+  const std::string id = idOf(run.output());
+  EXPECT_TRUE(std::regex_match(
+      id, std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} pid \\d+")))
+      << id;
+  const std::vector<DeletionEntry> journal = journalEntries(dir / kDeletionLogName);
+  ASSERT_EQ(journal.size(), 3u);
+  for (const DeletionEntry& e : journal) EXPECT_EQ(e.run, id);
+  EXPECT_NE(idOf(dry.output()), id + " dry run");
 }
 
 TEST_F(BatchTest, PipedAskAnswersAreTakenByteByByteAndTheirEndStopsTheRun) {

@@ -178,7 +178,8 @@ TEST_F(ConventionsTest, ABatchLogKeepsStandardErrorInPlaceAndTheLastLineLast) {
   const std::size_t passedOver = log.find("postsift: base #1 passed over: ");
   const std::size_t second = log.find("Searching #2 Sale");
   ASSERT_NE(passedOver, std::string::npos) << log;
-  EXPECT_TRUE(log.starts_with("an earlier night\nPOSTSIFT, v2.60")) << log;
+  ASSERT_TRUE(log.starts_with("an earlier night\n")) << log;
+  EXPECT_TRUE(afterRunLine(log.substr(17)).starts_with("POSTSIFT, v2.60")) << log;
   EXPECT_LT(passedOver, second) << log;
   EXPECT_TRUE(log.ends_with("End of run: completed; incomplete: 1 base passed over.\n")) << log;
 }

@@ -33,29 +33,39 @@ void PrintTo(const Moment& m, std::ostream* out) {
   *out << m.change << " at " << m.at;
 }
 
-class DeletionMomentTest : public PtyTest, public ::testing::WithParamInterface<Moment> {};
+// The real binary in AUTO on the board of the rewrites, in a batch run, with the shim loaded and
+// set by `settings`.
+class ShimmedRunTest : public PtyTest {
+ protected:
+  void SetUp() override {
+    PtyTest::SetUp();
+    writeBoard(dir / "board", rewrittenBoard());
+    writeConfiguration(
+        dir / "postsift.cfg",
+        {.boardDirectory = directoryOf(dir / "board"), .actionMode = "AUTO", .users = {"SPAM"}});
+  }
+  PtyOptions shimmed(std::vector<std::string> settings) const {
+    settings.push_back(std::string("LD_PRELOAD=") + POSTSIFT_BOARD_CHANGE_SHIM);
+    settings.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    return {.outputToPipe = true, .input = "", .environment = settings};
+  }
+  fs::path headers() const { return dir / "board" / "msgs" / "GENERAL.hdr"; }
+};
+
+class DeletionMomentTest : public ShimmedRunTest, public ::testing::WithParamInterface<Moment> {};
 
 TEST_P(DeletionMomentTest, TheBitLandsOnlyOnTheMessageJudged) {
   const Moment& m = GetParam();
-  writeBoard(dir / "board", rewrittenBoard());
-  writeConfiguration(
-      dir / "postsift.cfg",
-      {.boardDirectory = directoryOf(dir / "board"), .actionMode = "AUTO", .users = {"SPAM"}});
-  const fs::path headers = dir / "board" / "msgs" / "GENERAL.hdr";
-  PtyRun run(dir, {.outputToPipe = true,
-                   .input = "",
-                   .environment = {std::string("LD_PRELOAD=") + POSTSIFT_BOARD_CHANGE_SHIM,
-                                   "ASAN_OPTIONS=verify_asan_link_order=0",
-                                   std::string("POSTSIFT_CHANGE=") + m.change,
-                                   std::string("POSTSIFT_CHANGE_AT=") + m.at,
-                                   "POSTSIFT_CHANGE_FILE=" + headers.string()}});
+  PtyRun run(dir, shimmed({std::string("POSTSIFT_CHANGE=") + m.change,
+                           std::string("POSTSIFT_CHANGE_AT=") + m.at,
+                           "POSTSIFT_CHANGE_FILE=" + headers().string()}));
   ASSERT_EQ(run.finish(), 10) << run.errors();
 
   // Every bit set in the file is on a record some journal line was written for.
   std::set<std::uint64_t> judged;
   for (const DeletionEntry& e : journalEntries(dir / kDeletionLogName))
     if (e.baseNumber == 1) judged.insert(e.check);
-  const std::vector<std::uint8_t> now = readFile(headers);
+  const std::vector<std::uint8_t> now = readFile(headers());
   int deletedThere = 0;
   for (std::size_t r = 0; r < now.size() / h::kSize; ++r) {
     const std::span<const std::uint8_t> record(now.data() + r * h::kSize, h::kSize);
@@ -115,20 +125,13 @@ void PrintTo(const PlantedWrite& p, std::ostream* out) {
   *out << p.fault << " on " << p.file;
 }
 
-class PlantedWriteTest : public PtyTest, public ::testing::WithParamInterface<PlantedWrite> {};
+class PlantedWriteTest : public ShimmedRunTest,
+                         public ::testing::WithParamInterface<PlantedWrite> {};
 
 TEST_P(PlantedWriteTest, TheWriteIsMadeWholeOnce) {
   const PlantedWrite& p = GetParam();
-  writeBoard(dir / "board", rewrittenBoard());
-  writeConfiguration(
-      dir / "postsift.cfg",
-      {.boardDirectory = directoryOf(dir / "board"), .actionMode = "AUTO", .users = {"SPAM"}});
-  PtyRun run(dir, {.outputToPipe = true,
-                   .input = "",
-                   .environment = {std::string("LD_PRELOAD=") + POSTSIFT_BOARD_CHANGE_SHIM,
-                                   "ASAN_OPTIONS=verify_asan_link_order=0",
-                                   std::string("POSTSIFT_FAULT=") + p.fault,
-                                   std::string("POSTSIFT_FAULT_FILE=/") + p.file}});
+  PtyRun run(dir, shimmed({std::string("POSTSIFT_FAULT=") + p.fault,
+                           std::string("POSTSIFT_FAULT_FILE=/") + p.file}));
   ASSERT_EQ(run.finish(), 0) << run.errors();
   EXPECT_EQ(run.errors(), "");
   EXPECT_EQ(headerStatuses(dir / "board" / "msgs" / "GENERAL.hdr"), (std::vector<int>{0, 0x41, 1}));

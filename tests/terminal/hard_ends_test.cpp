@@ -283,7 +283,8 @@ class SpecialFileTest : public HardEndsTest {
     output.closeWriter();
     Outcome outcome;
     outcome.exitCode = run.wait(10s);
-    outcome.transcript = output.readAll();
+    // Each run's line names it apart from every other.
+    outcome.transcript = afterRunLine(output.readAll());
     if (fs::exists(dir / "ERRORS.LOG")) outcome.errorLog = errorLog();
     return outcome;
   }

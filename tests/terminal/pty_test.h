@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,20 @@ inline constexpr int kLightBlue = 12;  // PC 9
 inline constexpr int kLightCyan = 14;  // PC 11
 inline constexpr int kWhite = 15;      // PC 15
 }  // namespace ansi
+
+// A batch transcript without its first line, which names the run (its start and process id
+// differ from run to run); that line must be there, in its form.
+inline std::string afterRunLine(const std::string& transcript) {
+  static const std::regex line(
+      "postsift 2\\.60 run \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} pid \\d+"
+      "( dry run)?, configuration [^\n]*\n");
+  std::smatch found;
+  if (!std::regex_search(transcript, found, line, std::regex_constants::match_continuous)) {
+    ADD_FAILURE() << "no run line first: " << transcript;
+    return transcript;
+  }
+  return transcript.substr(static_cast<std::size_t>(found.length(0)));
+}
 
 class PtyTest : public ::testing::Test {
  protected:

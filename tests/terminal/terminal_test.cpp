@@ -262,7 +262,7 @@ TEST_F(TerminalTest, OutputThatIsNoTerminalGetsAPlainTranscript) {
   writeEmptyBoard();
   PtyRun run(dir, {.outputToPipe = true});
   ASSERT_EQ(run.finish(), 0) << run.errors();
-  EXPECT_EQ(run.output(),
+  EXPECT_EQ(afterRunLine(run.output()),
             "POSTSIFT, v2.60 (04-06-96)\n"
             "Reading POSTSIFT.CFG...\n"
             "Reading RENEGADE.DAT...\n"

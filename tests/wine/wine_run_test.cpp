@@ -8,6 +8,7 @@
 #include <chrono>
 #include <ctime>
 #include <memory>
+#include <regex>
 #include <thread>
 
 #include "board_plan/board_plan.h"
@@ -65,7 +66,18 @@ class WineRunTest : public ScenarioTest {
   struct Both {
     Finished linux;
     Finished windows;
+    // The first line of each batch transcript, which names its run: the one line in which the
+    // hosts differ (their start and process id), taken out of `output`.
+    std::string linuxRunLine;
+    std::string windowsRunLine;
   };
+  static std::string takeRunLine(Finished& run) {
+    if (!run.output.starts_with("postsift 2.60 run ")) return "";
+    const std::size_t end = run.output.find('\n') + 1;
+    std::string line = run.output.substr(0, end);
+    run.output.erase(0, end);
+    return line;
+  }
   // Each host's program on its copy, at the same time, with the same arguments and answers;
   // the exe under wine with `wineVariables` besides wine's own.
   Both runBoth(const std::string& input, const std::vector<std::string>& arguments = {},
@@ -78,7 +90,10 @@ class WineRunTest : public ScenarioTest {
     environment.insert(environment.end(), wineVariables.begin(), wineVariables.end());
     Started linuxRun(linuxCommand, dir, input);
     Started windowsRun(Wine::command(windowsCommand), windowsDir(), input, environment);
-    return Both{linuxRun.wait(), windowsRun.wait()};
+    Both runs{linuxRun.wait(), windowsRun.wait(), "", ""};
+    runs.linuxRunLine = takeRunLine(runs.linux);
+    runs.windowsRunLine = takeRunLine(runs.windows);
+    return runs;
   }
 
   // The board files, ERRORS.LOG, the transcript, the exit code and standard error agree.
@@ -88,6 +103,11 @@ class WineRunTest : public ScenarioTest {
     EXPECT_NE(runs.windows.output.find("POSTSIFT, v2.60 (04-06-96)\n"), std::string::npos)
         << runs.windows.output << runs.windows.errors;
     EXPECT_EQ(runs.windows.output, runs.linux.output);
+    // Each names its run alike, but for its start and process id.
+    const std::regex id("run [0-9: -]+\\.[0-9]{3} pid [0-9]+");
+    EXPECT_NE(runs.linuxRunLine, "");
+    EXPECT_EQ(std::regex_replace(runs.windowsRunLine, id, "run ID"),
+              std::regex_replace(runs.linuxRunLine, id, "run ID"));
     EXPECT_TRUE(snapshot(windowsBoard()) == snapshot(linuxBoard()))
         << "the board files differ after the runs";
     const bool linuxLog = fs::exists(dir / "ERRORS.LOG");

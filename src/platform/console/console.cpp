@@ -85,6 +85,10 @@ void consoleNoteTotals(const std::vector<std::string>& lines) {
   if (bound.sink != nullptr) bound.sink->noteTotals(lines);
 }
 
+void consoleNoteRun(std::string_view line) {
+  if (bound.sink != nullptr) bound.sink->noteRun(line);
+}
+
 void consoleNoteEnd(std::string_view how) {
   if (bound.sink != nullptr) bound.sink->noteEnd(how);
 }

@@ -46,6 +46,8 @@ void consoleNoteTotals(const std::vector<std::string>& lines);
 // How the run ends, when it ends on its own terms before its completion (ESC, the end of the
 // answers): for the transcript's last line.
 void consoleNoteEnd(std::string_view how);
+// The line that names the run, for a transcript (ConsoleSink::noteRun).
+void consoleNoteRun(std::string_view line);
 
 // Brings the display up to date with the screen, as before a wait.
 void consolePresent();

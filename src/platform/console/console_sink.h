@@ -24,6 +24,9 @@ class ConsoleSink {
   }
   // The answer given at the prompt just noted, as words ("Y", "ESC", "(end of answers)").
   virtual void noteAnswer(std::string_view answer) { (void)answer; }
+  // The line that names the run, before anything is shown: for a transcript only, whose runs
+  // are told apart by it. UTF-8 with no control.
+  virtual void noteRun(std::string_view line) { (void)line; }
   // How the run ends, when it ends on its own terms before its completion.
   virtual void noteEnd(std::string_view how) { (void)how; }
   // What the run did, for the end: one line per base, the last line the totals; UTF-8 with no

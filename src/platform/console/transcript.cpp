@@ -99,6 +99,11 @@ void TranscriptWriter::noteAnswer(std::string_view answer) {
   lineOpen_ = false;
 }
 
+void TranscriptWriter::noteRun(std::string_view line) {
+  endOpenLine();
+  put(std::string(line) + "\n");
+}
+
 void TranscriptWriter::finish(const Screen&) {
   endOpenLine();
   for (const std::string& line : totals_) put(line + "\n");

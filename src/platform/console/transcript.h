@@ -35,6 +35,7 @@ class TranscriptWriter : public ConsoleSink {
   void noteShown(const Screen& screen, int first, int last) override;
   void notePrompt(const Screen& screen, int first, int last) override;
   void noteAnswer(std::string_view answer) override;
+  void noteRun(std::string_view line) override;
   void noteEnd(std::string_view how) override { end_ = how; }
   void noteTotals(const std::vector<std::string>& lines) override { totals_ = lines; }
   void finish(const Screen& screen) override;

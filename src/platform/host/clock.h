@@ -16,6 +16,7 @@ struct LocalTime {
   std::uint8_t hour = 0;
   std::uint8_t minute = 0;
   std::uint8_t second = 0;
+  std::uint16_t millisecond = 0;
 };
 
 class Clock {
@@ -23,7 +24,7 @@ class Clock {
   virtual ~Clock() = default;
   virtual void wait(unsigned milliseconds) = 0;
   virtual Date today() = 0;
-  // The local date and time of day, to the second; a clock that keeps no time of day gives
+  // The local date and time of day, to the millisecond; a clock that keeps no time of day gives
   // midnight of today().
   virtual LocalTime localTime() { return LocalTime{today()}; }
 };

@@ -59,14 +59,17 @@ Date SystemClock::today() {
 }
 
 LocalTime SystemClock::localTime() {
-  const std::time_t now = std::time(nullptr);
+  struct timespec precise {};
+  ::clock_gettime(CLOCK_REALTIME, &precise);
+  const std::time_t now = precise.tv_sec;
   struct tm local {};
   ::localtime_r(&now, &local);
   return LocalTime{
       Date{static_cast<std::uint16_t>(local.tm_mon + 1), static_cast<std::uint16_t>(local.tm_mday),
            static_cast<std::uint16_t>(local.tm_year + 1900)},
       static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min),
-      static_cast<std::uint8_t>(std::min(local.tm_sec, 59))};
+      static_cast<std::uint8_t>(std::min(local.tm_sec, 59)),
+      static_cast<std::uint16_t>(precise.tv_nsec / 1000000)};
 }
 
 }  // namespace postsift::platform::posix

@@ -76,7 +76,7 @@ LocalTime SystemClock::localTime() {
   ::GetLocalTime(&local);
   return LocalTime{Date{local.wMonth, local.wDay, local.wYear},
                    static_cast<std::uint8_t>(local.wHour), static_cast<std::uint8_t>(local.wMinute),
-                   static_cast<std::uint8_t>(local.wSecond)};
+                   static_cast<std::uint8_t>(local.wSecond), local.wMilliseconds};
 }
 
 }  // namespace postsift::platform::windows
