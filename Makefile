@@ -80,7 +80,8 @@ test-fuzz:
 	scripts/fuzz.sh regress
 
 # Speed figures, each beside its target; fails when one is missed. Builds its own tree with
-# the benchmark tools (never part of the product) and takes a few minutes.
+# the benchmark tools (never part of the product) and takes a few minutes. With the Windows
+# build there, the exe's pacing under wine is measured too (bench/wine_pacing.sh).
 BENCH_JOBS ?= 4
 .PHONY: bench
 bench: build/.deps-bench
@@ -88,6 +89,8 @@ bench: build/.deps-bench
 	cmake --build build-bench -j $(BENCH_JOBS)
 	@if [ -x build-bench/postsift_scan_benchmark ]; then build-bench/postsift_scan_benchmark; fi
 	python3 bench/speed.py --build build-bench
+	@# The exe's pacing under wine as well, once `make windows` has built it.
+	@if [ -x build-windows/postsift.exe ]; then bench/wine_pacing.sh 300; fi
 
 # --- windows ---
 # postsift.exe, cross-built with mingw-w64 and linked statically, 64-bit (`windows`) and 32-bit

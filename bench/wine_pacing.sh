@@ -3,7 +3,8 @@
 # 300, in 3 bases, nothing to delete) timed against the sum of its fixed waits, 2000 ms plus
 # 10 ms a header. Wine's own start is timed apart (`postsift.exe --version`) and taken off.
 # Both run on a pseudo-terminal (script), where wine gives the exe a console: only a run on a
-# console makes the screen's waits; one writing to a file makes none.
+# console makes the screen's waits; one writing to a file makes none. Fails when the run is
+# more than 1 % over its waits.
 #
 #   bench/wine_pacing.sh [HEADERS]     after `make windows` and `make bench` (the board tool)
 set -euo pipefail
@@ -50,4 +51,11 @@ grep -q "Complete" "$work/screen" || { cat -v "$work/screen" >&2; exit 1; }
 best=$(printf '%s\n' "${runs[@]}" | sort -n | head -1)
 paced=$((best - best_start))
 echo "headers=$headers waits_ms=$mandated wine_start_ms=$best_start runs_ms=${runs[*]}"
-echo "paced_ms=$paced over_waits_ms=$((paced - mandated)) per_header_us=$(((paced - mandated) * 1000 / headers))"
+over=$((paced - mandated))
+echo "paced_ms=$paced over_waits_ms=$over per_header_us=$((over * 1000 / headers))"
+percent=$(awk -v o="$over" -v m="$mandated" 'BEGIN { printf "%+.2f", 100 * o / m }')
+if [ $((over * 100)) -gt "$mandated" ]; then
+  echo "wine_pacing: $percent % over the waits (target at most +1 %): MISSED"
+  exit 1
+fi
+echo "wine_pacing: $percent % over the waits (target at most +1 %): ok"

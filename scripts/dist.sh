@@ -2,10 +2,11 @@
 # Writes the release archives of the committed tree into dist/ (`make dist`):
 #
 #   postsift-V-win64.zip, postsift-V-win32.zip   POSTSIFT.EXE, POSTSIFT.DOC, POSTSIFT.CFG,
-#                                                FILE_ID.DIZ, as a DOS file area lists them
-#   postsift-V-linux-x86_64.tar.gz               a static binary, its manual page, the README
-#                                                and a sample configuration
-#   postsift_V_amd64.deb                         the Debian package
+#                                                LICENSE.TXT, FILE_ID.DIZ, as a DOS file area
+#                                                lists them
+#   postsift-V-linux-x86_64.tar.gz               a static binary, its manual page, the README,
+#                                                the licence and a sample configuration
+#   postsift_V_amd64.deb                         the Debian package, with the README
 #   SHA256SUMS                                   over the four
 #
 # The same commit gives the same bytes wherever and whenever it is built: every time stamp is
@@ -56,17 +57,19 @@ deb_cxxflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXF
 deb_cppflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS)
 deb_ldflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)
 build debian "$deb_cppflags $deb_cxxflags" "$deb_ldflags -s -Wl,--build-id=none"
+# The manual page and the source of POSTSIFT.DOC, each with the pieces they share put in.
 manual=$work/linux/postsift.1
+windows_manual=$work/linux/POSTSIFT.DOC.roff
 
 # --- the texts ---
-# The manual as plain text for DOS and Windows: ASCII only, at most 79 columns, CR LF. Letters
-# beyond ASCII are spelt out (oe for o umlaut, cent for the cent sign); one that is not known
-# here fails the build. A line of an example that is wider is folded at a blank, its rest
-# indented below it.
-render_manual() {
+# POSTSIFT.DOC, the manual for Windows, as plain text: ASCII only, at most 79 columns, CR LF, no
+# page header or footer. Letters beyond ASCII are spelt out (oe for o umlaut, cent for the cent
+# sign); one that is not known here fails the build. A line of an example that is wider is
+# folded at a blank, its rest indented below it.
+render_manual() { # <roff source>
   local warnings
   warnings=$( { printf '%s\n' '.char \[:a] ae' '.char \[:o] oe' '.char \[:u] ue' '.char \[:A] Ae' \
-    '.char \[:O] Oe' '.char \[:U] Ue' '.char \[ss] ss' '.char \[ct] cent'; cat "$manual"; } |
+    '.char \[:O] Oe' '.char \[:U] Ue' '.char \[ss] ss' '.char \[ct] cent'; cat "$1"; } |
     groff -man -Tascii -rLL=78n -P -cbuo -ww 2>&1 >"$work/manual.txt") || true
   if [ -n "$warnings" ]; then
     echo "dist: the manual does not render cleanly:" >&2
@@ -75,7 +78,13 @@ render_manual() {
   fi
   python3 - "$work/manual.txt" <<'EOF'
 import sys
-text = open(sys.argv[1], encoding="ascii").read().splitlines()
+# The page's header and footer name a manual page, which POSTSIFT.DOC is not.
+text = open(sys.argv[1], encoding="ascii").read().splitlines()[1:]
+while text and not text[-1].strip():
+    text.pop()
+text.pop()
+while text and not text[0].strip():
+    text.pop(0)
 while text and not text[-1].strip():
     text.pop()
 out = []
@@ -94,23 +103,39 @@ EOF
 }
 
 # A sample configuration: the board's directory, both names compared, ASK mode, one user, one
-# word, no base skipped.
-sample_configuration() { # <directory> <line end>
-  printf '%s%s' "$1" "$2" BOTH "$2" ASK "$2" 1 "$2" "Joe Spammer" "$2" 1 "$2" "free money" "$2" 0 "$2"
+# word, no base skipped; then, for the Linux one, how a board's DOS paths are found (nothing
+# after the last count is read).
+sample_configuration() { # <directory> <line end> [note line]...
+  local end=$2
+  printf '%s%s' "$1" "$end" BOTH "$end" ASK "$end" 1 "$end" "Joe Spammer" "$end" 1 "$end" \
+    "free money" "$end" 0 "$end"
+  shift 2
+  [ $# -eq 0 ] || printf "%s$end" "$@"
 }
+# How a board kept for DOS or Windows is reached from Linux, in three lines.
+dos_paths=(
+  'A board kept for DOS or Windows stores its paths as C:\RENEGADE\DATA\ and so'
+  'on: run postsift from a directory that holds a link C: to the drive'"'"'s root'
+  '(ln -s /srv/dos/c C:), or those paths end the run with error 3 (not found).'
+)
+
+# The licence, and the years and holder of its copyright line.
+copyright=$(sed -n 's/^Copyright (c) //p' LICENSE)
+[ -n "$copyright" ] || { echo "dist: no copyright line in LICENSE" >&2; exit 1; }
 
 # The description a DOS file area shows: at most 10 lines of at most 45 characters.
 file_id() { # <bits>
   printf '%s\r\n' \
-    "POSTSIFT v$version - Renegade BBS message" \
-    "sifter. Searches every message base of a" \
-    "board for messages from or to listed users" \
-    "or holding listed words, shows each one and" \
-    "deletes it when asked (ASK) or at once" \
-    "(AUTO). A deletion sets only the deleted" \
-    "bit of the message's header, in place." \
-    "A $1-bit Windows console program, not for" \
-    "DOS. With POSTSIFT.DOC and a sample CFG."
+    "POSTSIFT v$version - Renegade BBS message sifter" \
+    "Finds messages from or to listed users, or" \
+    "holding listed words, in every message base;" \
+    "shows each one and deletes it when asked" \
+    "(ASK) or at once (AUTO), setting only the" \
+    "deleted bit of its header. DELETED.LOG and" \
+    "--undelete take deletions back." \
+    "A $1-bit Windows console program for Vista" \
+    "or later, not for DOS. With POSTSIFT.DOC." \
+    "Freeware, MIT licence."
 }
 
 # Every member of an archive gets the commit's time and fixed modes. (The archivers are told
@@ -123,17 +148,18 @@ settle() { # <folder>
 }
 
 # --- the Windows zips ---
-render_manual >"$work/POSTSIFT.DOC"
+render_manual "$windows_manual" >"$work/POSTSIFT.DOC"
 for bits in 64 32; do
   stage=$work/zip$bits
   mkdir -p "$stage"
   cp "$work/win$bits/postsift.exe" "$stage/POSTSIFT.EXE"
   cp "$work/POSTSIFT.DOC" "$stage/POSTSIFT.DOC"
   sample_configuration 'C:\RENEGADE\' $'\r\n' >"$stage/POSTSIFT.CFG"
+  sed 's/$/\r/' LICENSE >"$stage/LICENSE.TXT"
   file_id $bits >"$stage/FILE_ID.DIZ"
   settle "$stage"
   python3 scripts/dist_zip.py "$out/postsift-$version-win$bits.zip" "$stage" \
-    FILE_ID.DIZ POSTSIFT.CFG POSTSIFT.DOC POSTSIFT.EXE
+    FILE_ID.DIZ LICENSE.TXT POSTSIFT.CFG POSTSIFT.DOC POSTSIFT.EXE
 done
 
 # --- the Linux tar.gz ---
@@ -143,7 +169,8 @@ mkdir -p "$stage/bin" "$stage/share/man/man1"
 cp "$work/linux/postsift" "$stage/bin/postsift"
 cp "$manual" "$stage/share/man/man1/postsift.1"
 cp README.md "$stage/README.md"
-sample_configuration /srv/renegade/ $'\n' >"$stage/postsift.cfg"
+cp LICENSE "$stage/LICENSE"
+sample_configuration /srv/renegade/ $'\n' "${dos_paths[@]}" >"$stage/postsift.cfg"
 settle "$work/tar"
 tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" --format=gnu -C "$work/tar" -cf - "$name" |
   gzip -9n >"$out/$name-linux-x86_64.tar.gz"
@@ -154,15 +181,20 @@ doc=$stage/usr/share/doc/postsift
 mkdir -p "$stage/DEBIAN" "$stage/usr/bin" "$stage/usr/share/man/man1" "$doc/examples"
 cp "$work/debian/postsift" "$stage/usr/bin/postsift"
 gzip -9n <"$manual" >"$stage/usr/share/man/man1/postsift.1.gz"
-sample_configuration /srv/renegade/ $'\n' >"$doc/examples/postsift.cfg"
-cat >"$doc/copyright" <<EOF
-postsift $version
-
-Copyright (C) $(date -d "@$SOURCE_DATE_EPOCH" +%Y) the authors of postsift.
-
-No licence has been granted for postsift: no one may copy, change or pass it on except as
-the law allows without one.
-EOF
+sample_configuration /srv/renegade/ $'\n' "${dos_paths[@]}" >"$doc/examples/postsift.cfg"
+gzip -9n <README.md >"$doc/README.md.gz"
+{
+  printf 'postsift for Debian\n-------------------\n\n'
+  printf '%s\n' "${dos_paths[@]}"
+  printf '\nA sample configuration is in examples/postsift.cfg; the rest is told in\n'
+  printf 'README.md.gz and in postsift(1).\n'
+} >"$doc/README.Debian"
+# The machine-readable form (copyright-format 1.0), the licence text from LICENSE.
+{
+  printf 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n'
+  printf 'Upstream-Name: postsift\n\nFiles: *\nCopyright: %s\nLicense: Expat\n' "$copyright"
+  sed -n '/^Permission/,$p' LICENSE | sed 's/^$/./; s/^/ /'
+} >"$doc/copyright"
 {
   printf 'postsift (%s) unstable; urgency=medium\n\n' "$version"
   printf '  * Release %s.\n\n' "$version"

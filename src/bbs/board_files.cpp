@@ -6,7 +6,6 @@
 
 #include "bbs/message_files.h"
 #include "platform/console/console.h"
-#include "platform/host/clock.h"
 #include "platform/process.h"
 #include "run/command_options.h"
 #include "run/configuration.h"

@@ -10,7 +10,6 @@
 #include "platform/console/console.h"
 #include "platform/device_names.h"
 #include "platform/file_failure.h"
-#include "platform/host/clock.h"
 #include "platform/process.h"
 #include "run/command_options.h"
 #include "run/configuration.h"

@@ -6,7 +6,6 @@
 #include "exit/error_texts.h"
 #include "platform/console/console.h"
 #include "platform/files.h"
-#include "platform/host/clock.h"
 #include "platform/process.h"
 #include "run/command_options.h"
 #include "run/run_totals.h"

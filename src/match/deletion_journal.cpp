@@ -8,7 +8,6 @@
 #include "platform/console/console.h"
 #include "platform/file_failure.h"
 #include "platform/files.h"
-#include "platform/host/clock.h"
 #include "platform/process.h"
 #include "run/configuration.h"
 #include "run/run_id.h"

@@ -14,7 +14,6 @@
 #include "platform/console/console.h"
 #include "platform/console/keys.h"
 #include "platform/files.h"
-#include "platform/host/clock.h"
 #include "platform/process.h"
 #include "run/command_options.h"
 #include "run/configuration.h"

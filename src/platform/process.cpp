@@ -50,7 +50,8 @@ void reportDiagnostic(const DiagnosticLine& line) {
 int runProcess(ProcessEnvironment& environment, void (*program)()) {
   current = &environment;
   environment.screen = Screen(static_cast<std::uint8_t>(environment.startAttribute & 0x7F));
-  bindConsole({&environment.screen, environment.sink, environment.keyboard});
+  bindConsole({&environment.screen, environment.sink, environment.keyboard, environment.clock,
+               environment.screenWaits});
   exitCode = 0;
   errorAddress = {};
   exitProcedure = nullptr;

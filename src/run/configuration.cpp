@@ -7,7 +7,6 @@
 
 #include "bbs/layout.h"
 #include "platform/console/console.h"
-#include "platform/host/clock.h"
 #include "platform/process.h"
 #include "run/command_options.h"
 #include "run/screen_layout.h"

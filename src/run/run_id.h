@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/host/clock.h"
+#include "platform/core/clock.h"
 
 namespace postsift {
 

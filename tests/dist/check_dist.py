@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Checks the release archives of `make dist` as a sysop meets them: the members, their names,
-bytes and line ends, the exe's resources, the static Linux binary, the Debian package (lintian,
-an install, `man`), and the sample configurations read by the program itself, on Linux and
-under wine, pointed at a demo board.
+bytes and line ends, POSTSIFT.DOC as a Windows sysop reads it (and what it shares with the
+manual page), the licence, the exe's resources and the Windows version its header and imports
+need against the one the DOC and the DIZ state, the static Linux binary, the Debian package
+(lintian, an install, `man`), and the sample configurations read by the program itself, on
+Linux and under wine, pointed at a demo board.
 
 usage: check_dist.py DIST_DIR DEMO_BOARD_TOOL VERSION
 """
@@ -59,16 +61,137 @@ def zip_headers(data):
 
 
 def pe_facts(exe):
+    """The machine, the link time, and the Windows versions (major, minor) the optional header
+    states: the operating system's and the subsystem's."""
     pe = struct.unpack_from("<I", exe, 0x3C)[0]
     check(exe[pe:pe + 4] == b"PE\0\0", "POSTSIFT.EXE: not a PE file")
     machine, _, stamp = struct.unpack_from("<HHI", exe, pe + 4)
-    return machine, stamp
+    optional = pe + 24
+    os_version = struct.unpack_from("<HH", exe, optional + 40)
+    subsystem_version = struct.unpack_from("<HH", exe, optional + 48)
+    return machine, stamp, os_version, subsystem_version
 
 
-def check_windows_zip(path, bits, version):
+# The Windows versions by name, as the DOC and the DIZ state them.
+WINDOWS_VERSIONS = {"XP": (5, 1), "Vista": (6, 0), "7": (6, 1), "8": (6, 2), "8.1": (6, 3), "10": (10, 0), "11": (10, 0)}
+
+# Calls of KERNEL32 and its kin that a Windows before the version named lacks: an exe that
+# imports one fails there with a missing entry point.
+NEEDS = {
+    (6, 0): """AcquireSRWLockExclusive AcquireSRWLockShared CancelIoEx CancelSynchronousIo
+        CompareStringEx CompareStringOrdinal CreateEventExW CreateMutexExW CreateSemaphoreExW
+        CreateSymbolicLinkW CreateWaitableTimerExW FlsAlloc FlsFree FlsGetValue FlsSetValue
+        GetConsoleScreenBufferInfoEx GetCurrentConsoleFontEx GetFileInformationByHandleEx
+        GetFinalPathNameByHandleA GetFinalPathNameByHandleW GetLocaleInfoEx GetTickCount64
+        GetUserDefaultLocaleName InitializeConditionVariable InitializeSRWLock
+        InitOnceBeginInitialize InitOnceComplete InitOnceExecuteOnce LCMapStringEx
+        QueryFullProcessImageNameW ReleaseSRWLockExclusive ReleaseSRWLockShared
+        SetConsoleScreenBufferInfoEx SetFileInformationByHandle SleepConditionVariableCS
+        SleepConditionVariableSRW WakeAllConditionVariable WakeConditionVariable""",
+    (6, 1): """CreateRemoteThreadEx GetActiveProcessorCount GetCurrentProcessorNumberEx
+        GetLogicalProcessorInformationEx GetThreadGroupAffinity QueryUnbiasedInterruptTime
+        SetThreadGroupAffinity TryAcquireSRWLockExclusive TryAcquireSRWLockShared""",
+    (6, 2): """CopyFile2 CreateFile2 GetCurrentThreadStackLimits GetOverlappedResultEx
+        GetSystemTimePreciseAsFileTime PrefetchVirtualMemory SetThreadInformation WaitOnAddress
+        WakeByAddressAll WakeByAddressSingle""",
+    (10, 0): """CreatePseudoConsole GetThreadDescription MapViewOfFile3 SetThreadDescription
+        VirtualAlloc2""",
+}
+
+
+def version_named(name):
+    return "Windows " + next(n for n, v in WINDOWS_VERSIONS.items() if v == name)
+
+
+def check_windows_version(name, exe, objdump_output, stated):
+    """The header states the version that the DOC and the DIZ name, and nothing the exe
+    imports needs a later one."""
+    _, _, os_version, subsystem_version = pe_facts(exe)
+    check(subsystem_version == stated, f"{name}: POSTSIFT.EXE's header states subsystem version {subsystem_version}, the DOC {stated}")
+    check(os_version == stated, f"{name}: POSTSIFT.EXE's header states OS version {os_version}, the DOC {stated}")
+    imported = set(re.findall(r"^\s+[0-9a-f]+\s+\d+\s+(\w+)", objdump_output, re.M))
+    check(imported, f"{name}: no imported call found in objdump's output")
+    needed = max([v for v, calls in NEEDS.items() if imported & set(calls.split())], default=(5, 1))
+    for version, calls in NEEDS.items():
+        for call in sorted(imported & set(calls.split())):
+            check(version <= stated, f"{name}: POSTSIFT.EXE imports {call}, which needs {version_named(version)}, later than the DOC states")
+    check(needed == stated, f"{name}: POSTSIFT.EXE needs {version_named(needed)}, the DOC states {version_named(stated)}")
+
+
+# Words that mean nothing on Windows: POSTSIFT.DOC has none of them.
+LINUX_ONLY = [b"/srv", b"ln -s", b"cron", b"/dev/", b"/usr/"]
+
+
+def check_windows_doc(name, doc, version):
+    """POSTSIFT.DOC as a Windows sysop reads it: who it is for, the quick start, the nightly
+    batch file with its IF ERRORLEVEL ladder from the highest code down, and no Linux."""
+    text = b"\n".join(doc)
+    check(doc and doc[0] == f"POSTSIFT.DOC - postsift {version} for Windows".encode(), f"{name} POSTSIFT.DOC: begins {doc[:1]!r}")
+    check(b"POSTSIFT(1)" not in text and b"@" + b"PROJECT_VERSION" not in text, f"{name} POSTSIFT.DOC: a manual page's header or an unfilled version")
+    for word in LINUX_ONLY:
+        check(word not in text, f"{name} POSTSIFT.DOC: speaks of {word.decode()}, which means nothing on Windows")
+    for section in [b"QUICK START", b"THE NIGHTLY BATCH FILE", b"THE CONFIGURATION FILE", b"EXIT CODES", b"DELETED.LOG AND UNDELETE", b"WINDOWS VERSIONS", b"LICENCE"]:
+        check(section in doc, f"{name} POSTSIFT.DOC: no section {section.decode()}")
+    start = text.split(b"\nQUICK START\n", 1)[-1].split(b"\nRUNNING IT\n", 1)[0]
+    for step in [b"C:\\POSTSIFT", b"POSTSIFT --dry-run", b"ASK", b"AUTO"]:
+        check(step in start, f"{name} POSTSIFT.DOC: the quick start does not say {step.decode()}")
+    check(start.find(b"--dry-run") < start.find(b"ASK mode") < start.find(b"AUTO"), f"{name} POSTSIFT.DOC: the quick start is not dry run, then ASK, then AUTO")
+    ladder = [int(n) for n in re.findall(rb"^\s*IF ERRORLEVEL (\d+) GOTO \w+$", text, re.M)]
+    check(ladder == sorted(ladder, reverse=True) and len(set(ladder)) == len(ladder), f"{name} POSTSIFT.DOC: the IF ERRORLEVEL ladder is not from the highest code down: {ladder}")
+    for code in [255, 106, 10]:
+        check(code in ladder, f"{name} POSTSIFT.DOC: the IF ERRORLEVEL ladder has no step for {code}")
+    if ladder:
+        check(any(106 < c < 255 for c in ladder) and any(10 < c < 106 for c in ladder) and ladder[-1] == 1,
+              f"{name} POSTSIFT.DOC: the run-time errors (2 to 6, 12 to 105, 150 to 162) fall through the ladder: {ladder}")
+    stated = re.search(rb"runs on Windows (\S+) or later", normalised(text))
+    if not check(stated and stated.group(1).decode() in WINDOWS_VERSIONS, f"{name} POSTSIFT.DOC: states no Windows version it needs"):
+        return None
+    return WINDOWS_VERSIONS[stated.group(1).decode()]
+
+
+def normalised(text):
+    return b" ".join(text.split())
+
+
+def section_of(lines, heading, end_heading=None):
+    """The lines under a heading of a rendered manual, up to the next heading."""
+    body, inside = [], False
+    for line in lines:
+        if line == heading:
+            inside = True
+        elif inside and line[:1].isalpha() and line.upper() == line and not line.startswith(b" "):
+            break
+        elif inside:
+            body.append(line)
+    return b"\n".join(body)
+
+
+def check_shared_with_manual(name, doc, manual):
+    """What POSTSIFT.DOC shares with the manual page reads the same in both: the exit codes, the
+    configuration's lines, the fields of DELETED.LOG."""
+    shown = subprocess.run(["groff", "-man", "-Tascii", "-rLL=78n", "-P", "-cbuo"], input=manual, capture_output=True).stdout
+    man_lines = shown.decode("ascii", "replace").encode().splitlines()
+    doc_text = normalised(b"\n".join(doc))
+    exit_codes = normalised(section_of(man_lines, b"EXIT STATUS"))
+    check(exit_codes and exit_codes in normalised(section_of(doc, b"EXIT CODES")), f"{name} POSTSIFT.DOC: its exit codes differ from the manual page's")
+    man_text = normalised(b"\n".join(man_lines))
+    for first, last in [(b"Line 1 ", b"and its ERRORS.LOG entry."), (b"Each line is UTF-8 text", b"when the log is shown.")]:
+        piece = re.search(re.escape(first) + b".*?" + re.escape(last), man_text)
+        if check(piece, f"manual page: no {first.decode()!r} ... {last.decode()!r}"):
+            check(piece.group(0) in doc_text, f"{name} POSTSIFT.DOC: {first.decode()!r} ... differs from the manual page")
+
+
+def check_licence(name, text):
+    check(text.startswith(b"Copyright (c) ") and b" the postsift authors\n" in text.split(b"\n\n")[0] + b"\n",
+          f"{name}: no copyright line of the postsift authors")
+    check(b"Permission is hereby granted, free of charge, to any person obtaining a copy" in text
+          and b'THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND' in text, f"{name}: not the MIT (Expat) licence")
+
+
+def check_windows_zip(path, bits, version, manual):
     name = os.path.basename(path)
     data = open(path, "rb").read()
-    expected = ["FILE_ID.DIZ", "POSTSIFT.CFG", "POSTSIFT.DOC", "POSTSIFT.EXE"]
+    expected = ["FILE_ID.DIZ", "LICENSE.TXT", "POSTSIFT.CFG", "POSTSIFT.DOC", "POSTSIFT.EXE"]
     with zipfile.ZipFile(path) as archive:
         names = archive.namelist()
         check(names == expected, f"{name}: members {names}, not {expected}")
@@ -84,9 +207,12 @@ def check_windows_zip(path, bits, version):
 
     doc = lines_of(members.get("POSTSIFT.DOC", b""), f"{name} POSTSIFT.DOC")
     ascii_text(doc, f"{name} POSTSIFT.DOC", 79)
-    text = b"\n".join(doc)
-    check(b"EXIT STATUS" in text and b"postsift " + version.encode() in text, f"{name} POSTSIFT.DOC: not the manual of {version}")
-    check(b"@" + b"PROJECT_VERSION" not in text, f"{name} POSTSIFT.DOC: the version was not filled in")
+    stated = check_windows_doc(name, doc, version)
+    check_shared_with_manual(name, doc, manual)
+
+    licence = members.get("LICENSE.TXT", b"")
+    lines_of(licence, f"{name} LICENSE.TXT")
+    check_licence(f"{name} LICENSE.TXT", licence.replace(b"\r\n", b"\n"))
 
     diz = lines_of(members.get("FILE_ID.DIZ", b""), f"{name} FILE_ID.DIZ")
     check(len(diz) <= 10, f"{name} FILE_ID.DIZ: {len(diz)} lines, more than 10")
@@ -94,13 +220,17 @@ def check_windows_zip(path, bits, version):
     check(diz[0].startswith(f"POSTSIFT v{version} - ".encode()), f"{name} FILE_ID.DIZ: begins {diz[0]!r}")
     flat = b" ".join(diz)
     check(b"Windows console program" in flat and b"not for DOS" in flat, f"{name} FILE_ID.DIZ: does not say it is a Windows console program, not for DOS")
+    check(b"Freeware, MIT licence" in flat, f"{name} FILE_ID.DIZ: does not say \"Freeware, MIT licence\"")
+    diz_version = re.search(rb"for (?:Windows )?(\S+) or later", flat)
+    check(diz_version and stated and WINDOWS_VERSIONS.get(diz_version.group(1).decode()) == stated,
+          f"{name} FILE_ID.DIZ: does not name the Windows version that POSTSIFT.DOC states")
 
     cfg = lines_of(members.get("POSTSIFT.CFG", b""), f"{name} POSTSIFT.CFG")
     check(len(cfg) == 8 and cfg[0] == b"C:\\RENEGADE\\" and cfg[2].upper() == b"ASK" and cfg[3::2] == [b"1", b"1", b"0"],
           f"{name} POSTSIFT.CFG: not C:\\RENEGADE\\, ASK, one user, one word, no skipped base: {cfg!r}")
 
     exe = members.get("POSTSIFT.EXE", b"MZ" + b"\0" * 64)
-    machine, stamp = pe_facts(exe)
+    machine, stamp, _, _ = pe_facts(exe)
     check(machine == {64: 0x8664, 32: 0x14C}[bits], f"{name}: POSTSIFT.EXE is for machine {machine:#x}")
     check(stamp == 0, f"{name}: POSTSIFT.EXE has the link time {stamp}")
     # The DLLs it imports are the system's own: nothing of the compiler's runtime.
@@ -111,6 +241,8 @@ def check_windows_zip(path, bits, version):
         headers = subprocess.run([objdump, "-p", file.name], capture_output=True, text=True).stdout
     dlls = re.findall(r"DLL Name: (\S+)", headers)
     check(dlls, f"{name}: POSTSIFT.EXE imports nothing that objdump shows")
+    if stated:
+        check_windows_version(name, exe, headers, stated)
     for dll in dlls:
         check(dll.lower() in {"kernel32.dll", "msvcrt.dll", "shell32.dll", "winmm.dll", "user32.dll", "advapi32.dll"},
               f"{name}: POSTSIFT.EXE imports {dll}: not linked statically")
@@ -133,7 +265,8 @@ def check_linux_tar(path, version):
     top = f"postsift-{version}"
     expected = {top: 0o755, f"{top}/bin": 0o755, f"{top}/bin/postsift": 0o755, f"{top}/share": 0o755,
                 f"{top}/share/man": 0o755, f"{top}/share/man/man1": 0o755,
-                f"{top}/share/man/man1/postsift.1": 0o644, f"{top}/README.md": 0o644, f"{top}/postsift.cfg": 0o644}
+                f"{top}/share/man/man1/postsift.1": 0o644, f"{top}/README.md": 0o644, f"{top}/LICENSE": 0o644,
+                f"{top}/postsift.cfg": 0o644}
     members = {}
     with tarfile.open(path) as archive:
         infos = archive.getmembers()
@@ -153,10 +286,13 @@ def check_linux_tar(path, version):
     check(f'"postsift {version}"'.encode() in manual.split(b"\n")[0], f"{name}: the manual page is not that of {version}")
     cfg = members.get("postsift.cfg", b"").split(b"\n")
     check(cfg[0].startswith(b"/") and cfg[0].endswith(b"/") and b"\r" not in b"".join(cfg), f"{name}: postsift.cfg: {cfg!r}")
+    check(len(cfg) == 12 and cfg[-1] == b"" and b"C:" in b" ".join(cfg[8:]) and b"ln -s" in b" ".join(cfg[8:]),
+          f"{name}: postsift.cfg does not say in three lines after its last count how a board's DOS paths are found: {cfg!r}")
+    check_licence(f"{name} LICENSE", members.get("LICENSE", b""))
     return members
 
 
-def check_deb(path, version, scratch):
+def check_deb(path, version, scratch, dos_paths):
     name = os.path.basename(path)
     lintian = shutil.which("lintian")
     if check(lintian, "lintian is not installed: the package cannot be checked"):
@@ -165,7 +301,8 @@ def check_deb(path, version, scratch):
         check(run.returncode == 0 and not errors, f"{name}: lintian (exit {run.returncode}):\n{run.stdout}{run.stderr}")
     contents = subprocess.run(["dpkg-deb", "--contents", path], capture_output=True, text=True, check=True).stdout
     for file in ["./usr/bin/postsift", "./usr/share/man/man1/postsift.1.gz", "./usr/share/doc/postsift/copyright",
-                 "./usr/share/doc/postsift/changelog.gz", "./usr/share/doc/postsift/examples/postsift.cfg"]:
+                 "./usr/share/doc/postsift/changelog.gz", "./usr/share/doc/postsift/examples/postsift.cfg",
+                 "./usr/share/doc/postsift/README.md.gz", "./usr/share/doc/postsift/README.Debian"]:
         check(re.search(r" root/root .* " + re.escape(file) + "$", contents, re.M), f"{name}: no {file} owned by root")
     # Installed into a root of its own, against the host's package database: the dependencies
     # are the host's, nothing of the host changes.
@@ -177,8 +314,15 @@ def check_deb(path, version, scratch):
     run = subprocess.run(["dpkg", "--root=" + root, "--force-not-root", "--force-script-chrootless", "-i", path],
                          capture_output=True, text=True)
     check(run.returncode == 0, f"{name}: dpkg -i failed:\n{run.stdout}{run.stderr}")
-    copyright = open(os.path.join(root, "usr/share/doc/postsift/copyright"), encoding="ascii").read()
-    check("No licence has been granted" in copyright and "postsift" in copyright, f"{name}: copyright: {copyright}")
+    doc = os.path.join(root, "usr/share/doc/postsift")
+    copyright = open(os.path.join(doc, "copyright"), encoding="ascii").read()
+    check(copyright.startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")
+          and re.search(r"^Files: \*\nCopyright: .*the postsift authors\nLicense: Expat\n Permission is hereby granted", copyright, re.M),
+          f"{name}: copyright is not the machine-readable form with License: Expat:\n{copyright}")
+    readme = gzip.open(os.path.join(doc, "README.md.gz")).read()
+    check(readme.startswith(b"# postsift\n"), f"{name}: README.md.gz is not the README")
+    debian = open(os.path.join(doc, "README.Debian"), "rb").read()
+    check(dos_paths and dos_paths in debian, f"{name}: README.Debian does not say how a board's DOS paths are found")
     shown = subprocess.run(["man", "--manpath=" + os.path.join(root, "usr/share/man"), "postsift"],
                            capture_output=True, text=True, env=dict(os.environ, MANPAGER="cat", PAGER="cat", MANWIDTH="80"))
     check(shown.returncode == 0 and "postsift" in shown.stdout and "EXIT STATUS" in shown.stdout,
@@ -201,9 +345,11 @@ def main():
     with tempfile.TemporaryDirectory() as scratch:
         subprocess.run([demo_tool, os.path.join(scratch, "demo")], check=True, capture_output=True)
         board = os.path.join(scratch, "demo", "board") + "/"
-        zips = {bits: check_windows_zip(os.path.join(dist, f"postsift-{version}-win{bits}.zip"), bits, version) for bits in (64, 32)}
         tar = check_linux_tar(os.path.join(dist, f"postsift-{version}-linux-x86_64.tar.gz"), version)
-        installed = check_deb(os.path.join(dist, f"postsift_{version}_amd64.deb"), version, scratch)
+        manual = tar.get("share/man/man1/postsift.1", b"")
+        zips = {bits: check_windows_zip(os.path.join(dist, f"postsift-{version}-win{bits}.zip"), bits, version, manual) for bits in (64, 32)}
+        dos_paths = b"\n".join(tar.get("postsift.cfg", b"").split(b"\n")[8:11])
+        installed = check_deb(os.path.join(dist, f"postsift_{version}_amd64.deb"), version, scratch, dos_paths)
 
         # Each sample as shipped, its first line pointed at the demo board.
         linux = os.path.join(scratch, "linux")

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/console/keys.h"
-#include "platform/host/clock.h"
+#include "platform/core/clock.h"
 
 namespace postsift::testing {
 

@@ -95,5 +95,38 @@ TEST_F(ScanSessionTest, AutoRunShowsEachDeletionAndCompletes) {
   EXPECT_EQ(statuses(), (std::vector<int>{1, 1, 1}));
 }
 
+// Below the finished screen the line of totals is broken at its blanks to fit the terminal's
+// rows; a transcript keeps it as one line.
+TEST_F(ScanSessionTest, TheTotalsWrapAtWordsOnATerminalAndStayOneLineInATranscript) {
+  BoardPlan board;
+  board.bases = {BasePlan{.name = "General",
+                          .fileName = "GENERAL",
+                          .messages = {message("Spam King", "All", "again")}},
+                 BasePlan{.name = "Sysop", .fileName = "SYSOP"}};
+  writeBoard(dir / "board", board);
+  writeConfiguration(dir / "postsift.cfg", {.boardDirectory = directoryOf(dir / "board"),
+                                            .actionMode = "AUTO",
+                                            .users = {"spam king"},
+                                            .skips = {"sysop"}});
+  const std::string totals =
+      "Totals: 1 message searched in 1 base (0 already deleted), 1 deleted, 0 kept; 1 base "
+      "skipped.";
+  PtyRun run(dir, {});
+  const EmulatedTerminal& t = run.terminal();
+  ASSERT_EQ(run.finish(), 0) << run.errors();
+  EXPECT_EQ(t.rowText(12), "Search for UNWANTED Messages is Complete...");
+  EXPECT_EQ(t.rowText(14),
+            "Totals: 1 message searched in 1 base (0 already deleted), 1 deleted, 0 kept; 1");
+  EXPECT_EQ(t.rowText(15), "base skipped.");
+  EXPECT_EQ(t.cursorRow(), 16);
+  EXPECT_EQ(t.cursorColumn(), 1);
+
+  writeBoard(dir / "board", board);
+  PtyRun batch(dir, {.outputToPipe = true, .input = ""});
+  ASSERT_EQ(batch.finish(), 0) << batch.errors();
+  EXPECT_NE(batch.output().find("\n" + totals + "\nEnd of run: completed.\n"), std::string::npos)
+      << batch.output();
+}
+
 }  // namespace
 }  // namespace postsift::testing

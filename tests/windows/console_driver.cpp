@@ -18,7 +18,9 @@
 //   attach=F   (--alone) waits until the file F exists, then attaches to the program's console:
 //              only the steps after it see the console
 //   wait=TEXT  waits until TEXT stands on the screen and the screen has stayed still a while
-//   key=K      types a key: a letter or digit, ESC, ENTER, UP, DOWN, LEFT, RIGHT, F1
+//   key=K      types a key: a letter or digit, ESC, ENTER, UP, DOWN, LEFT, RIGHT, F1, or
+//              ESCVK (ESC as its virtual key with no character, as a console in a terminal
+//              gives it)
 //   break      a Ctrl-C to the program
 //   signal=F   creates the file F (in the current directory): the test beside it may act now
 //   await=F    waits until the file F exists: the test beside it has acted
@@ -216,9 +218,9 @@ bool keyOf(const std::string& name, WORD& virtualKey, wchar_t& character) {
     const char* name;
     WORD key;
     wchar_t character;
-  } const named[] = {{"ESC", VK_ESCAPE, 27}, {"ENTER", VK_RETURN, 13}, {"UP", VK_UP, 0},
-                     {"DOWN", VK_DOWN, 0},   {"LEFT", VK_LEFT, 0},     {"RIGHT", VK_RIGHT, 0},
-                     {"F1", VK_F1, 0}};
+  } const named[] = {{"ESC", VK_ESCAPE, 27}, {"ESCVK", VK_ESCAPE, 0}, {"ENTER", VK_RETURN, 13},
+                     {"UP", VK_UP, 0},       {"DOWN", VK_DOWN, 0},    {"LEFT", VK_LEFT, 0},
+                     {"RIGHT", VK_RIGHT, 0}, {"F1", VK_F1, 0}};
   for (const Named& n : named) {
     if (name == n.name) {
       virtualKey = n.key;

@@ -625,6 +625,36 @@ TEST_F(WineRunTest, AKeyTypedBeforeThePromptIsNoAnswerToIt) {
   EXPECT_TRUE(snapshot(windowsBoard()) == before) << "a message was deleted unseen";
 }
 
+// A console in a terminal (wine's, for one) gives ESC as its virtual key with no character: it
+// ends the run all the same, and is no key that keeps the message. Below the screen the totals
+// are broken at a blank to fit the console's rows.
+TEST_F(WineRunTest, EscEndsTheRunWhetherTheConsoleGivesItsCharacterOrOnlyItsKey) {
+  placeBoard("PSESC", [](const fs::path& root) {
+    writeBoard(root, dosBoard("PSESC", {{.name = "Sysop", .fileName = "SYSOP"},
+                                        {.name = "General",
+                                         .fileName = "GENERAL",
+                                         .messages = {message("Spam King", "All", "one"),
+                                                      message("Spam King", "All", "two")}}}));
+  });
+  configure({"C:\\PSESC\\", "both", "ask", "1", "Spam King", "0", "1", "sysop"});
+  const auto before = snapshot(windowsBoard());
+  for (const char* key : {"key=ESC", "key=ESCVK"}) {
+    SCOPED_TRACE(key);
+    const Finished windows =
+        onConsole(windowsDir(), {"wait=Delete Message #1 (Y/N) ?", key, "end", "dump"});
+    ASSERT_EQ(windows.exitCode, 0) << windows.output << windows.errors;
+    const std::vector<ConsoleDump> shown = consoleDumps(windows.output);
+    ASSERT_EQ(shown.size(), 1u) << windows.output;
+    EXPECT_EQ(rowOf(shown[0], 15), "Delete Message #1 (Y/N) ?");
+    for (int row = 1; row <= platform::kScreenRows; ++row)
+      EXPECT_FALSE(rowOf(shown[0], row).starts_with("Delete Message #2")) << row;
+    EXPECT_EQ(rowOf(shown[0], 16),
+              "Totals: 1 message searched in 1 base (0 already deleted), 0 deleted, 0 kept; 1");
+    EXPECT_EQ(rowOf(shown[0], 17), "base skipped.");
+    EXPECT_TRUE(snapshot(windowsBoard()) == before);
+  }
+}
+
 TEST_F(WineRunTest, StandardErrorOnTheConsoleShowsItsCharactersWhateverTheCodePage) {
   placeBoard("PSERR", [](const fs::path&) {});
   const Finished windows =

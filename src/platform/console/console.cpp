@@ -93,28 +93,45 @@ void consoleNoteEnd(std::string_view how) {
   if (bound.sink != nullptr) bound.sink->noteEnd(how);
 }
 
-void consolePresent() {
+namespace {
+void present() {
   if (bound.sink != nullptr) bound.sink->present(screen());
   // What is written after this shows over what was seen: a line overwriting the progress line.
   screen().forgetWritten();
   checkBreak();  // a terminal that hung up
+}
+}  // namespace
+
+void waitMilliseconds(unsigned milliseconds) {
+  present();
+  if (bound.screenWaits) bound.clock->wait(milliseconds);
 }
 
 int readKey() {
   checkBreak();
   // Dropped before the prompt is drawn, so that no answer typed after seeing it is lost.
   bound.keyboard->dropTypedAhead();
-  consolePresent();
+  present();
   int key;
   do {
     key = bound.keyboard->readKey();
     checkBreak();
   } while (key == kBreakKey);
+  // The wait after the answer (a deletion shown) starts from the key.
+  bound.clock->countFromNow();
   return key;
 }
 
 void endPipedKeys() {
   bound.keyboard->endPipedKeys();
+}
+
+Date currentDate() {
+  return bound.clock->today();
+}
+
+LocalTime currentLocalTime() {
+  return bound.clock->localTime();
 }
 
 }  // namespace postsift::platform

@@ -8,18 +8,22 @@
 #include <vector>
 
 #include "platform/console/keys.h"
+#include "platform/core/clock.h"
 
 namespace postsift::platform {
 
 class ConsoleSink;
 class Screen;
 
-// What the console of a run writes on, shows on and reads from, bound by the run process for
-// the length of the run.
+// What the console of a run writes on, shows on, reads from and waits by, bound by the run
+// process for the length of the run.
 struct ConsoleBinding {
   Screen* screen = nullptr;
   ConsoleSink* sink = nullptr;  // may be null
   Keyboard* keyboard = nullptr;
+  Clock* clock = nullptr;
+  // Whether the run makes its screen waits (ProcessEnvironment::screenWaits).
+  bool screenWaits = true;
 };
 void bindConsole(const ConsoleBinding& binding);
 
@@ -49,13 +53,16 @@ void consoleNoteEnd(std::string_view how);
 // The line that names the run, for a transcript (ConsoleSink::noteRun).
 void consoleNoteRun(std::string_view line);
 
-// Brings the display up to date with the screen, as before a wait.
-void consolePresent();
+// Shows the console, then waits when the run makes its screen waits.
+void waitMilliseconds(unsigned milliseconds);
 // Reads the answer to the prompt now written, without echo, showing the console first. Keys
 // typed on a terminal before the prompt is shown are no answer to it and are dropped; piped
 // keys are taken in order. The end of input is kEndOfInput.
 int readKey();
 // Standard input was the configuration: it holds no answers (see Keyboard::endPipedKeys).
 void endPipedKeys();
+Date currentDate();
+// The local date and time of day from the run's clock.
+LocalTime currentLocalTime();
 
 }  // namespace postsift::platform

@@ -6,18 +6,11 @@ namespace postsift::platform {
 
 std::int64_t WaitDeadlines::deadline(std::int64_t now, unsigned milliseconds) {
   const std::int64_t length = std::int64_t{milliseconds} * 1'000'000;
-  if (carried_ >= length) {
-    carried_ -= length;
-    deadline_ = now;
-  } else {
-    deadline_ = now + length - carried_;
-    carried_ = 0;
-  }
+  const std::int64_t chained = counting_ ? deadline_ + length : now + length;
+  // Later than its length from now only after a sleep that a break ended early.
+  deadline_ = std::clamp(chained, now, now + length);
+  counting_ = true;
   return deadline_;
-}
-
-void WaitDeadlines::woke(std::int64_t now) {
-  carried_ = std::clamp(now - deadline_, std::int64_t{0}, kMaxCarriedNanoseconds);
 }
 
 }  // namespace postsift::platform

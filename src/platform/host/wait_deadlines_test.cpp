@@ -1,6 +1,7 @@
-// The deadlines of the waits, on made-up times: an overrun is taken off the next wait and does
-// not pile up, the program's own work is never taken off, and the waits so far always last at
-// least their lengths in all.
+// The deadlines of the waits, on made-up times: each wait counts from the deadline of the one
+// before, so work and a late wake-up come out of the next wait; no wait is longer than its
+// length or shorter than nothing, a skipped one is never made up, and the waits count from
+// the start of the run, and again from each key.
 #include "platform/host/wait_deadlines.h"
 
 #include <gtest/gtest.h>
@@ -14,58 +15,67 @@ namespace {
 constexpr std::int64_t kMs = 1'000'000;
 constexpr std::int64_t kUs = 1'000;
 
-TEST(WaitDeadlines, AnOverrunIsTakenOffTheNextWait) {
+TEST(WaitDeadlines, EachWaitCountsFromTheDeadlineBeforeIt) {
   struct Step {
     std::int64_t call;
     unsigned length;
     std::int64_t deadline;
-    std::int64_t woke;  // unused when the deadline is the call
+    bool afterKey = false;
   } steps[] = {
-      {0, 10, 10 * kMs, 10 * kMs + 60 * kUs},                               // 60 us late
-      {10 * kMs + 70 * kUs, 10, 20 * kMs + 10 * kUs, 20 * kMs + 10 * kUs},  // work is not taken off
-      {20 * kMs + 10 * kUs, 10, 30 * kMs + 10 * kUs, 35 * kMs},             // stopped for 5 ms
-      {35 * kMs, 10, 44 * kMs, 44 * kMs + 600 * kUs},       // of which 1 ms is carried
-      {44 * kMs + 600 * kUs, 0, 44 * kMs + 600 * kUs, 0},   // nothing to sleep
-      {44 * kMs + 600 * kUs, 1, 45 * kMs, 45 * kMs + kMs},  // 0.4 ms to sleep; 1 ms late
-      {46 * kMs, 1, 46 * kMs, 0},                           // covered: no sleep
-      {46 * kMs, 1500, 1546 * kMs, 1546 * kMs},             // nothing left to take off
+      {3 * kMs, 10, 11 * kMs},                     // the start-up's 2 ms are taken off
+      {11 * kMs + 60 * kUs, 10, 21 * kMs},         // woke 60 us late: taken off
+      {21 * kMs + 700 * kUs, 10, 31 * kMs},        // 0.7 ms of work: taken off
+      {31 * kMs + 9 * kMs, 10, 41 * kMs},          // 9 ms of work leave 1 ms
+      {41 * kMs + 12 * kMs, 10, 53 * kMs},         // 12 ms of work: skipped
+      {53 * kMs + 2 * kMs, 10, 63 * kMs},          // counted from the skip, not made up
+      {63 * kMs, 0, 63 * kMs},                     // nothing to sleep
+      {63 * kMs + kUs, 1500, 1563 * kMs},          // a deletion shown
+      {1563 * kMs + 5 * kUs, 10, 1573 * kMs},      //
+      {9000 * kMs, 1500, 10500 * kMs, true},       // after a key: from the key
+      {10500 * kMs, 10, 10510 * kMs},              //
+      {10505 * kMs, 1000, 11505 * kMs},            // a break ended the sleep early: no longer
+      {11505 * kMs + 3 * kMs, 1000, 12505 * kMs},  // than its length, then as before
   };
   WaitDeadlines deadlines;
+  deadlines.countFrom(1 * kMs);  // the start of the run
   for (const Step& step : steps) {
     SCOPED_TRACE(step.call);
+    if (step.afterKey) deadlines.countFrom(step.call);
     EXPECT_EQ(deadlines.deadline(step.call, step.length), step.deadline);
-    if (step.deadline != step.call) deadlines.woke(step.woke);
   }
 }
 
-TEST(WaitDeadlines, WaitsAddUpToTheirLengthsAndLatenessDoesNotPileUp) {
-  // Thousands of waits with wake-ups late by up to 1.5 ms and work between them.
+TEST(WaitDeadlines, WaitsAddUpToTheirLengthsWhateverTheWorkAndLatenessBetweenThem) {
+  // Thousands of waits with work between them and wake-ups late by up to 1.5 ms; now and then
+  // work longer than the wait, and a key.
   WaitDeadlines deadlines;
   std::uint32_t seed = 12345;
   auto next = [&seed](std::int64_t below) {
     seed = seed * 1664525u + 1013904223u;
     return static_cast<std::int64_t>(seed >> 8) % below;
   };
-  std::int64_t now = 0, waited = 0, asked = 0, lost = 0, late = 0;
+  std::int64_t now = 0, start = 0, asked = 0, skipped = 0, deadline = 0;
   for (int i = 0; i < 5000; ++i) {
     const unsigned length = i % 100 == 0 ? 1500 : i % 7 == 0 ? 0 : 10;
-    now += next(200 * kUs);
-    const std::int64_t call = now;
-    const std::int64_t deadline = deadlines.deadline(call, length);
-    ASSERT_GE(deadline, call);
-    if (deadline != call) {
-      late = next(1500 * kUs);
-      now = deadline + late;
-      deadlines.woke(now);
-      lost += std::max<std::int64_t>(0, late - WaitDeadlines::kMaxCarriedNanoseconds);
+    now += i % 53 == 0 ? next(30 * kMs) : next(2 * kMs);
+    if (i % 500 == 0) {  // a prompt: the waits count again from the key
+      now += 3000 * kMs;
+      deadlines.countFrom(now);
+      start = now;
+      asked = skipped = 0;
+    } else {
+      // What the work took beyond the wait is lost, never made up.
+      skipped += std::max<std::int64_t>(0, now - (deadline + length * kMs));
     }
-    waited += now - call;
+    const std::int64_t call = now;
+    deadline = deadlines.deadline(call, length);
+    ASSERT_GE(deadline, call) << "wait " << i;
+    ASSERT_LE(deadline, call + length * kMs) << "wait " << i;
     asked += length * kMs;
-    ASSERT_GE(waited, asked) << "wait " << i;
-    ASSERT_GE(now - call, length * kMs - WaitDeadlines::kMaxCarriedNanoseconds) << "wait " << i;
-    // Over the lengths: at most the last sleep's overrun, and what was lost to overruns too
-    // long to carry.
-    ASSERT_LE(waited - asked, late + lost) << "wait " << i;
+    if (deadline != call) now = deadline + next(1500 * kUs);
+    // Since the key: the lengths asked and what was skipped, however late the wake-ups.
+    ASSERT_EQ(deadline - start, asked + skipped) << "wait " << i;
+    ASSERT_GE(now - start, asked) << "wait " << i;
   }
 }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/console/line_wrap.h"
 #include "platform/console/transcript.h"
 #include "platform/core/break_flag.h"
 #include "text/cp437.h"
@@ -318,7 +319,7 @@ void TerminalSink::redraw() {
 }
 
 void TerminalSink::noteTotals(const std::vector<std::string>& lines) {
-  if (!lines.empty()) totals_ = lines.back();
+  if (!lines.empty()) totals_ = belowTheScreen(lines.back());
 }
 
 void TerminalSink::finish(const Screen& screen) {

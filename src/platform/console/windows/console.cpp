@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/console/line_wrap.h"
 #include "platform/console/screen_diff.h"
 #include "platform/console/terminal_choice.h"
 #include "platform/console/transcript.h"
@@ -310,7 +311,7 @@ void ConsoleWindowSink::present(const Screen& screen) {
 }
 
 void ConsoleWindowSink::noteTotals(const std::vector<std::string>& lines) {
-  if (!lines.empty()) totals_ = lines.back();
+  if (!lines.empty()) totals_ = belowTheScreen(lines.back());
 }
 
 void ConsoleWindowSink::finish(const Screen& screen) {

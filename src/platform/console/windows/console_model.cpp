@@ -62,6 +62,9 @@ std::vector<int> keysOf(const KEY_EVENT_RECORD& event) {
     // The low half of a character beyond the plane: its high half already gave the key.
     if (character >= 0xDC00 && character <= 0xDFFF) return {};
     key = keyOfCharacter(character);
+  } else if (event.wVirtualKeyCode == VK_ESCAPE) {
+    // A console hosted in a terminal gives ESC as its virtual key alone, with no character.
+    key = 27;
   } else if (isShiftKey(event.wVirtualKeyCode)) {
     return {};
   } else {

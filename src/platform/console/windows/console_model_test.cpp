@@ -69,6 +69,8 @@ TEST(KeysOf, WholeKeysWithoutTheirParts) {
       {"Y", keyEvent(true, 'Y', L'Y'), {'Y'}},
       {"y released", keyEvent(false, 'Y', L'y'), {}},
       {"ESC", keyEvent(true, VK_ESCAPE, 27), {27}},
+      {"ESC as its virtual key alone", keyEvent(true, VK_ESCAPE, 0), {27}},
+      {"ESC released", keyEvent(false, VK_ESCAPE, 0), {}},
       {"Enter", keyEvent(true, VK_RETURN, 13), {13}},
       {"arrow up", keyEvent(true, VK_UP, 0), {kOtherKey}},
       {"F1", keyEvent(true, VK_F1, 0), {kOtherKey}},

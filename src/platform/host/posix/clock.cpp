@@ -44,6 +44,7 @@ SystemClock::SystemClock() {
   // per cent of each of the thousands of 10 ms waits of a scan.
   ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 #endif
+  deadlines_.countFrom(monotonicNow());
 }
 
 void SystemClock::wait(unsigned milliseconds) {
@@ -51,7 +52,10 @@ void SystemClock::wait(unsigned milliseconds) {
   const std::int64_t deadline = deadlines_.deadline(now, milliseconds);
   if (deadline == now) return;
   sleepUntil(deadline);
-  deadlines_.woke(monotonicNow());
+}
+
+void SystemClock::countFromNow() {
+  deadlines_.countFrom(monotonicNow());
 }
 
 Date SystemClock::today() {

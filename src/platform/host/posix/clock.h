@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/host/clock.h"
+#include "platform/core/clock.h"
 #include "platform/host/wait_deadlines.h"
 
 namespace postsift::platform::posix {
@@ -13,6 +13,7 @@ class SystemClock : public Clock {
   SystemClock();
   // Sleeps, whatever signals come meanwhile, until the wait's deadline.
   void wait(unsigned milliseconds) override;
+  void countFromNow() override;
   Date today() override;
   LocalTime localTime() override;
 

@@ -23,6 +23,8 @@ TEST(SystemClock, SignalsDoNotCutAWaitShort) {
   sigemptyset(&action.sa_mask);
   ASSERT_EQ(::sigaction(SIGUSR2, &action, &previous), 0);  // no SA_RESTART
 
+  // The wait counts from the clock's start, which is after this.
+  const auto start = steady_clock::now();
   SystemClock clock;
   const pthread_t waiter = ::pthread_self();
   std::thread interrupter([waiter] {
@@ -31,7 +33,6 @@ TEST(SystemClock, SignalsDoNotCutAWaitShort) {
       ::pthread_kill(waiter, SIGUSR2);
     }
   });
-  const auto start = steady_clock::now();
   clock.wait(80);
   const auto waited = steady_clock::now() - start;
   interrupter.join();
@@ -49,13 +50,13 @@ TEST(SystemClock, ABreakEndsTheWaitItComesInButNotTheWaitsAfterIt) {
   ASSERT_EQ(::sigaction(SIGUSR2, &action, &previous), 0);  // no SA_RESTART
   clearBreak();
 
+  auto start = steady_clock::now();
   SystemClock clock;
   const pthread_t waiter = ::pthread_self();
   std::thread interrupter([waiter] {
     std::this_thread::sleep_for(milliseconds(50));
     ::pthread_kill(waiter, SIGUSR2);
   });
-  auto start = steady_clock::now();
   clock.wait(5000);
   const auto broken = steady_clock::now() - start;
   interrupter.join();

@@ -24,6 +24,7 @@ SystemClock::SystemClock() {
     raisedTimerResolution_ = ::timeBeginPeriod(1) == TIMERR_NOERROR;
     timer_ = ::CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
   }
+  deadlines_.countFrom(now());
 }
 
 SystemClock::~SystemClock() {
@@ -64,7 +65,10 @@ void SystemClock::wait(unsigned milliseconds) {
   const std::int64_t deadline = deadlines_.deadline(start, milliseconds);
   if (deadline == start) return;
   sleepUntil(deadline);
-  deadlines_.woke(now());
+}
+
+void SystemClock::countFromNow() {
+  deadlines_.countFrom(now());
 }
 
 Date SystemClock::today() {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/host/clock.h"
+#include "platform/core/clock.h"
 #include "platform/host/wait_deadlines.h"
 
 namespace postsift::platform::windows {
@@ -18,6 +18,7 @@ class SystemClock : public Clock {
   SystemClock& operator=(const SystemClock&) = delete;
   // Sleeps until the wait's deadline.
   void wait(unsigned milliseconds) override;
+  void countFromNow() override;
   Date today() override;
   LocalTime localTime() override;
 

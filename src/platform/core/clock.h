@@ -1,4 +1,5 @@
-// The clock of a run: its waits and the current date.
+// The clock of a run, as every room asks it: its waits and the current date. The hosts' clocks
+// and the recording clock are in host.
 #pragma once
 
 #include <cstdint>
@@ -23,16 +24,13 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual void wait(unsigned milliseconds) = 0;
+  // The run waited for a key, as long as it took: the next wait counts from now, not from the
+  // deadline of the wait before.
+  virtual void countFromNow() {}
   virtual Date today() = 0;
   // The local date and time of day, to the millisecond; a clock that keeps no time of day gives
   // midnight of today().
   virtual LocalTime localTime() { return LocalTime{today()}; }
 };
-
-// Shows the console, then waits when the run makes its screen waits.
-void waitMilliseconds(unsigned milliseconds);
-Date currentDate();
-// The local date and time of day from the run's clock.
-LocalTime currentLocalTime();
 
 }  // namespace postsift::platform

@@ -1,0 +1,22 @@
+// A line of text broken at its blanks to fit a width, for what the terminal shows below the
+// screen: the screen itself wraps at column 80, in the middle of a word.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace postsift::platform {
+
+// `text` (UTF-8, one column a character) as lines of at most `columns` characters, broken
+// where it has a blank; a word longer than a line is broken where the line ends. Blanks at a
+// break are dropped.
+std::vector<std::string> wrapAtBlanks(std::string_view text, std::size_t columns);
+
+// A line as a terminal or a console shows it below the finished screen: broken at its blanks
+// to 79 columns (a character in the 80th leaves some terminals' cursor waiting at the edge), the
+// lines joined by CR LF. A transcript keeps such a line whole, for grep.
+std::string belowTheScreen(std::string_view line);
+
+}  // namespace postsift::platform
