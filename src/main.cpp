@@ -4,5 +4,5 @@
 
 int main(int argc, char** argv) {
   return postsift::platform::hostMain(argc, argv, postsift::runProgram, nullptr,
-                                      postsift::earlyEnd);
+                                      postsift::startPlan);
 }

@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
   clock.calendar = &real;
   clock.onWait = [&orders](unsigned milliseconds) { orders.onWait(milliseconds); };
   const int code =
-      postsift::platform::hostMain(argc, argv, postsift::runProgram, &clock, postsift::earlyEnd);
+      postsift::platform::hostMain(argc, argv, postsift::runProgram, &clock, postsift::startPlan);
   // Not onto a terminal, where it would stand among what the program showed.
   if (::isatty(STDERR_FILENO) == 0)
     std::fprintf(stderr, "waits=%llu waited_ms=%llu peak_kib=%ld\n", clock.count(), clock.total(),

@@ -88,8 +88,9 @@ std::uint64_t openBaseList() {
   return baseCount;
 }
 
-// The file name of every base, MBASES.DAT read once from start to end and closed again.
-std::vector<std::string> baseFileNames() {
+}  // namespace
+
+std::vector<std::string> readBaseFileNames() {
   BoardScanState& b = boardState;
   const layout::BoardLayout& board = b.boardLayout;
   const std::uint64_t baseCount = openBaseList();
@@ -103,6 +104,8 @@ std::vector<std::string> baseFileNames() {
   ioCheck(b.baseListFile.close());
   return fileNames;
 }
+
+namespace {
 
 // The base is the private mail base the run searches already.
 bool isPrivateMailBase(std::string_view fileName) {
@@ -141,7 +144,7 @@ void loadPrivateMailBase() {
 
 void checkSkipList() {
   if (scanSettings.skipCount == 0) return;
-  std::vector<std::string> names = baseFileNames();
+  std::vector<std::string> names = readBaseFileNames();
   if (boardState.privateMail) names.push_back(boardState.privateMail->fileName.str());
   refuseSkipEntriesNamingNoBase(names);
 }

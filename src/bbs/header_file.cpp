@@ -116,6 +116,8 @@ platform::FileStatus HeaderFile::change(std::uint64_t index, std::uint64_t least
   if (platform::FileStatus written =
           file_.writeAt(recordOffset(index) + h::kStatusOffset, &wanted, 1))
     return written;
+  // From here on a failure comes after the write: the caller may not take it for none.
+  outcome = StatusChange::kChanged;
   // Read back, as the record now stands: the header the run goes on with. Packed, cut or
   // edited right after the write, the record is another one now, and the bit went onto the one
   // compared: that one, as written, is the header.

@@ -42,7 +42,8 @@ class HeaderFile {
   // `leastRecords` records and record `index`, and the record is `judged` in every byte but its
   // status byte. Then sets the deleted bit of the status byte as it is on disk now (the board's
   // own bits kept), and reads the record back into `now`. A failing file operation is its
-  // failure, and `outcome` is then of no use.
+  // failure; `outcome` is then kChanged when it came after the write was made (the bit may be on
+  // the disk), and otherwise of no use.
   platform::FileStatus markDeleted(std::uint64_t index, const HeaderBytes& judged,
                                    std::uint64_t leastRecords, StatusChange& outcome,
                                    HeaderBytes& now);

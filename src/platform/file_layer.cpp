@@ -42,12 +42,6 @@ class HostFileSystem final : public FileSystem {
   Result truncateFile(FileHandle file, std::uint64_t length) override {
     return os::truncateFile(file, length);
   }
-  Result openAppending(std::string_view path, FileHandle& file) override {
-    return os::openAppending(path, file);
-  }
-  Result appendBytes(FileHandle file, const void* buffer, std::size_t bytes) override {
-    return os::appendBytes(file, buffer, bytes);
-  }
   Result syncToDisk(FileHandle file) override { return os::syncToDisk(file); }
   Result identifyFile(FileHandle file, FileIdentity& identity) override {
     return os::identifyFile(file, identity);
@@ -205,6 +199,71 @@ os::Result readFully(std::intptr_t handle, std::uint64_t offset, void* buffer, s
 // every other program.
 constexpr os::OpenMode kTextReading{os::Access::kRead, os::Sharing::kDenyNone};
 constexpr os::OpenMode kTextWriting{os::Access::kReadWrite, os::Sharing::kDenyNone};
+// A log that only grows is read at its end as well, for its last byte.
+constexpr os::OpenMode kLogWriting{os::Access::kReadWrite, os::Sharing::kDenyNone,
+                                   FileKinds::kRegularOnly};
+
+// Where the old text of a log ends: at a Ctrl-Z among its last 128 bytes, as DOS programs
+// take a text file (ERRORS.LOG), or at the file's end, every byte kept (DELETED.LOG).
+enum class OldTextEnd { kAtCtrlZ, kAtFileEnd };
+constexpr std::uint64_t kCtrlZReach = 128;
+
+// Under the lock: where the old text ends, then `text` in one write after it, on a line of its
+// own; a write that fails part-way is cut back.
+FileStatus appendAtEnd(std::intptr_t handle, const FileName& name, std::string_view text,
+                       OldTextEnd oldEnd) {
+  os::FileSystem& files = os::fileSystem();
+  std::uint64_t end = 0;
+  if (os::Result sized = files.fileSize(handle, end); !sized.ok())
+    return failed(FileOperation::kSize, name, std::move(sized));
+  // The old text's last bytes: as far back as a Ctrl-Z may end it, or its last byte alone.
+  const std::uint64_t reach = oldEnd == OldTextEnd::kAtCtrlZ ? kCtrlZReach : 1;
+  const std::uint64_t from = end > reach ? end - reach : 0;
+  std::string tail(static_cast<std::size_t>(end - from), '\0');
+  if (!tail.empty()) {
+    if (os::Result read = readFully(handle, from, tail.data(), tail.size()); !read.ok())
+      return failed(FileOperation::kRead, name, std::move(read));
+  }
+  if (const std::size_t mark = tail.find('\x1A');
+      oldEnd == OldTextEnd::kAtCtrlZ && mark != std::string::npos) {
+    const std::uint64_t cut = from + mark;
+    if (os::Result cutResult = files.truncateFile(handle, cut); !cutResult.ok())
+      return failed(FileOperation::kCut, name, std::move(cutResult));
+    end = cut;
+    tail.resize(mark);
+    // Cut at the first byte looked at: the byte before it is the last one now.
+    if (tail.empty() && end > 0) {
+      tail.resize(1);
+      if (os::Result read = readFully(handle, end - 1, tail.data(), 1); !read.ok())
+        return failed(FileOperation::kRead, name, std::move(read));
+    }
+  }
+  // A last line without its line end (cut by hand, torn by a full disk under an older
+  // program) is ended first: the new text never runs on from it.
+  std::string piece;
+  if (!tail.empty() && tail.back() != '\n') piece = "\r\n";
+  piece += text;
+  if (os::Result written = files.writeAt(handle, end, piece.data(), piece.size()); !written.ok()) {
+    // Whatever part of it reached the file goes again; the write's failure is the outcome.
+    std::uint64_t now = 0;
+    if (files.fileSize(handle, now).ok() && now > end) (void)files.truncateFile(handle, end);
+    return failed(FileOperation::kWrite, name, std::move(written));
+  }
+  return {};
+}
+
+// The one append of both logs: `text` at the end of the file on `handle`, under an exclusive
+// lock that other runs appending at the same moment wait for.
+FileStatus appendToLog(std::intptr_t handle, const FileName& name, std::string_view text,
+                       OldTextEnd oldEnd) {
+  os::FileSystem& files = os::fileSystem();
+  if (os::Result locked = files.lockFile(handle); !locked.ok())
+    return failed(FileOperation::kLock, name, std::move(locked));
+  FileStatus status = appendAtEnd(handle, name, text, oldEnd);
+  // Closing lets go of the lock too: a failure here harms nothing written.
+  (void)files.unlockFile(handle);
+  return status;
+}
 
 }  // namespace
 
@@ -239,7 +298,8 @@ DataFile::~DataFile() {
   if (isOpen()) (void)closeHandle(handle_);
 }
 
-FileStatus DataFile::open(GivenPath path, std::size_t recordSize, FileAccess access) {
+FileStatus DataFile::open(GivenPath path, std::size_t recordSize, FileAccess access,
+                          FileKinds kinds) {
   // Opening again drops the file held before, as DOS does.
   if (isOpen()) (void)closeHandle(handle_);
   name_ = freshName(path);
@@ -249,9 +309,10 @@ FileStatus DataFile::open(GivenPath path, std::size_t recordSize, FileAccess acc
   const std::uint8_t code = access == FileAccess::kReadOnly
                                 ? static_cast<std::uint8_t>(fileOpenMode & ~7u)
                                 : fileOpenMode;
-  const std::optional<os::OpenMode> mode = os::decodeOpenMode(code);
+  std::optional<os::OpenMode> mode = os::decodeOpenMode(code);
   if (!mode)
     return refuseOpen(FileOperation::kOpen, name_, os::Result::failure(dosError::kBadAccessCode));
+  mode->kinds = kinds;
   return openHandle(FileOperation::kOpen, name_, *mode, os::Creation::kOpenExisting, handle_,
                     [this] { handle_ = -1; });
 }
@@ -315,6 +376,20 @@ FileStatus DataFile::pathStillNamesIt(bool& named) {
   if (!result.ok()) return failed(FileOperation::kIdentify, name_, std::move(result));
   named = held == now;
   return {};
+}
+
+FileStatus DataFile::identity(FileIdentity& identity) {
+  if (!isOpen()) return notOpen(FileOperation::kIdentify, name_, dosError::kNotOpen);
+  return outcome(FileOperation::kIdentify, name_, os::fileSystem().identifyFile(handle_, identity));
+}
+
+FileStatus identifyPath(GivenPath path, FileIdentity& identity) {
+  const FileName name = freshName(path);
+  if (holdsZeroByte(name.given))
+    return failed(FileOperation::kIdentify, name,
+                  os::Result::failure(dosError::kPathNotFound, kZeroByteReason));
+  return outcome(FileOperation::kIdentify, name,
+                 os::fileSystem().identifyPath(hostPathOf(name), identity));
 }
 
 FileStatus DataFile::readAt(std::uint64_t byteOffset, void* buffer, std::size_t bytes) {
@@ -535,43 +610,9 @@ FileStatus TextFile::flush() {
   if (mode_ != Mode::kOutput)
     return notOpen(FileOperation::kFlush, name_, dosError::kNotOpenForOutput);
   if (kept_.empty()) return {};
-  os::FileSystem& files = os::fileSystem();
-  if (os::Result locked = files.lockFile(handle_); !locked.ok())
-    return failed(FileOperation::kLock, name_, std::move(locked));
-  FileStatus status = appendKept();
-  // Closing lets go of the lock too: a failure here harms nothing written.
-  (void)files.unlockFile(handle_);
+  FileStatus status = appendToLog(handle_, name_, kept_, OldTextEnd::kAtCtrlZ);
+  if (!status) kept_.clear();
   return status;
-}
-
-// Under the lock: the Ctrl-Z rule, then what is kept in one write at the end.
-FileStatus TextFile::appendKept() {
-  os::FileSystem& files = os::fileSystem();
-  std::uint64_t end = 0;
-  if (os::Result sized = files.fileSize(handle_, end); !sized.ok())
-    return failed(FileOperation::kSize, name_, std::move(sized));
-  if (end > 0) {
-    // A Ctrl-Z among the last 128 bytes ends the old text: the new text starts in its place.
-    const std::uint64_t from = end > 128 ? end - 128 : 0;
-    std::string tail(static_cast<std::size_t>(end - from), '\0');
-    if (os::Result read = readFully(handle_, from, tail.data(), tail.size()); !read.ok())
-      return failed(FileOperation::kRead, name_, std::move(read));
-    const std::size_t mark = tail.find('\x1A');
-    if (mark != std::string::npos) {
-      const std::uint64_t cut = from + mark;
-      if (os::Result cutResult = files.truncateFile(handle_, cut); !cutResult.ok())
-        return failed(FileOperation::kCut, name_, std::move(cutResult));
-      end = cut;
-    }
-  }
-  if (os::Result written = files.writeAt(handle_, end, kept_.data(), kept_.size()); !written.ok()) {
-    // Whatever part of it reached the file goes again; the write's failure is the outcome.
-    std::uint64_t now = 0;
-    if (files.fileSize(handle_, now).ok() && now > end) (void)files.truncateFile(handle_, end);
-    return failed(FileOperation::kWrite, name_, std::move(written));
-  }
-  kept_.clear();
-  return {};
 }
 
 // ---- AppendFile ----
@@ -581,14 +622,11 @@ AppendFile::~AppendFile() {
   if (isOpen()) (void)closeHandle(handle_);
 }
 
-FileStatus AppendFile::open(std::string_view path) {
+FileStatus AppendFile::open(GivenPath path) {
   if (isOpen()) (void)closeHandle(handle_);
   name_ = freshName(path);
-  return openHandle(
-      FileOperation::kOpen, name_, handle_, [this] { handle_ = -1; },
-      [](const std::string& host, os::FileHandle& file) {
-        return os::fileSystem().openAppending(host, file);
-      });
+  return openHandle(FileOperation::kOpen, name_, kLogWriting, os::Creation::kOpenOrCreate, handle_,
+                    [this] { handle_ = -1; });
 }
 
 FileStatus AppendFile::close() {
@@ -598,9 +636,8 @@ FileStatus AppendFile::close() {
 
 FileStatus AppendFile::append(std::string_view text) {
   if (!isOpen()) return notOpen(FileOperation::kWrite, name_, dosError::kNotOpenForOutput);
-  if (os::Result written = os::fileSystem().appendBytes(handle_, text.data(), text.size());
-      !written.ok())
-    return failed(FileOperation::kWrite, name_, std::move(written));
+  if (FileStatus added = appendToLog(handle_, name_, text, OldTextEnd::kAtFileEnd)) return added;
+  // Outside the lock: another run's line need not wait for this one to reach the disk.
   return outcome(FileOperation::kFlush, name_, os::fileSystem().syncToDisk(handle_));
 }
 

@@ -81,6 +81,23 @@ struct GivenPath {
 // What an open asks for: the access of `fileOpenMode`, or reading only with its sharing bits.
 enum class FileAccess { kOpenMode, kReadOnly };
 
+// The kinds of file an open takes; a directory is never taken (access denied, 5).
+enum class FileKinds {
+  kAny,          // a device or a pipe as well: a read waits for what comes, a break ends it
+  kNoDevice,     // a regular file or a pipe (lines cut out of a file with grep), no device
+  kRegularOnly,  // a log: a device or a pipe would take its lines nowhere, or wait for a reader
+};
+
+// What tells a file from every other file of the host: its volume and its number there (the
+// device and inode; the volume serial number and file ID). Names do not enter into it: a file
+// renamed over another is another file, and a link leads to the file it names.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t fileHigh = 0;
+  std::uint64_t fileLow = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 // What a file object knows of the file it names, for the failures of its operations. Kept
 // after a failed open, so that what is later tried on it can say which file it is and why it
 // is not open.
@@ -99,10 +116,10 @@ class DataFile {
   DataFile& operator=(const DataFile&) = delete;
   ~DataFile();
 
-  // Opens an existing file in the current `fileOpenMode`, or for reading only with its
-  // sharing; nothing is locked.
-  FileStatus open(GivenPath path, std::size_t recordSize,
-                  FileAccess access = FileAccess::kOpenMode);
+  // Opens an existing file of `kinds` in the current `fileOpenMode`, or for reading only with
+  // its sharing; nothing is locked.
+  FileStatus open(GivenPath path, std::size_t recordSize, FileAccess access = FileAccess::kOpenMode,
+                  FileKinds kinds = FileKinds::kAny);
   FileStatus close();
   bool isOpen() const { return handle_ >= 0; }
 
@@ -128,6 +145,8 @@ class DataFile {
   // `named` is set when the path the file was opened on still names the file held open: it is
   // clear when that path names no file now, or another one (a new file renamed over it).
   FileStatus pathStillNamesIt(bool& named);
+  // The identity of the file held open.
+  FileStatus identity(FileIdentity& identity);
 
  private:
   std::intptr_t handle_ = -1;
@@ -181,17 +200,15 @@ class TextFile {
   FileStatus readLine(std::string& line, std::size_t capacity, bool* ended = nullptr);
   // Writes `text` followed by CR LF: kept until the flush.
   FileStatus writeLine(std::string_view text);
-  // Under an exclusive lock on the file: a Ctrl-Z among its last 128 bytes cuts it at the
-  // first such byte (the old text ends there, as DOS takes it), then what was kept is written
-  // at the end in one write. A write that fails part-way (a full disk) is cut back to where it
-  // began, so that no torn piece is left, and fails.
+  // What was kept goes in as a log's append does (AppendFile::append), but that a Ctrl-Z among
+  // the file's last 128 bytes first cuts it at the first such byte: the old text ends there,
+  // as DOS programs take it.
   FileStatus flush();
 
  private:
   enum class Mode { kClosed, kInput, kOutput };
   FileStatus fill();
   FileStatus readUtf16();
-  FileStatus appendKept();
   FileStatus openForWriting(GivenPath path, FileOperation operation, os::Creation creation);
   std::function<void()> forgetter();
   int nextByte();
@@ -212,8 +229,14 @@ class TextFile {
 
 inline constexpr unsigned char kLoneSurrogateLead = 0xED;
 
-// A file that only grows: opened deny none for writing at its end, created when missing; each
-// piece of text goes out in one write and is forced to the disk before the call returns.
+// A log that only grows, which other runs may append to at the same moment: a regular file
+// (a device, a pipe or a directory is refused at once, access denied), opened deny none,
+// created when missing. Each piece goes in under an exclusive lock on the file, waited for up
+// to 2 seconds: at the file's end as it is then, in one write, after a CR LF when the file's
+// last byte is not a line feed (a line torn by hand or by an older program), so that it stands
+// on a line of its own. A write that fails part-way (a full disk) is cut back to the length the
+// file had, under the lock, so that no torn piece is left, and fails. Every byte of the file
+// is text: a Ctrl-Z in it is kept.
 class AppendFile {
  public:
   AppendFile() = default;
@@ -221,10 +244,10 @@ class AppendFile {
   AppendFile& operator=(const AppendFile&) = delete;
   ~AppendFile();
 
-  FileStatus open(std::string_view path);
+  FileStatus open(GivenPath path);
   FileStatus close();
   bool isOpen() const { return handle_ >= 0; }
-  // Writes `text` at the file's end in one write, then forces it to the disk.
+  // Adds `text` as above, then forces it to the disk.
   FileStatus append(std::string_view text);
 
  private:
@@ -235,6 +258,10 @@ class AppendFile {
 // True when a directory entry of any kind (file, directory, link, device) has this name.
 // A name holding a zero byte has none.
 bool fileExists(std::string_view name);
+
+// The identity of the file that `path` names now, found as an open finds it (a link leads to
+// its file); 2 or 3 when it names none.
+FileStatus identifyPath(GivenPath path, FileIdentity& identity);
 
 // True when `path` holds a zero byte: no file has such a name, and opening it is refused
 // (error 3) before any host sees it.

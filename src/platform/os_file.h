@@ -61,6 +61,7 @@ enum class Creation {
 struct OpenMode {
   Access access = Access::kReadWrite;
   Sharing sharing = Sharing::kCompatibility;
+  FileKinds kinds = FileKinds::kAny;
   friend bool operator==(const OpenMode&, const OpenMode&) = default;
 };
 
@@ -69,7 +70,9 @@ struct OpenMode {
 // flag (ignored). Any other code is none: DOS refuses it as error 12.
 std::optional<OpenMode> decodeOpenMode(std::uint8_t code);
 
-// Opens `path`; `file` is kNoFile unless it succeeded. A directory is access denied (5).
+// Opens `path`; `file` is kNoFile unless it succeeded. It never waits (a FIFO without a writer
+// opens at once) and takes no controlling terminal. A directory, and a file of a kind that
+// `mode.kinds` does not take, is access denied (5) with the words for what it is.
 Result openFile(std::string_view path, OpenMode mode, Creation creation, FileHandle& file);
 Result closeFile(FileHandle file);
 // Reads up to `bytes` at `offset`; `got` is less only where the file ends.
@@ -91,22 +94,9 @@ Result tryLockFile(FileHandle file, bool& heldElsewhere);
 Result unlockFile(FileHandle file);
 inline constexpr int kLockPatienceMilliseconds = 2000;
 
-// Opens `path` for writing at its end only (O_APPEND; FILE_APPEND_DATA on Windows), deny none,
-// created when missing: every write lands after what is there, whoever else appends.
-Result openAppending(std::string_view path, FileHandle& file);
-// Writes all `bytes` at the file's end in one write, or fails.
-Result appendBytes(FileHandle file, const void* buffer, std::size_t bytes);
 // Forces what was written to the disk (fsync; FlushFileBuffers).
 Result syncToDisk(FileHandle file);
-// What tells a file from every other file of the host: its volume and its number there (the
-// device and inode; the volume serial number and file ID). Names do not enter into it: a file
-// renamed over another is another file.
-struct FileIdentity {
-  std::uint64_t volume = 0;
-  std::uint64_t fileHigh = 0;
-  std::uint64_t fileLow = 0;
-  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
+using FileIdentity = platform::FileIdentity;
 // The identity of the open `file`.
 Result identifyFile(FileHandle file, FileIdentity& identity);
 // The identity of the file that `path` names now, found as an open finds it; 2 or 3 when it
@@ -138,8 +128,6 @@ class FileSystem {
                          std::size_t bytes) = 0;
   virtual Result fileSize(FileHandle file, std::uint64_t& bytes) = 0;
   virtual Result truncateFile(FileHandle file, std::uint64_t length) = 0;
-  virtual Result openAppending(std::string_view path, FileHandle& file) = 0;
-  virtual Result appendBytes(FileHandle file, const void* buffer, std::size_t bytes) = 0;
   virtual Result syncToDisk(FileHandle file) = 0;
   virtual Result identifyFile(FileHandle file, FileIdentity& identity) = 0;
   virtual Result identifyPath(std::string_view path, FileIdentity& identity) = 0;

@@ -51,7 +51,7 @@ int runProcess(ProcessEnvironment& environment, void (*program)()) {
   current = &environment;
   environment.screen = Screen(static_cast<std::uint8_t>(environment.startAttribute & 0x7F));
   bindConsole({&environment.screen, environment.sink, environment.keyboard, environment.clock,
-               environment.screenWaits});
+               environment.screenWaits, &environment.standardOutput});
   exitCode = 0;
   errorAddress = {};
   exitProcedure = nullptr;
@@ -92,8 +92,10 @@ int runProcess(ProcessEnvironment& environment, void (*program)()) {
   if (errorAddress.pending()) endWithPlatformReport();
 
   environment.filesOpenAtEnd = closeLeftOpenFiles();
-  if (environment.sink != nullptr) environment.sink->finish(environment.screen);
+  // Before the transcript's last line: in a log that takes both streams it stays last. (On a
+  // terminal they are held until the screen is finished.)
   for (const std::string& line : endedBy) tell(line);
+  if (environment.sink != nullptr) environment.sink->finish(environment.screen);
   return exitCode & 0xFF;
 }
 

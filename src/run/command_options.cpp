@@ -1,8 +1,7 @@
 #include "run/command_options.h"
 
 #include <algorithm>
-
-#include "run/undelete.h"
+#include <optional>
 
 #ifndef POSTSIFT_VERSION
 #error "POSTSIFT_VERSION is set by the build"
@@ -14,8 +13,10 @@ CommandOptions commandOptions;
 
 namespace {
 
-constexpr std::string_view kSynopsis = "Usage: postsift [--dry-run] [--private-mail] [CONFIG]";
-constexpr std::string_view kUndeleteSynopsis = "       postsift --undelete [--dry-run] [FILE]";
+constexpr std::string_view kSynopsis =
+    "Usage: postsift [--dry-run] [--private-mail] [CONFIG | --config CONFIG]";
+constexpr std::string_view kUndeleteSynopsis =
+    "       postsift --undelete [--dry-run] [--config CONFIG] [FILE]";
 
 CommandOptions refused(DiagnosticLine problem) {
   CommandOptions options;
@@ -30,14 +31,33 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
   CommandOptions options;
   bool help = false;
   bool version = false;
-  bool havePath = false;
-  std::string path;
   // Looked for first: it says what the path is, for a refusal that may come before it.
-  const auto optionsEnd = std::find(arguments.begin(), arguments.end(), "--");
-  const bool undelete = std::find(arguments.begin(), optionsEnd, "--undelete") != optionsEnd;
+  bool undelete = false;
+  for (std::size_t i = 0; i < arguments.size() && arguments[i] != "--"; ++i) {
+    if (arguments[i] == "--config")
+      ++i;  // its file, whatever its name
+    else if (arguments[i] == "--undelete")
+      undelete = true;
+  }
   const std::string noun = undelete ? "journal path" : "configuration path";
+  // The one path, and the configuration named by --config; set when given.
+  std::optional<std::string> path, config;
+  const auto take = [](std::optional<std::string>& slot, const std::string& value,
+                       const std::string& what) -> std::optional<DiagnosticLine> {
+    if (value.empty()) return DiagnosticLine("empty " + what);
+    if (slot) {
+      return DiagnosticLine("more than one " + what + ": '")
+          .host(*slot)
+          .program("' and '")
+          .host(value)
+          .program("'");
+    }
+    slot = value;
+    return std::nullopt;
+  };
   bool optionsEnded = false;
-  for (const std::string& argument : arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
     if (!optionsEnded) {
       if (argument == "--") {
         optionsEnded = true;
@@ -56,6 +76,15 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
         continue;
       }
       if (argument == "--undelete") continue;
+      if (argument == "--config") {
+        // The next argument is the file, whatever it looks like.
+        if (++i == arguments.size())
+          return refused(DiagnosticLine("--config needs the configuration's path"));
+        // Without --undelete the configuration may be the one path as well: the same slot.
+        if (auto problem = take(undelete ? config : path, arguments[i], "configuration path"))
+          return refused(*problem);
+        continue;
+      }
       if (argument == "--private-mail") {
         options.privateMail = true;
         continue;
@@ -65,19 +94,15 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
         return refused(DiagnosticLine("unknown option '").host(argument).program("'"));
       }
     }
-    if (argument.empty()) return refused(DiagnosticLine("empty " + noun));
-    if (havePath) {
-      return refused(DiagnosticLine("more than one " + noun + ": '")
-                         .host(path)
-                         .program("' and '")
-                         .host(argument)
-                         .program("'"));
-    }
-    path = argument;
-    havePath = true;
+    if (auto problem = take(path, argument, noun)) return refused(*problem);
   }
   // With --undelete the one path is the journal, wherever the option stands.
-  (undelete ? options.journalPath : options.configPath) = path;
+  if (undelete) {
+    options.journalPath = path.value_or("");
+    options.configPath = config.value_or("");
+  } else {
+    options.configPath = path.value_or("");
+  }
   if (help) {
     options.action = CommandOptions::Action::kHelp;
   } else if (version) {
@@ -102,6 +127,8 @@ std::string helpText() {
          "                   base #0. You then read private messages on the screen, and\n"
          "                   their From, To, Subject and matched line go into DELETED.LOG\n"
          "                   and any batch transcript: which is why it is not the default\n"
+         "      --config CONFIG  the configuration file, in place of the path (for\n"
+         "                   --undelete the only way to name it)\n"
          "  -h, --help, /?   show this text\n"
          "      --version    show the program's name and version\n"
          "      --undelete   set back the deletions of the latest run in DELETED.LOG, or\n"
@@ -146,10 +173,14 @@ std::string helpText() {
          "  End of run: broken off (Ctrl-C or a signal to stop).             255\n"
          "\n"
          "A run that may delete writes each deletion to DELETED.LOG in the current\n"
-         "directory (one line of TAB-separated fields, forced to disk) before it makes it,\n"
-         "and stops before searching when it cannot write there. --undelete clears the\n"
-         "deleted bit again only where the record still passes the line's check (not\n"
-         "after a pack); it exits with 10 when a line was not restored.\n";
+         "directory (one line of TAB-separated fields, forced to disk, on a line of its\n"
+         "own) before it makes it, and stops before searching when it cannot write there\n"
+         "or DELETED.LOG is no regular file. --undelete reads the configuration as a scan\n"
+         "does, and clears the deleted bit again only in the board's own header files and\n"
+         "only where the record still passes the line's check (not after a pack); any\n"
+         "other file a line names is left alone. It writes each line's outcome as it goes,\n"
+         "ends on Ctrl-C or a signal with its totals so far (255), writes no ERRORS.LOG,\n"
+         "and exits with 10 when a line was not restored.\n";
 }
 
 std::string versionText() {
@@ -170,15 +201,16 @@ std::optional<platform::EarlyEnd> earlyEndOf(const CommandOptions& options) {
     case CommandOptions::Action::kVersion:
       return platform::EarlyEnd{0, versionText(), {}};
     case CommandOptions::Action::kUndelete:
-      return runUndelete(options.journalPath, options.dryRun);
+      return std::nullopt;  // a run, which shows no screen
     case CommandOptions::Action::kRefuse:
       break;
   }
   return platform::EarlyEnd{2, "", usageLines(options.problem)};
 }
 
-std::optional<platform::EarlyEnd> earlyEnd(const std::vector<std::string>& arguments) {
-  return earlyEndOf(parseCommandOptions(arguments));
+platform::StartPlan startPlan(const std::vector<std::string>& arguments) {
+  const CommandOptions options = parseCommandOptions(arguments);
+  return {earlyEndOf(options), options.action == CommandOptions::Action::kUndelete};
 }
 
 }  // namespace postsift

@@ -16,7 +16,8 @@ struct CommandOptions {
   bool dryRun = false;
   // Search the private mail base too (MEMAIL.DAT), first.
   bool privateMail = false;
-  // The configuration file's path as given, or empty for the default.
+  // The configuration file's path as given (the one path, or --config's), or empty for the
+  // default.
   std::string configPath;
   // With --undelete: the journal's path as given, or empty for the latest run of DELETED.LOG.
   std::string journalPath;
@@ -39,7 +40,8 @@ std::vector<DiagnosticLine> usageLines(const DiagnosticLine& problem);
 
 // The end that `options` ask for without a run (help, version, a refusal), if any.
 std::optional<platform::EarlyEnd> earlyEndOf(const CommandOptions& options);
-// The same for `arguments`, as a host asks before the run.
-std::optional<platform::EarlyEnd> earlyEnd(const std::vector<std::string>& arguments);
+// What `arguments` ask of the host before the run: such an end, or a run, which for
+// --undelete shows no screen.
+platform::StartPlan startPlan(const std::vector<std::string>& arguments);
 
 }  // namespace postsift

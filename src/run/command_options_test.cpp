@@ -25,9 +25,6 @@ void expectParsed(const Parsed& c, std::string CommandOptions::*path) {
   EXPECT_EQ(options.dryRun, c.dryRun);
   EXPECT_EQ(options.*path, c.path);
   EXPECT_EQ(options.problem.text(), c.problem);
-  if (c.action == Action::kUndelete) {
-    EXPECT_EQ(options.configPath, "");
-  }
 }
 
 TEST(CommandOptionsTest, WhatTheArgumentsAskFor) {
@@ -71,36 +68,51 @@ TEST(CommandOptionsTest, WhatTheArgumentsAskFor) {
   for (const Parsed& c : cases) expectParsed(c, &CommandOptions::configPath);
 }
 
+std::optional<platform::EarlyEnd> earlyEnd(const Arguments& arguments) {
+  return startPlan(arguments).end;
+}
+
 TEST(CommandOptionsTest, EarlyEndsAndTheirStreams) {
   EXPECT_FALSE(earlyEnd({}).has_value());
   EXPECT_FALSE(earlyEnd({"-n", "my.cfg"}).has_value());
+  // An undelete is a run too, one that shows no screen; a scan shows one.
+  for (const Arguments& arguments : {Arguments{"--undelete"}, Arguments{"-n", "--undelete", "x"}}) {
+    EXPECT_FALSE(earlyEnd(arguments).has_value());
+    EXPECT_TRUE(startPlan(arguments).plainLines);
+  }
+  EXPECT_FALSE(startPlan({"my.cfg"}).plainLines);
+  EXPECT_FALSE(startPlan({"--undelete", "--help"}).plainLines);
 
   const auto help = earlyEnd({"--help"});
   ASSERT_TRUE(help.has_value());
   EXPECT_EQ(help->exitCode, 0);
   EXPECT_EQ(help->standardOutput, helpText());
   EXPECT_TRUE(help->standardError.empty());
-  for (const char* part : {"Usage: postsift [--dry-run] [--private-mail] [CONFIG]",
-                           "--dry-run",
-                           "--version",
-                           "field mode: TO, FROM or BOTH",
-                           "action mode: ASK",
-                           "from 0 to 255",
-                           "is refused",
-                           "Exit codes:",
-                           "\n  10   the search is incomplete",
-                           "\n  106  the configuration was refused",
-                           "\n  255  ",
-                           "ERRORS.LOG in the current directory",
-                           "up to 36 characters",
-                           "none of the screen's waits",
-                           "End of run: completed; incomplete",
-                           "answer given",
-                           "--undelete",
-                           "DELETED.LOG",
-                           "exits with 10 when a line was not restored",
-                           "private mail is not",
-                           "--private-mail"}) {
+  for (const char* part :
+       {"Usage: postsift [--dry-run] [--private-mail] [CONFIG | --config CONFIG]",
+        "--dry-run",
+        "--config",
+        "--version",
+        "field mode: TO, FROM or BOTH",
+        "action mode: ASK",
+        "from 0 to 255",
+        "is refused",
+        "Exit codes:",
+        "\n  10   the search is incomplete",
+        "\n  106  the configuration was refused",
+        "\n  255  ",
+        "ERRORS.LOG in the current directory",
+        "up to 36 characters",
+        "none of the screen's waits",
+        "End of run: completed; incomplete",
+        "answer given",
+        "--undelete",
+        "DELETED.LOG",
+        "exits with 10 when a line was not restored",
+        "private mail is not",
+        "the board's own header files",
+        "totals so far",
+        "--private-mail"}) {
     EXPECT_NE(help->standardOutput.find(part), std::string::npos) << part;
   }
   EXPECT_NE(help->standardOutput.find("a word longer than 25 or a base name longer than 10"),
@@ -125,8 +137,8 @@ TEST(CommandOptionsTest, EarlyEndsAndTheirStreams) {
   for (const DiagnosticLine& line : refusal->standardError) lines += line.text() + "\n";
   EXPECT_EQ(lines,
             "postsift: more than one configuration path: 'a.cfg' and 'b.cfg'\n"
-            "Usage: postsift [--dry-run] [--private-mail] [CONFIG]\n"
-            "       postsift --undelete [--dry-run] [FILE]\n"
+            "Usage: postsift [--dry-run] [--private-mail] [CONFIG | --config CONFIG]\n"
+            "       postsift --undelete [--dry-run] [--config CONFIG] [FILE]\n"
             "Try 'postsift --help' for more.\n");
 }
 
@@ -150,9 +162,49 @@ TEST(CommandOptionsTest, WithUndeleteThePathIsTheJournal) {
        "more than one journal path: 'a.log' and 'b.log'"},
       {{"--undelete", ""}, Action::kRefuse, false, "", "empty journal path"},
       {{"--", "--undelete"}, Action::kRun, false, "", ""},  // a configuration of that name
+      {{"--undelete", "--config", "board.cfg", "mine.log"},
+       Action::kUndelete,
+       false,
+       "mine.log",
+       ""},
   };
   for (const Parsed& c : cases) expectParsed(c, &CommandOptions::journalPath);
   EXPECT_EQ(parseCommandOptions({"--", "--undelete"}).configPath, "--undelete");
+  EXPECT_EQ(parseCommandOptions({"--undelete", "mine.log"}).configPath, "");
+}
+
+TEST(CommandOptionsTest, ConfigNamesTheConfigurationForAScanAndAnUndelete) {
+  const Parsed cases[] = {
+      {{"--config", "my.cfg"}, Action::kRun, false, "my.cfg", ""},
+      {{"-n", "--config", "-odd.cfg"}, Action::kRun, true, "-odd.cfg", ""},  // whatever follows
+      {{"--config", "--undelete"}, Action::kRun, false, "--undelete", ""},
+      {{"--undelete", "--config", "my.cfg"}, Action::kUndelete, false, "my.cfg", ""},
+      {{"--config", "my.cfg", "--undelete", "x.log"}, Action::kUndelete, false, "my.cfg", ""},
+      {{"--config"}, Action::kRefuse, false, "", "--config needs the configuration's path"},
+      {{"--config", ""}, Action::kRefuse, false, "", "empty configuration path"},
+      // In place of the path argument, never beside it.
+      {{"a.cfg", "--config", "b.cfg"},
+       Action::kRefuse,
+       false,
+       "",
+       "more than one configuration path: 'a.cfg' and 'b.cfg'"},
+      {{"--config", "a.cfg", "--config", "b.cfg"},
+       Action::kRefuse,
+       false,
+       "",
+       "more than one configuration path: 'a.cfg' and 'b.cfg'"},
+      {{"--undelete", "--config", "a.cfg", "--config", "b.cfg"},
+       Action::kRefuse,
+       false,
+       "",
+       "more than one configuration path: 'a.cfg' and 'b.cfg'"},
+      {{"--", "--config", "x"},
+       Action::kRefuse,
+       false,
+       "",
+       "more than one configuration path: '--config' and 'x'"},
+  };
+  for (const Parsed& c : cases) expectParsed(c, &CommandOptions::configPath);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "run/run_id.h"
 #include "run/run_totals.h"
 #include "run/screen_layout.h"
+#include "run/undelete.h"
 
 namespace postsift {
 
@@ -60,6 +61,7 @@ void runProgram() {
     for (const DiagnosticLine& line : end->standardError) platform::reportDiagnostic(line);
     platform::haltProcess(end->exitCode);
   }
+  if (commandOptions.action == CommandOptions::Action::kUndelete) runUndelete();
   platform::savedOpenMode = platform::fileOpenMode;
   platform::fileOpenMode = kShareDenyNoneReadWrite;
   installExitHandler();

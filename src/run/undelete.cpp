@@ -1,14 +1,22 @@
 #include "run/undelete.h"
 
-#include <array>
+#include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "bbs/board_files.h"
 #include "bbs/deletion_log.h"
+#include "bbs/header_file.h"
+#include "bbs/journal_reader.h"
 #include "bbs/layout.h"
 #include "exit/error_texts.h"
-#include "platform/file_failure.h"
+#include "platform/console/console.h"
+#include "platform/device_names.h"
 #include "platform/files.h"
+#include "platform/process.h"
+#include "run/command_options.h"
+#include "run/configuration.h"
 #include "text/diagnostic_line.h"
 
 namespace postsift {
@@ -18,61 +26,132 @@ namespace {
 // Read and write, others may read and write: the board may be running.
 constexpr std::uint8_t kShareDenyNoneReadWrite = 66;
 
-struct JournalLine {
-  long number = 0;  // from 1, as an editor counts them
-  std::optional<DeletionEntry> entry;
-  std::string problem;  // why it is not understood
-};
-
 enum class Outcome { kRestored, kWouldRestore, kNotDeleted, kLeftAlone };
 
 struct Result {
   Outcome outcome;
   std::string text;
+  // A file operation failed: a break that came meanwhile may be what failed it.
+  bool fileFailure = false;
 };
 
-std::string reasonOf(const platform::FileStatus& status) {
-  return status.failure.reason;
+// What the undelete did so far, for its totals however it ends.
+struct Totals {
+  bool dryRun = false;
+  bool began = false;     // the journal's lines are being gone through
+  bool finished = false;  // to the last one
+  long considered = 0, restored = 0, notDeleted = 0, leftAlone = 0;
+};
+Totals totals;
+platform::ExitProcedure previousExitProcedure = nullptr;
+
+// A header file of the board, as a scan finds it: its path as the board gives it, and the file
+// that path named when the undelete began.
+struct BoardHeader {
+  std::string path;  // code page 437, as the board stores it
+  platform::FileIdentity identity;
+};
+std::vector<BoardHeader> boardHeaders;
+
+const Result kNotABoardHeader{Outcome::kLeftAlone, "not a header file of this board, left alone"};
+
+// `path`'s file, when it is a regular file: the undelete acts on no other.
+void addBoardHeader(const std::string& path) {
+  // Names that a scan never opens: a zero byte, a device on Windows.
+  if (platform::holdsZeroByte(path) || !platform::windowsDeviceOf(path).empty()) return;
+  platform::DataFile file;
+  platform::FileIdentity identity;
+  if (file.open({path, TextOrigin::kCp437}, layout::header::kSize, platform::FileAccess::kReadOnly,
+                platform::FileKinds::kRegularOnly) ||
+      file.identity(identity))
+    return;
+  (void)file.close();
+  boardHeaders.push_back({path, identity});
+}
+
+// The header file of each base (skipped or not) and of the private mail base, read as a scan
+// reads the board.
+void findBoardHeaders() {
+  loadConfiguration();
+  loadSystemRecord();
+  if (commandOptions.privateMail) loadPrivateMailBase();
+  checkSkipList();
+  boardHeaders.clear();
+  const std::string& directory = boardState.messageDirectory.str();
+  for (const std::string& fileName : readBaseFileNames())
+    addBoardHeader(directory + fileName + ".hdr");
+  // A run that searched private mail journalled its deletions there: the private base is the
+  // board's own wherever MEMAIL.DAT is.
+  if (!boardState.privateMail) {
+    platform::FileIdentity there;
+    if (!platform::identifyPath({boardState.dataDirectory.str() + "memail.dat", TextOrigin::kCp437},
+                                there))
+      loadPrivateMailBase();
+  }
+  if (boardState.privateMail)
+    addBoardHeader(directory + boardState.privateMail->fileName.str() + ".hdr");
+}
+
+// The board's header file that `identity` is, if any.
+const BoardHeader* boardHeaderOf(const platform::FileIdentity& identity) {
+  const auto found = std::find_if(boardHeaders.begin(), boardHeaders.end(),
+                                  [&](const BoardHeader& h) { return h.identity == identity; });
+  return found == boardHeaders.end() ? nullptr : &*found;
+}
+
+Result failure(std::string_view what, const platform::FileStatus& status) {
+  return {Outcome::kLeftAlone, std::string(what) + " (" + status.failure.reason + ")", true};
 }
 
 Result restore(const DeletionEntry& e, bool dryRun) {
-  platform::DataFile header;
-  const platform::FileStatus opened =
-      header.open(e.hostPath, layout::header::kSize,
-                  dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode);
-  if (opened) return {Outcome::kLeftAlone, "cannot open (" + reasonOf(opened) + ")"};
+  // Acted on only where the line names one of the board's header files, however it reaches it
+  // (a link, "..", another letter case); a Windows device is never looked at. What is opened
+  // and written is the board's own path to it, never the line's.
+  if (!platform::windowsDeviceOf(e.hostPath).empty()) return kNotABoardHeader;
+  platform::FileIdentity named;
+  if (const platform::FileStatus found = platform::identifyPath(e.hostPath, named))
+    return failure("cannot open", found);
+  const BoardHeader* board = boardHeaderOf(named);
+  if (board == nullptr) return kNotABoardHeader;
+  HeaderFile header;
+  if (const platform::FileStatus opened =
+          header.open({board->path, TextOrigin::kCp437},
+                      dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode))
+    return failure("cannot open", opened);
   // Before the write, a return only closes the file: nothing was written that a failed close
   // could lose.
   struct Closer {
-    platform::DataFile& file;
+    HeaderFile& file;
     ~Closer() {
       if (file.isOpen()) (void)file.close();
     }
   } closer{header};
-  std::uint64_t records = 0;
-  if (const platform::FileStatus sized = header.size(records))
-    return {Outcome::kLeftAlone, "cannot read (" + reasonOf(sized) + ")"};
-  if (e.recordIndex >= records)
-    return {Outcome::kLeftAlone, "record gone (the file is shorter), left alone"};
-  std::array<std::uint8_t, layout::header::kSize> record{};
-  const std::uint64_t at = e.recordIndex * layout::header::kSize;
-  if (const platform::FileStatus read = header.readAt(at, record.data(), record.size()))
-    return {Outcome::kLeftAlone, "cannot read (" + reasonOf(read) + ")"};
-  if (recordCheck(record) != e.check)
-    return {Outcome::kLeftAlone, "changed since it was deleted (packed or edited), left alone"};
-  std::uint8_t status = record[layout::header::kStatusOffset];
-  if ((status & layout::header::kDeletedBit) == 0)
-    return {Outcome::kNotDeleted, "already not deleted"};
-  if (dryRun) return {Outcome::kWouldRestore, "would be restored"};
-  // Only the deleted bit: the rest of the status byte stays as the board left it.
-  status = static_cast<std::uint8_t>(status & ~layout::header::kDeletedBit);
-  if (const platform::FileStatus written =
-          header.writeAt(at + layout::header::kStatusOffset, &status, 1))
-    return {Outcome::kLeftAlone, "write failed (" + reasonOf(written) + ")"};
+  StatusChange change = StatusChange::kAlreadyThat;
+  if (const platform::FileStatus changed =
+          header.clearDeleted(e.recordIndex, e.check, dryRun, change)) {
+    // After the write, the bit may be clear on the disk, but nothing confirms it.
+    if (change == StatusChange::kChanged) return failure("written, not confirmed", changed);
+    return failure(changed.failure.operation == platform::FileOperation::kWrite ? "write failed"
+                                                                                : "cannot read",
+                   changed);
+  }
+  switch (change) {
+    case StatusChange::kAlreadyThat:
+      return {Outcome::kNotDeleted, "already not deleted"};
+    case StatusChange::kRecordDiffers:
+      return {Outcome::kLeftAlone, "changed since it was deleted (packed or edited), left alone"};
+    case StatusChange::kFileShorter:
+      return {Outcome::kLeftAlone, "record gone (the file is shorter), left alone"};
+    case StatusChange::kFileReplaced:
+      return {Outcome::kLeftAlone, "header file replaced meanwhile, left alone"};
+    case StatusChange::kCheckedOnly:
+      return {Outcome::kWouldRestore, "would be restored"};
+    case StatusChange::kChanged:
+      break;
+  }
   // A close that fails after the write may be the write's own failure, told late (a network
   // disk): the bit may not be on the disk.
-  if (const platform::FileStatus closed = header.close())
-    return {Outcome::kLeftAlone, "write failed (" + reasonOf(closed) + ")"};
+  if (const platform::FileStatus closed = header.close()) return failure("write failed", closed);
   return {Outcome::kRestored, "restored"};
 }
 
@@ -83,118 +162,153 @@ std::string described(const DeletionEntry& e) {
          escapeField(e.subject) + "\")";
 }
 
-platform::EarlyEnd failedRead(const platform::FileStatus& status) {
-  return {status.code,
-          "",
-          {DiagnosticLine("postsift: ").add(platform::describeFileFailure(status.failure))}};
+std::string totalsLine(bool soFar) {
+  const Totals& t = totals;
+  return "Undelete" + std::string(t.dryRun ? " (dry run)" : "") + (soFar ? " so far: " : ": ") +
+         std::to_string(t.considered) + (t.considered == 1 ? " line, " : " lines, ") +
+         std::to_string(t.restored) + (t.dryRun ? " would be restored, " : " restored, ") +
+         std::to_string(t.notDeleted) + " already not deleted, " + std::to_string(t.leftAlone) +
+         " not restored" + (t.dryRun ? "; nothing was changed.\n" : ".\n");
+}
+
+constexpr const char* kReminder =
+    "The users and words that deleted them will delete them again on the next run unless the "
+    "configuration changes.\n";
+
+// At every end: an undelete that went through part of the journal (a break, a read that
+// failed) says what it did so far. It writes no ERRORS.LOG entry: its output says what was
+// left.
+void endOfUndelete() {
+  if (totals.began && !totals.finished)
+    platform::writeOutputLines(totalsLine(true) + (totals.considered > 0 ? kReminder : ""));
+  platform::exitProcedure = previousExitProcedure;
+}
+
+// A journal line as read: blank, understood, or not understood and why.
+struct Reading {
+  bool blank = false;
+  std::optional<DeletionEntry> entry;
+  std::string problem;
+};
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+Reading understood(JournalLine& line) {
+  Reading r;
+  if (line.number == 1 && line.text.starts_with(kByteOrderMark))
+    line.text.erase(0, kByteOrderMark.size());
+  if (line.tooLong) {
+    r.problem = "longer than " + std::to_string(kLongestJournalLine) + " bytes";
+    return r;
+  }
+  // A line of blanks stands for nothing, as an empty one.
+  r.blank = line.text.find_first_not_of(" \t") == std::string::npos;
+  if (!r.blank) r.entry = parseDeletionLine(line.text, &r.problem);
+  return r;
+}
+
+// The next line of `journal`; false at its end. A break ends the undelete here too, where a
+// stretch of lines gives no output (the look for the latest run, other runs' lines).
+bool nextLine(JournalReader& journal, JournalLine& line) {
+  platform::checkBreak();
+  bool ended = false;
+  platform::ioCheck(journal.next(line, ended));
+  return !ended;
+}
+
+// A journal saved as UTF-16 is refused before anything is done: none of its lines would be
+// understood.
+void refuseUtf16(JournalReader& journal, const std::string& path) {
+  JournalLine first;
+  if (nextLine(journal, first) &&
+      (first.text.starts_with("\xFF\xFE") || first.text.starts_with("\xFE\xFF"))) {
+    platform::reportDiagnostic(
+        DiagnosticLine("postsift: ")
+            .host(path)
+            .program(" is UTF-16 text; nothing was restored. Save it as UTF-8 and run again."));
+    platform::haltProcess(kExitIncomplete);
+  }
+  journal.restart();
 }
 
 }  // namespace
 
-platform::EarlyEnd runUndelete(const std::string& journal, bool dryRun) {
-  const bool latestOnly = journal.empty();
-  const std::string path = latestOnly ? std::string(kDeletionLogName) : journal;
+void runUndelete() {
+  totals = {};
+  totals.dryRun = commandOptions.dryRun;
+  platform::savedOpenMode = platform::fileOpenMode;
+  platform::fileOpenMode = kShareDenyNoneReadWrite;
+  previousExitProcedure = platform::exitProcedure;
+  platform::exitProcedure = &endOfUndelete;
+  findBoardHeaders();
+
+  const bool latestOnly = commandOptions.journalPath.empty();
+  const std::string path = latestOnly ? std::string(kDeletionLogName) : commandOptions.journalPath;
   // The path as the command line gave it: host text, shown safe for a terminal.
   const std::string shownPath = safeText(TextOrigin::kHost, path);
+  JournalReader journal;
+  // DELETED.LOG is read twice; a journal of one's own may come from a pipe.
+  platform::ioCheck(journal.open(path, !latestOnly));
+  refuseUtf16(journal, path);
+  totals.began = true;
 
-  platform::TextFile file;
-  if (const platform::FileStatus opened = file.openRead(path)) return failedRead(opened);
-  std::vector<JournalLine> lines;
-  for (long number = 1;; ++number) {
-    std::string text;
-    bool ended = false;
-    if (const platform::FileStatus read = file.readLine(text, kLongestJournalLine + 1, &ended)) {
-      (void)file.close();
-      return failedRead(read);
-    }
-    if (ended) break;
-    if (number == 1) {
-      if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
-        (void)file.close();
-        return {kExitIncomplete,
-                "",
-                {DiagnosticLine("postsift: ")
-                     .host(path)
-                     .program(" is UTF-16 text; nothing was restored. Save it as UTF-8 and run "
-                              "again.")}};
-      }
-      if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-    }
-    if (text.empty()) continue;  // blank lines stand for nothing
-    JournalLine line;
-    line.number = number;
-    if (text.size() > kLongestJournalLine) {
-      line.problem = "longer than " + std::to_string(kLongestJournalLine) + " bytes";
-    } else {
-      line.entry = parseDeletionLine(text, &line.problem);
-    }
-    lines.push_back(std::move(line));
-  }
-  (void)file.close();
-
-  // The latest run: that of the last line understood, from its first line on. A line not
-  // understood in that stretch may be one of its own, so it is told.
-  std::size_t first = 0;
+  // The latest run: that of the last line understood. Its lines are taken from its first one
+  // to the end; a line not understood in that stretch may be one of its own, so it is told.
   std::string latestRun;
+  JournalLine line;
   if (latestOnly) {
-    for (std::size_t i = lines.size(); i-- > 0;) {
-      if (lines[i].entry) {
-        latestRun = lines[i].entry->run;
-        break;
-      }
+    while (nextLine(journal, line)) {
+      if (const Reading r = understood(line); r.entry) latestRun = r.entry->run;
     }
-    first = lines.size();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (lines[i].entry && lines[i].entry->run == latestRun) {
-        first = i;
-        break;
-      }
-    }
+    journal.restart();
   }
 
-  const std::uint8_t savedMode = platform::fileOpenMode;
-  platform::fileOpenMode = kShareDenyNoneReadWrite;
-  std::string out;
-  long considered = 0, restored = 0, notDeleted = 0, leftAlone = 0;
-  for (std::size_t i = first; i < lines.size(); ++i) {
-    const JournalLine& line = lines[i];
-    if (latestOnly && line.entry && line.entry->run != latestRun) continue;
-    ++considered;
-    out += shownPath + " line " + std::to_string(line.number) + ": ";
-    if (!line.entry) {
-      ++leftAlone;
-      out += "line not understood (" + line.problem + ")\n";
+  bool inStretch = !latestOnly;
+  while (nextLine(journal, line)) {
+    const Reading r = understood(line);
+    if (r.blank) continue;
+    if (latestOnly) {
+      const bool ofLatest = r.entry && r.entry->run == latestRun;
+      if (!inStretch && !ofLatest) continue;
+      inStretch = true;
+      // A run beside it (another one in this directory, started meanwhile) is not this one.
+      if (r.entry && !ofLatest) continue;
+    }
+    const std::string where = shownPath + " line " + std::to_string(line.number) + ": ";
+    if (!r.entry) {
+      ++totals.considered;
+      ++totals.leftAlone;
+      platform::writeOutputLines(where + "line not understood (" + r.problem + ")\n");
       continue;
     }
-    const Result result = restore(*line.entry, dryRun);
-    out += described(*line.entry) + ": " + result.text + "\n";
+    const Result result = restore(*r.entry, totals.dryRun);
+    // A failure that a break brought about is the break's: it ends the run, and says nothing.
+    if (result.fileFailure) platform::checkBreak();
+    ++totals.considered;
     switch (result.outcome) {
       case Outcome::kRestored:
       case Outcome::kWouldRestore:
-        ++restored;
+        ++totals.restored;
         break;
       case Outcome::kNotDeleted:
-        ++notDeleted;
+        ++totals.notDeleted;
         break;
       case Outcome::kLeftAlone:
-        ++leftAlone;
+        ++totals.leftAlone;
         break;
     }
+    platform::writeOutputLines(where + described(*r.entry) + ": " + result.text + "\n");
   }
-  platform::fileOpenMode = savedMode;
+  totals.finished = true;
+  journal.close();
+  platform::fileOpenMode = platform::savedOpenMode;
 
-  if (considered == 0) {
-    return {0, shownPath + " lists no deletion; nothing to restore.\n", {}};
+  if (totals.considered == 0) {
+    platform::writeOutputLines(shownPath + " lists no deletion; nothing to restore.\n");
+    platform::haltProcess(0);
   }
-  out += "Undelete" + std::string(dryRun ? " (dry run)" : "") + ": " + std::to_string(considered) +
-         (considered == 1 ? " line, " : " lines, ") + std::to_string(restored) +
-         (dryRun ? " would be restored, " : " restored, ") + std::to_string(notDeleted) +
-         " already not deleted, " + std::to_string(leftAlone) + " not restored" +
-         (dryRun ? "; nothing was changed.\n" : ".\n");
-  out +=
-      "The users and words that deleted them will delete them again on the next run unless "
-      "the configuration changes.\n";
-  return {leftAlone == 0 ? 0 : kExitIncomplete, out, {}};
+  platform::writeOutputLines(totalsLine(false) + kReminder);
+  platform::haltProcess(totals.leftAlone == 0 ? 0 : kExitIncomplete);
 }
 
 }  // namespace postsift

@@ -3,6 +3,7 @@
 // it stopped), and the system's reason; and no such line for any other end.
 #include <gtest/gtest.h>
 
+#include "bbs/deletion_log.h"
 #include "board_plan/board_plan.h"
 #include "platform/process.h"
 #include "support/scenario.h"
@@ -207,8 +208,10 @@ TEST_F(FailureLineTest, NoLineWhenNoFileFailureEndedTheRun) {
   ASSERT_GT(textClose, 0);
 
   // The text file is closed after the deletion's wait; its failing close is tolerated too.
+  // (The same run as the one counted: its journal empty again.)
   clock.onWait = nullptr;
   writeDosBoard();
+  fs::remove(kDeletionLogName);
   EXPECT_EQ(linesOfRunEndingWith(0, {.operation = textClose, .cause = 6}),
             std::vector<std::string>{});
 

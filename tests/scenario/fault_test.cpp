@@ -313,7 +313,8 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
         continue;
       }
       if (o.exitCode == 0) {
-        // Tolerated: the close of a .dat, the closes of the completion or of ESC.
+        // Tolerated: the close of a .dat, the closes of the completion or of ESC, the unlock
+        // of DELETED.LOG.
         EXPECT_EQ(errorLogText(), oldLog);
         ++toleratedCloses;
         EXPECT_EQ(deleted, all);
@@ -340,7 +341,9 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
       deletedBefore = deleted.size();
     }
     EXPECT_EQ(skippedBases, 4);
-    EXPECT_EQ(toleratedCloses, sweep.textReads + sweep.openAtEnd);
+    // With the closes, the unlock after each journal line: the close lets go of it as well.
+    EXPECT_EQ(toleratedCloses,
+              sweep.textReads + sweep.openAtEnd + static_cast<int>(sweep.deletions.size()));
     EXPECT_EQ(refusals, cause.code == platform::dosError::kFileNotFound
                             ? 3 * static_cast<int>(sweep.deletions.size())
                             : 0);

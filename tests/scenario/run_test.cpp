@@ -178,22 +178,29 @@ TEST_F(RunTest, ABreakAskedForBeforeTheRunStartsEndsItBeforeAnythingIsDeleted) {
 
 TEST_F(RunTest, AppendsToTheLogAndCutsAtACtrlZNearItsEnd) {
   const std::string old = std::string(300, 'o') + "\r\n";
-  for (bool withCtrlZ : {false, true}) {
-    writeFile("ERRORS.LOG", withCtrlZ ? old +
-                                            "ab\x1A"
-                                            "cd\x1A\r\n"
-                                      : old);
+  // What stays of the old text, and what comes before the entry: a line that the cut (or a
+  // hand) left without its line end is ended first.
+  const struct {
+    std::string before;
+    std::string kept;
+  } cases[] = {
+      {old, old},
+      {old + "ab\x1A" + "cd\x1A\r\n", old + "ab\r\n"},
+      {old + "\x1A", old},
+      {"\x1A junk", ""},
+      // The Ctrl-Z at the first byte looked at: the byte before it ends the old text.
+      {"q\x1A" + std::string(127, 'z'), "q\r\n"},
+      // A Ctrl-Z further back than the last 128 bytes is old text and stays.
+      {"x\x1A" + std::string(200, 'y'), "x\x1A" + std::string(200, 'y') + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kept);
+    writeFile("ERRORS.LOG", c.before);
     run();
     const std::string text = errorLogText();
-    EXPECT_EQ(text.substr(0, old.size() + (withCtrlZ ? 2 : 0)), withCtrlZ ? old + "ab" : old);
-    EXPECT_EQ(text.substr(old.size() + (withCtrlZ ? 2 : 0), 7), "Date : ") << withCtrlZ;
-    EXPECT_EQ(text.find('\x1A'), std::string::npos);
+    EXPECT_EQ(text.substr(0, c.kept.size()), c.kept);
+    EXPECT_EQ(text.substr(c.kept.size(), 7), "Date : ");
   }
-  // A Ctrl-Z further back than the last 128 bytes is old text and stays.
-  const std::string far = "x\x1A" + std::string(200, 'y');
-  writeFile("ERRORS.LOG", far);
-  run();
-  EXPECT_EQ(errorLogText().substr(0, far.size()), far);
 }
 
 TEST_F(RunTest, UnopenableLogEndsWithError105AndThePlatformReport) {

@@ -3,6 +3,7 @@
 // the text in peace, and bytes past the counted lines never change an outcome.
 #include <gtest/gtest.h>
 
+#include "bbs/deletion_log.h"
 #include "bbs/layout.h"
 #include "board_plan/board_plan.h"
 #include "platform/files.h"
@@ -40,6 +41,7 @@ TEST_F(TextReadTest, ATextTakesOneReadHoweverManyLinesItHas) {
     writeMessage(m);
     ASSERT_EQ(run().exitCode, 0);
     const long withoutText = fileOperationCount();
+    const bool journalHoldsALine = fs::exists(kDeletionLogName) && fs::file_size(kDeletionLogName);
     m.status = 0;
     writeMessage(m);
     RunResult r = run();
@@ -47,9 +49,10 @@ TEST_F(TextReadTest, ATextTakesOneReadHoweverManyLinesItHas) {
     EXPECT_EQ(status(), 1) << "the word on the last line is found";
     // Open, one read, close (and the deletion's own: the identities of the header file and of
     // what its path names now, its size and the record read again; the line in DELETED.LOG
-    // written and forced to disk; the same four looks again, the write of the status byte, the
-    // record read back and the two identities once more).
-    EXPECT_EQ(fileOperationCount() - withoutText, 3 + 4 + 2 + 8);
+    // locked, its size and last byte taken, written, unlocked and forced to disk; the same four
+    // looks again, the write of the status byte, the record read back and the two identities
+    // once more).
+    EXPECT_EQ(fileOperationCount() - withoutText, 3 + 4 + 5 + (journalHoldsALine ? 1 : 0) + 8);
   }
 }
 

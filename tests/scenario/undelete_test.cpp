@@ -206,24 +206,28 @@ TEST_F(UndeleteTest, AfterAPackOrAnEditTheRecordIsLeftAloneAndTheExitCodeIs10) {
   EXPECT_FALSE(fs::exists("ERRORS.LOG"));
 }
 
-TEST_F(UndeleteTest, AWriteThatTheCloseDoesNotConfirmIsNoRestore) {
+TEST_F(UndeleteTest, AWriteThatNothingConfirmsIsNoRestore) {
   ASSERT_EQ(run().exitCode, 0);
   const auto deleted = headers("GENERAL");
-  // The close of the header file that follows the first line's write.
   ASSERT_EQ(run({"--undelete"}).exitCode, 0);
-  const std::vector<std::string>& calls = fileOperations();
-  const auto write = std::find(calls.begin(), calls.end(), "write");
-  const long close = std::find(write, calls.end(), "close") - calls.begin() + 1;
-  ASSERT_LE(close, static_cast<long>(calls.size()));
-  // GENERAL deleted again; LOCAL's line finds its message restored already.
-  writeFile(header("GENERAL"), deleted);
-  RunResult r = run({"--undelete"}, {.operation = close, .cause = 101, .reason = "disk gone"});
-  EXPECT_EQ(r.exitCode, 10);
-  const std::vector<std::string> lines = outputLines(r);
-  ASSERT_EQ(lines.size(), 6u);
-  EXPECT_TRUE(lines[0].ends_with("): write failed (disk gone)")) << lines[0];
-  EXPECT_TRUE(lines[1].ends_with("): restored")) << lines[1];
-  EXPECT_EQ(lines[4], "Undelete: 4 lines, 2 restored, 1 already not deleted, 1 not restored.");
+  const std::vector<std::string> calls = fileOperations();
+  // What follows the first line's write: the record read back, the close of the header file.
+  for (const auto& [after, told] : {std::pair{"read", "written, not confirmed (disk gone)"},
+                                    std::pair{"close", "write failed (disk gone)"}}) {
+    SCOPED_TRACE(after);
+    const auto write = std::find(calls.begin(), calls.end(), "write");
+    const long failing = std::find(write, calls.end(), after) - calls.begin() + 1;
+    ASSERT_LE(failing, static_cast<long>(calls.size()));
+    // GENERAL deleted again; LOCAL's line finds its message restored already.
+    writeFile(header("GENERAL"), deleted);
+    RunResult r = run({"--undelete"}, {.operation = failing, .cause = 101, .reason = "disk gone"});
+    EXPECT_EQ(r.exitCode, 10);
+    const std::vector<std::string> lines = outputLines(r);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_TRUE(lines[0].ends_with(std::string("): ") + told)) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with("): restored")) << lines[1];
+    EXPECT_EQ(lines[4], "Undelete: 4 lines, 2 restored, 1 already not deleted, 1 not restored.");
+  }
 }
 
 TEST_F(UndeleteTest, ADryRunSaysWhatItWouldRestoreAndWritesNothing) {
@@ -300,6 +304,9 @@ TEST_F(UndeleteTest, TheJournalsOwnForms) {
     EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_NE(r.standardOutput.find(c.output), std::string::npos) << r.standardOutput;
     EXPECT_EQ(r.diagnostics.empty() ? "" : r.diagnostics[0], c.error);
+    if (c.output.empty()) {
+      EXPECT_EQ(r.standardOutput, "");
+    }
     if (c.exitCode == 10 && c.output.empty()) {
       EXPECT_EQ(headers("GENERAL"), deleted);
     }
@@ -318,6 +325,197 @@ TEST_F(UndeleteTest, TheJournalsOwnForms) {
   ASSERT_EQ(missing.diagnostics.size(), 1u);
   EXPECT_TRUE(missing.diagnostics[0].starts_with("postsift: cannot open nothing.log: "))
       << missing.diagnostics[0];
+  EXPECT_FALSE(fs::exists("ERRORS.LOG"));
+}
+
+// A bare --undelete takes the latest run from its first line to the end, whatever the editor,
+// the disk or another program left before it.
+TEST_F(UndeleteTest, ABareUndeleteReadsTheLatestRunWhateverStandsBeforeIt) {
+  ASSERT_EQ(run().exitCode, 0);  // four deletions, all in GENERAL and LOCAL #1
+  const std::string first = journalText();
+  const std::string firstLine = first.substr(0, first.find("\r\n"));
+  const std::string otherRun =
+      "1999-03-07 03:00:12 pid 77" + firstLine.substr(firstLine.find('\t'));
+  const struct {
+    const char* name;
+    std::string between;  // what the first run's journal ends with instead of its own end
+  } cases[] = {
+      {"its last line end cut by hand", first.substr(0, first.size() - 2)},
+      {"a line torn by a full disk", first + firstLine.substr(0, 40)},
+      {"a Ctrl-Z after it, as copy /a leaves one", first + "\x1A"},
+      {"a Ctrl-Z and a line end", first + "\x1A\r\n"},
+  };
+  const auto afterFirst = headers("GENERAL");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(header("GENERAL"), afterFirst);
+    auto local = headers("LOCAL");
+    local[kHeader + kStatus] &= 0xFE;  // LOCAL #2 not deleted yet
+    writeFile(header("LOCAL"), local);
+    writeFile(kDeletionLogName, c.between);
+    configure({"ok"});
+    clock.second = 40;
+    ASSERT_EQ(run().exitCode, 0);
+    // The new line stands on a line of its own, after the old text kept byte for byte.
+    const std::string now = journalText();
+    ASSERT_EQ(now.substr(0, c.between.size()), c.between);
+    const std::string added = now.substr(c.between.size());
+    const bool ended = c.between.ends_with("\n");
+    EXPECT_EQ(added.substr(0, 2) == "\r\n", !ended) << added;
+    EXPECT_EQ(
+        parseDeletionLine(added.substr(ended ? 0 : 2, added.size() - (ended ? 2 : 4)), nullptr)
+            .value_or(DeletionEntry{})
+            .run,
+        "1999-03-07 03:00:40.000 pid 0");
+    // Inside the latest run's stretch, a line of another run (started beside it) and lines of
+    // blanks.
+    writeFile(kDeletionLogName, now + otherRun + "\r\n \t \r\n\r\n" + added.substr(ended ? 0 : 2));
+
+    RunResult r = run({"--undelete"});
+    EXPECT_EQ(r.exitCode, 0) << r.standardOutput;
+    EXPECT_EQ(outputLines(r).at(2),
+              "Undelete: 2 lines, 1 restored, 1 already not deleted, 0 not restored.");
+    EXPECT_EQ(headerStatuses(header("LOCAL")), (std::vector<int>{1, 0}));
+    EXPECT_EQ(headers("GENERAL"), afterFirst) << "the earlier run stays deleted";
+    configure({"casino"}, {"spam king"});
+    clock.second = 12;
+  }
+
+  // A line not understood inside the latest run's stretch may be one of its own: not restored.
+  writeFile(kDeletionLogName, first + "half a line\r\n" + first);
+  writeFile(header("GENERAL"), afterFirst);
+  RunResult r = run({"--undelete"});
+  EXPECT_EQ(r.exitCode, 10);
+  EXPECT_EQ(outputLines(r).at(0),
+            "DELETED.LOG line 1: base #1 General\\tChat message #2 (From "
+            "JOE\\tBLOGGS, Subject \"CASINO\\tnight\\x1B]0;x\\x07 "
+            "\xC2\xA2\"): restored");
+  EXPECT_EQ(outputLines(r).at(4), "DELETED.LOG line 5: line not understood (1 fields, not 13)");
+  EXPECT_EQ(outputLines(r).at(9),
+            "Undelete: 9 lines, 4 restored, 4 already not deleted, 1 not restored.");
+}
+
+// Only the board's own header files are written, however a line names one; any other file a
+// line names (one that anybody may compute a check for) is left byte for byte as it was.
+TEST_F(UndeleteTest, OnlyTheBoardsOwnHeaderFilesAreTouched) {
+  ASSERT_EQ(run().exitCode, 0);
+  const DeletionEntry line = journalEntries().front();  // GENERAL record 1
+  const auto deleted = headers("GENERAL");
+  // A file of someone else's whose byte 257 + 326 has its bit 0 set, and a line with its check.
+  std::vector<std::uint8_t> other(3 * kHeader, 'a');
+  other[kHeader + kStatus] = 'c';
+  writeFile("outside", other);
+#ifndef _WIN32
+  // On Windows the name reaches the device.
+  writeFile(dir / "board" / "msgs" / "COM1.hdr", other);
+#endif
+  const auto lineFor = [&](const std::string& path, bool outsideCheck) {
+    DeletionEntry e = line;
+    e.hostPath = path;
+    if (outsideCheck) e.check = recordCheck(std::span(other).subspan(kHeader, kHeader));
+    return formatDeletionLine(e);
+  };
+  const std::string msgs = (dir / "board" / "msgs").string();
+  const std::string separator(1, fs::path::preferred_separator);
+  struct Case {
+    const char* name;
+    std::string path;
+    bool outsideCheck;
+    std::string outcome;
+  };
+  std::vector<Case> cases = {
+      {"a file outside the board", (dir / "outside").string(), true,
+       "not a header file of this board, left alone"},
+      {"reached with ..", msgs + separator + ".." + separator + ".." + separator + "outside", true,
+       "not a header file of this board, left alone"},
+      {"a Windows device name", msgs + separator + "COM1.hdr", true,
+       "not a header file of this board, left alone"},
+      {"the board's own", header("GENERAL").string(), false, "restored"},
+      {"the board's own, reached with ..",
+       msgs + separator + ".." + separator + "msgs" + separator + "GENERAL.hdr", false, "restored"},
+  };
+#ifndef _WIN32
+  fs::create_symlink(dir / "outside", "link");
+  fs::create_symlink(header("GENERAL"), "own-link");
+  cases.push_back({"a link to a file outside", (dir / "link").string(), true,
+                   "not a header file of this board, left alone"});
+  cases.push_back({"a device", "/dev/zero", true, "not a header file of this board, left alone"});
+  cases.push_back({"a link to the board's own", (dir / "own-link").string(), false, "restored"});
+  cases.push_back({"the board's own in another case", msgs + "/GENERAL.HDR", false, "restored"});
+#else
+  cases.push_back({"a device", "\\\\.\\COM1", true, "not a header file of this board, left alone"});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(header("GENERAL"), deleted);
+    writeFile("wanted.log", lineFor(c.path, c.outsideCheck));
+    RunResult r = run({"--undelete", "wanted.log"});
+    EXPECT_EQ(r.exitCode, c.outcome == "restored" ? 0 : 10);
+    EXPECT_TRUE(outputLines(r).at(0).ends_with("): " + c.outcome)) << outputLines(r).at(0);
+    EXPECT_EQ(readFile("outside"), other);
+#ifndef _WIN32
+    EXPECT_EQ(readFile(dir / "board" / "msgs" / "COM1.hdr"), other);
+#endif
+    EXPECT_EQ(headers("GENERAL") == deleted, c.outcome != "restored");
+  }
+}
+
+TEST_F(UndeleteTest, TheConfigurationIsReadAsAScanReadsIt) {
+  ASSERT_EQ(run().exitCode, 0);
+  const auto deleted = headers("GENERAL");
+  fs::create_directory("elsewhere");
+  fs::rename("postsift.cfg", "elsewhere/board.cfg");
+  // Not there: the undelete ends as a scan does, but writes no ERRORS.LOG entry.
+  RunResult missing = run({"--undelete"});
+  EXPECT_EQ(missing.exitCode, 2);
+  ASSERT_EQ(missing.diagnostics.size(), 1u);
+  EXPECT_TRUE(missing.diagnostics[0].starts_with("postsift: cannot open postsift.cfg: "))
+      << missing.diagnostics[0];
+  EXPECT_EQ(missing.standardOutput, "");
+  EXPECT_EQ(headers("GENERAL"), deleted);
+  EXPECT_FALSE(fs::exists("ERRORS.LOG"));
+
+  // Named with --config.
+  RunResult named = run({"--undelete", "--config", "elsewhere/board.cfg"});
+  EXPECT_EQ(named.exitCode, 0) << named.standardOutput;
+  EXPECT_NE(named.standardOutput.find("Undelete: 4 lines, 4 restored, "), std::string::npos);
+
+  // Refused: 106 with its line, and nothing restored.
+  writeFile(header("GENERAL"), deleted);
+  writeFile("postsift.cfg", configText({directoryOf(dir / "board"), "both", "askk", "0"}));
+  RunResult refused = run({"--undelete"});
+  EXPECT_EQ(refused.exitCode, 106);
+  ASSERT_EQ(refused.diagnostics.size(), 1u);
+  EXPECT_EQ(refused.diagnostics[0],
+            "postsift: postsift.cfg line 3: \"askk\" is not an action mode (ASK or AUTO)");
+  EXPECT_EQ(refused.standardOutput, "");
+  EXPECT_EQ(headers("GENERAL"), deleted);
+  EXPECT_FALSE(fs::exists("ERRORS.LOG"));
+}
+
+// A break ends the undelete between two lines: what it did is told, and its totals so far.
+TEST_F(UndeleteTest, ABreakEndsItWithTheTotalsSoFar) {
+  ASSERT_EQ(run().exitCode, 0);
+  const auto deleted = headers("GENERAL");
+  ASSERT_EQ(run({"--undelete"}).exitCode, 0);
+  const std::vector<std::string> calls = fileOperations();
+  writeFile(header("GENERAL"), deleted);
+  // Right before the second line's header file is opened: the last open of the first write's
+  // file.
+  const auto firstWrite = std::find(calls.begin(), calls.end(), "write");
+  const long secondOpen = std::find(firstWrite, calls.end(), "open") - calls.begin() + 1;
+  RunResult r = run({"--undelete"},
+                    {.operation = secondOpen, .beforeOperation = [] { platform::requestBreak(); }});
+  EXPECT_EQ(r.exitCode, 255);
+  const std::vector<std::string> lines = outputLines(r);
+  ASSERT_GE(lines.size(), 2u) << r.standardOutput;
+  EXPECT_TRUE(lines[0].ends_with("): restored")) << lines[0];
+  const std::string soFar = lines[lines.size() - 2];
+  EXPECT_EQ(soFar, "Undelete so far: " + std::to_string(lines.size() - 2) +
+                       (lines.size() == 3 ? " line, " : " lines, ") +
+                       std::to_string(lines.size() - 2) +
+                       " restored, 0 already not deleted, 0 not restored.");
+  EXPECT_EQ(lines.back() + "\n", kReminder);
   EXPECT_FALSE(fs::exists("ERRORS.LOG"));
 }
 

@@ -54,15 +54,6 @@ class FaultingFileSystem final : public os::FileSystem {
     if (auto fault = planned("cut")) return *fault;
     return host_.truncateFile(file, length);
   }
-  os::Result openAppending(std::string_view path, os::FileHandle& file) override {
-    file = os::kNoFile;
-    if (auto fault = planned("open")) return *fault;
-    return host_.openAppending(path, file);
-  }
-  os::Result appendBytes(os::FileHandle file, const void* buffer, std::size_t bytes) override {
-    if (auto fault = planned("write")) return *fault;
-    return host_.appendBytes(file, buffer, bytes);
-  }
   os::Result syncToDisk(os::FileHandle file) override {
     if (auto fault = planned("sync")) return *fault;
     return host_.syncToDisk(file);

@@ -91,7 +91,8 @@ TEST_F(OptionsTest, HelpOnTheTerminalLeavesItsModesAlone) {
   PtyRun run(dir, options);
   EXPECT_EQ(run.finish(), 0);
   EXPECT_EQ(run.output().find('\x1b'), std::string::npos);  // no screen, no mode change
-  EXPECT_NE(run.output().find("Usage: postsift [--dry-run] [--private-mail] [CONFIG]\r\n"),
+  EXPECT_NE(run.output().find(
+                "Usage: postsift [--dry-run] [--private-mail] [CONFIG | --config CONFIG]\r\n"),
             std::string::npos);
   EXPECT_EQ(run.modes().c_lflag, run.modesBefore().c_lflag);
   EXPECT_EQ(run.modes().c_iflag, run.modesBefore().c_iflag);
@@ -126,8 +127,9 @@ TEST_F(OptionsTest, ArgumentsNotUnderstoodAreRefusedWithCode2OnStandardErrorOnly
     EXPECT_EQ(run.output(), "");
     EXPECT_EQ(run.terminalBytes(), "");
     EXPECT_EQ(run.errors(), c.firstLine +
-                                "\nUsage: postsift [--dry-run] [--private-mail] [CONFIG]\n"
-                                "       postsift --undelete [--dry-run] [FILE]\n"
+                                "\nUsage: postsift [--dry-run] [--private-mail] [CONFIG | "
+                                "--config CONFIG]\n"
+                                "       postsift --undelete [--dry-run] [--config CONFIG] [FILE]\n"
                                 "Try 'postsift --help' for more.\n");
     EXPECT_EQ(snapshot(dir), before);  // nothing deleted, no ERRORS.LOG
   }

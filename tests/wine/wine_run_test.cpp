@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "board_plan/board_plan.h"
@@ -852,6 +853,50 @@ TEST_F(WineRunTest, FilesHeldByTheBoard) {
     const bool generalSearched = c.file != "MSGS\\GENERAL.HDR" && c.exitCode == 0;
     EXPECT_EQ(readFile(windowsBoard() / "MSGS" / "GENERAL.HDR") != general, generalSearched);
   }
+}
+
+// Runs of the exe at the same moment in one directory, each on a board of its own: every
+// deletion has its line in the one DELETED.LOG, and every line is whole, on a line of its own.
+TEST_F(WineRunTest, RunsJournallingTogetherEachWriteWholeLines) {
+  constexpr int kRuns = 12;
+  constexpr int kMessages = 80;  // 40 deletions each
+  placeBoard("PSCONC", [](const fs::path&) {});
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string folder = "PSCONC\\B" + std::to_string(i);
+    std::vector<MessagePlan> messages;
+    for (int m = 0; m < kMessages; ++m)
+      messages.push_back(message(m % 2 ? "Spam" : "Ann", "All", "Note " + std::to_string(m)));
+    writeBoard(
+        windowsBoard() / ("B" + std::to_string(i)),
+        dosBoard(folder, {{.name = "General", .fileName = "GENERAL", .messages = messages}}));
+    writeFile(windowsDir() / ("B" + std::to_string(i) + ".CFG"),
+              configText({"C:\\" + folder + "\\", "both", "auto", "1", "Spam", "0", "0"}));
+  }
+  std::vector<std::unique_ptr<Started>> runs;
+  for (int i = 0; i < kRuns; ++i) {
+    runs.push_back(std::make_unique<Started>(
+        Wine::command({POSTSIFT_WINDOWS_EXE, "B" + std::to_string(i) + ".CFG"}), windowsDir(), "",
+        Wine::environment()));
+  }
+  for (auto& run : runs) {
+    const Finished finished = run->wait();
+    EXPECT_EQ(finished.exitCode, 0) << finished.errors;
+  }
+  // Every line whole (journalEntries fails on any other), each deletion once.
+  std::set<std::pair<std::string, std::uint64_t>> journalled;
+  for (const DeletionEntry& e : journalEntries(windowsDir() / kDeletionLogName))
+    EXPECT_TRUE(journalled.insert({e.boardPath, e.recordIndex}).second) << e.boardPath;
+  std::set<std::pair<std::string, std::uint64_t>> deleted;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::vector<int> now =
+        headerStatuses(windowsBoard() / ("B" + std::to_string(i)) / "MSGS" / "GENERAL.HDR");
+    for (std::size_t r = 0; r < now.size(); ++r) {
+      if (now[r] & 1)
+        deleted.insert({"C:\\PSCONC\\B" + std::to_string(i) + "\\MSGS\\GENERAL.hdr", r});
+    }
+  }
+  EXPECT_EQ(deleted.size(), static_cast<std::size_t>(kRuns * kMessages / 2));
+  EXPECT_EQ(journalled, deleted);
 }
 
 TEST_F(WineRunTest, RunsEndingTogetherEachLeaveAWholeEntry) {

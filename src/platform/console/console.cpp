@@ -93,6 +93,15 @@ void consoleNoteEnd(std::string_view how) {
   if (bound.sink != nullptr) bound.sink->noteEnd(how);
 }
 
+void writeOutputLines(std::string_view lines) {
+  if (bound.sink != nullptr) {
+    bound.sink->writeLines(lines);
+  } else {
+    *bound.standardOutput += lines;
+  }
+  checkBreak();
+}
+
 namespace {
 void present() {
   if (bound.sink != nullptr) bound.sink->present(screen());

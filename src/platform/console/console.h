@@ -24,6 +24,8 @@ struct ConsoleBinding {
   Clock* clock = nullptr;
   // Whether the run makes its screen waits (ProcessEnvironment::screenWaits).
   bool screenWaits = true;
+  // Where the output of a run that shows no screen is kept when there is no sink.
+  std::string* standardOutput = nullptr;
 };
 void bindConsole(const ConsoleBinding& binding);
 
@@ -52,6 +54,12 @@ void consoleNoteTotals(const std::vector<std::string>& lines);
 void consoleNoteEnd(std::string_view how);
 // The line that names the run, for a transcript (ConsoleSink::noteRun).
 void consoleNoteRun(std::string_view line);
+
+// The output of a run that shows no screen: `lines` (whole lines, UTF-8 with no control, each
+// ended by a line feed) written at once where the host writes standard output, or kept for the
+// end where there is nowhere to write them (in-process). A write that failed, or a break, ends
+// the run right after it.
+void writeOutputLines(std::string_view lines);
 
 // Shows the console, then waits when the run makes its screen waits.
 void waitMilliseconds(unsigned milliseconds);

@@ -32,6 +32,9 @@ class ConsoleSink {
   // What the run did, for the end: one line per base, the last line the totals; UTF-8 with no
   // control.
   virtual void noteTotals(const std::vector<std::string>& lines) { (void)lines; }
+  // The output of a run that shows no screen: whole lines, UTF-8 with no control, each ended by
+  // a line feed, written at once.
+  virtual void writeLines(std::string_view lines) { (void)lines; }
   // The process ends; the screen as it is now stays.
   virtual void finish(const Screen& screen) = 0;
 };

@@ -81,11 +81,13 @@ void TranscriptWriter::endOpenLine() {
 }
 
 void TranscriptWriter::noteShown(const Screen& screen, int first, int last) {
+  if (!console()) return;
   endOpenLine();
   put(transcriptLines(screen, first, last));
 }
 
 void TranscriptWriter::notePrompt(const Screen& screen, int first, int last) {
+  if (!console()) return;
   endOpenLine();
   std::string lines = transcriptLines(screen, first, last);
   lines.pop_back();  // its line feed comes after the answer
@@ -99,12 +101,19 @@ void TranscriptWriter::noteAnswer(std::string_view answer) {
   lineOpen_ = false;
 }
 
+void TranscriptWriter::writeLines(std::string_view lines) {
+  endOpenLine();
+  put(lines);
+}
+
 void TranscriptWriter::noteRun(std::string_view line) {
+  if (!console()) return;
   endOpenLine();
   put(std::string(line) + "\n");
 }
 
 void TranscriptWriter::finish(const Screen&) {
+  if (!console()) return;
   endOpenLine();
   for (const std::string& line : totals_) put(line + "\n");
   put(transcriptEndLine(exitCode, end_));

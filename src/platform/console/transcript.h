@@ -26,11 +26,16 @@ std::string transcriptLines(const Screen& screen, int first, int last);
 // break, which no run-time error has.
 std::string transcriptEndLine(int exitCode, std::string_view how);
 
+// What a transcript holds: what the console shows (a scan), or only the lines that a run which
+// shows no screen writes out (an undelete), with no last line of its own.
+enum class TranscriptOf { kConsole, kOutputLines };
+
 // The console as a transcript, for either host: each status line, report and exit line as it
 // is written; a prompt's line ends with the answer given to it; the totals, then the last
 // line. The host writes the bytes; once a write has failed, nothing more is written.
 class TranscriptWriter : public ConsoleSink {
  public:
+  explicit TranscriptWriter(TranscriptOf of = TranscriptOf::kConsole) : of_(of) {}
   void present(const Screen&) override {}
   void noteShown(const Screen& screen, int first, int last) override;
   void notePrompt(const Screen& screen, int first, int last) override;
@@ -38,6 +43,7 @@ class TranscriptWriter : public ConsoleSink {
   void noteRun(std::string_view line) override;
   void noteEnd(std::string_view how) override { end_ = how; }
   void noteTotals(const std::vector<std::string>& lines) override { totals_ = lines; }
+  void writeLines(std::string_view lines) override;
   void finish(const Screen& screen) override;
 
  protected:
@@ -53,6 +59,9 @@ class TranscriptWriter : public ConsoleSink {
   // A prompt's line waits for its answer; anything else written first ends it.
   void endOpenLine();
 
+  bool console() const { return of_ == TranscriptOf::kConsole; }
+
+  TranscriptOf of_;
   std::string end_;
   std::vector<std::string> totals_;
   bool lineOpen_ = false;

@@ -22,8 +22,16 @@ struct EarlyEnd {
   std::string standardOutput;
   std::vector<DiagnosticLine> standardError;
 };
+// What the arguments ask of the host, decided before anything is set up: an end at once, or a
+// run. A run that shows no screen (an undelete) writes only its own lines, on a terminal as
+// well (platform::writeOutputLines); it reads no keys, makes no screen waits and leaves the
+// terminal's modes as they are. Its break handling is a scan's.
+struct StartPlan {
+  std::optional<EarlyEnd> end;
+  bool plainLines = false;
+};
 // Looks at the arguments (without the program name) before anything is set up.
-using EarlyCheck = std::optional<EarlyEnd> (*)(const std::vector<std::string>& arguments);
+using EarlyCheck = StartPlan (*)(const std::vector<std::string>& arguments);
 
 // `early`, when given, may end the process before the terminal, the signals or any file is
 // touched. `clock` stands in for the host's real clock when given (benchmark builds only).

@@ -97,14 +97,14 @@ IoStatus writeFailureCode(int error) {
 
 // Writes all `bytes` from `in` by `write`, the system's write of `rest` bytes from `from`, `done`
 // bytes in: a write the system cut short goes on with the rest. One that a signal interrupted
-// is tried again, but for a break when `breakEnds`.
+// is tried again, but for a break.
 template <typename Write>
-Result writeWhole(const void* in, std::size_t bytes, bool breakEnds, Write write) {
+Result writeWhole(const void* in, std::size_t bytes, Write write) {
   const auto* from = static_cast<const char*>(in);
   std::size_t done = 0;
   while (done < bytes) {
     const ssize_t part = write(from + done, bytes - done, done);
-    if (part < 0 && errno == EINTR && !(breakEnds && breakRequested())) continue;
+    if (part < 0 && errno == EINTR && !breakRequested()) continue;
     if (part < 0) {
       const int error = errno;
       return systemFailure(writeFailureCode(error), error);
@@ -143,8 +143,15 @@ Result openFile(std::string_view path, OpenMode mode, Creation creation, FileHan
     return Result::failure(dosError::kAccessDenied, std::strerror(EISDIR), found);
   }
   if (!S_ISREG(info.st_mode)) {
+    const bool pipe = S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
+    if (mode.kinds == FileKinds::kRegularOnly || (mode.kinds == FileKinds::kNoDevice && !pipe)) {
+      ::close(fd);
+      return Result::failure(dosError::kAccessDenied,
+                             pipe ? "a pipe, not a regular file" : "a device, not a regular file",
+                             found);
+    }
     // A pipe that we would both write and read never ends, and takes no write in place.
-    if (mode.access != Access::kRead && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
+    if (mode.access != Access::kRead && pipe) {
       ::close(fd);
       return Result::failure(dosError::kAccessDenied,
                              "a pipe, not a file that can be changed in place", found);
@@ -152,7 +159,7 @@ Result openFile(std::string_view path, OpenMode mode, Creation creation, FileHan
     // Reads wait for what comes (a device, a FIFO's writer); a break ends the wait. A pipe has
     // no positions: it is read as a stream.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) posix::holdAsStream(fd);
+    if (pipe) posix::holdAsStream(fd);
   }
   file = fd;
   return Result{dosError::kNone, {}, found};
@@ -191,7 +198,7 @@ Result readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t b
 }
 
 Result writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std::size_t bytes) {
-  return writeWhole(buffer, bytes, true, [&](const char* from, std::size_t rest, std::size_t done) {
+  return writeWhole(buffer, bytes, [&](const char* from, std::size_t rest, std::size_t done) {
     return ::pwrite(static_cast<int>(file), from, rest, static_cast<off_t>(offset + done));
   });
 }
@@ -213,27 +220,6 @@ Result truncateFile(FileHandle file, std::uint64_t length) {
   if (::ftruncate(static_cast<int>(file), static_cast<off_t>(length)) == 0) return {};
   const int error = errno;
   return systemFailure(error == EBADF ? dosError::kBadHandle : dosError::kAccessDenied, error);
-}
-
-Result openAppending(std::string_view path, FileHandle& file) {
-  file = kNoFile;
-  // As a create: a matching entry's name is taken, so the journal is found in any case.
-  const posix::ResolvedPath host = posix::resolveDosPath(path);
-  if (host.status != dosError::kNone) return posix::caseTwinsFailure(host);
-  int fd = -1;
-  do {
-    fd = ::open(host.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return failureAt(host, errno);
-  file = fd;
-  return Result{dosError::kNone, {}, posix::absoluteHostPath(host.path)};
-}
-
-Result appendBytes(FileHandle file, const void* buffer, std::size_t bytes) {
-  // Tried again after any signal, a break too: what is appended goes out whole.
-  return writeWhole(buffer, bytes, false, [file](const char* from, std::size_t rest, std::size_t) {
-    return ::write(static_cast<int>(file), from, rest);
-  });
 }
 
 Result syncToDisk(FileHandle file) {

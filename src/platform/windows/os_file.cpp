@@ -169,16 +169,15 @@ DWORD creationDisposition(Creation creation) {
   return OPEN_EXISTING;
 }
 
-// Writes all `bytes` at `offset`, or with none at the end of a file opened for appending.
-Result writeWhole(HANDLE file, const void* buffer, std::size_t bytes,
-                  std::optional<std::uint64_t> offset) {
+// Writes all `bytes` at `offset`.
+Result writeWhole(HANDLE file, const void* buffer, std::size_t bytes, std::uint64_t offset) {
   const auto* in = static_cast<const char*>(buffer);
   std::size_t put = 0;
   while (put < bytes) {
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes - put, kLargestTransfer));
-    OVERLAPPED place = at(offset.value_or(0) + put);
+    OVERLAPPED place = at(offset + put);
     DWORD part = 0;
-    if (!::WriteFile(file, in + put, want, &part, offset ? &place : nullptr)) {
+    if (!::WriteFile(file, in + put, want, &part, &place)) {
       return windows::failure(::GetLastError(), dosError::kWriteError);
     }
     if (part == 0) return Result::failure(dosError::kWriteError);
@@ -218,6 +217,16 @@ Result openFile(std::string_view path, OpenMode mode, Creation creation, FileHan
       return Result::failure(dosError::kFileNotFound, windows::systemMessage(error));
     }
     return windows::failure(error, dosError::kAccessDenied);
+  }
+  // A device or a pipe where a regular file is wanted: a console, a port, a printer.
+  if (mode.kinds != FileKinds::kAny) {
+    const DWORD type = ::GetFileType(handle);
+    const bool pipe = type == FILE_TYPE_PIPE;
+    if (type != FILE_TYPE_DISK && (mode.kinds == FileKinds::kRegularOnly || !pipe)) {
+      ::CloseHandle(handle);
+      return Result::failure(dosError::kAccessDenied,
+                             pipe ? "a pipe, not a regular file" : "a device, not a regular file");
+    }
   }
   // Found in another case, the file may be one of several that match; nothing has been read
   // or written yet when it is given back. Found as written, the directory is not listed.
@@ -275,26 +284,6 @@ Result truncateFile(FileHandle file, std::uint64_t length) {
     return {};
   }
   return windows::failure(::GetLastError(), dosError::kAccessDenied);
-}
-
-Result openAppending(std::string_view path, FileHandle& file) {
-  file = kNoFile;
-  const std::wstring name = wideFromUtf8(path);
-  if (name.empty()) return Result::failure(dosError::kFileNotFound);
-  if (Result twins = refuseCaseTwins(name); !twins.ok()) return twins;
-  // Appending only: every write goes to the end, past what any other writer put there.
-  HANDLE handle = ::CreateFileW(name.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    return windows::failure(::GetLastError(), dosError::kAccessDenied);
-  }
-  file = reinterpret_cast<FileHandle>(handle);
-  return {};
-}
-
-Result appendBytes(FileHandle file, const void* buffer, std::size_t bytes) {
-  return writeWhole(nativeOf(file), buffer, bytes, std::nullopt);
 }
 
 Result syncToDisk(FileHandle file) {

@@ -94,7 +94,8 @@ class TerminalSink : public ConsoleSink {
 // output that was closed at start) ends the run as a disk write error; nothing more is written.
 class TextSink : public TranscriptWriter {
  public:
-  TextSink(int fd, bool closedAtStart) : fd_(fd), closedAtStart_(closedAtStart) {}
+  TextSink(int fd, bool closedAtStart, TranscriptOf of = TranscriptOf::kConsole)
+      : TranscriptWriter(of), fd_(fd), closedAtStart_(closedAtStart) {}
 
  private:
   void emit(std::string_view bytes) override;

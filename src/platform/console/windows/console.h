@@ -99,8 +99,9 @@ class ConsoleWindowSink : public ConsoleSink {
 // output at all) ends the run as a disk write error; nothing more is written.
 class TranscriptSink : public TranscriptWriter {
  public:
-  explicit TranscriptSink(HANDLE output, bool console = false)
-      : output_(output), console_(console) {}
+  explicit TranscriptSink(HANDLE output, bool console = false,
+                          TranscriptOf of = TranscriptOf::kConsole)
+      : TranscriptWriter(of), output_(output), console_(console) {}
 
  private:
   void emit(std::string_view bytes) override;

@@ -46,12 +46,15 @@ constexpr HostStreams kStreams{
 int hostMain(int argc, char** argv, void (*program)(), Clock* clock, EarlyCheck early) {
   const int closedStreams = openClosedStandardStreams();
   std::vector<std::string> arguments = commandLineArguments(argc, argv);
+  StartPlan plan;
   if (early != nullptr) {
-    if (const std::optional<EarlyEnd> end = early(arguments)) return writeEarlyEnd(*end, kStreams);
+    plan = early(arguments);
+    if (plan.end) return writeEarlyEnd(*plan.end, kStreams);
   }
 
-  const bool inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
-  const bool outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  // Plain lines take no keys and draw nothing: the terminal is not touched.
+  const bool inputIsTerminal = !plan.plainLines && ::isatty(STDIN_FILENO) == 1;
+  const bool outputIsTerminal = !plan.plainLines && ::isatty(STDOUT_FILENO) == 1;
   posix::installSignalHandlers(outputIsTerminal);
   if (inputIsTerminal) posix::enterKeyMode(STDIN_FILENO);
   // Every way out of here puts the terminal back; an exit elsewhere has the atexit hook.
@@ -66,7 +69,10 @@ int hostMain(int argc, char** argv, void (*program)(), Clock* clock, EarlyCheck 
   const TerminalChoice choice =
       chooseTerminal(hostTerminalFacts(posix::terminalSize(STDOUT_FILENO), false));
   std::unique_ptr<ConsoleSink> sink;
-  if (outputIsTerminal && !choice.fullScreen) {
+  if (plan.plainLines) {
+    sink = std::make_unique<posix::TextSink>(STDOUT_FILENO, (closedStreams & 2) != 0,
+                                             TranscriptOf::kOutputLines);
+  } else if (outputIsTerminal && !choice.fullScreen) {
     posix::writeAll(STDOUT_FILENO, choice.why + "\n");
     sink = std::make_unique<posix::TextSink>(STDOUT_FILENO, false);
   } else if (outputIsTerminal) {

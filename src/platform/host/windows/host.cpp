@@ -67,16 +67,19 @@ int hostMain(int, char**, void (*program)(), Clock* clock, EarlyCheck early) {
   // Counted now: a window made for this start is one that nobody else came to.
   const DWORD processesAtStart = consoleProcesses();
   std::vector<std::string> arguments = windowsArguments();
+  StartPlan plan;
   if (early != nullptr) {
-    if (const std::optional<EarlyEnd> end = early(arguments)) {
-      const int code = writeEarlyEnd(*end, kStreams);
+    plan = early(arguments);
+    if (plan.end) {
+      const int code = writeEarlyEnd(*plan.end, kStreams);
       waitBeforeWindowCloses(processesAtStart, input, output);
       return code;
     }
   }
 
-  const bool inputIsConsole = isConsole(input);
-  const bool outputIsConsole = isConsole(output);
+  // Plain lines take no keys and draw nothing: the console's modes are not touched.
+  const bool inputIsConsole = !plan.plainLines && isConsole(input);
+  const bool outputIsConsole = !plan.plainLines && isConsole(output);
   windows::installBreakHandler();
   if (inputIsConsole) windows::enterKeyMode(input);
   if (outputIsConsole) windows::rememberOutputState(output);
@@ -87,14 +90,19 @@ int hostMain(int, char**, void (*program)(), Clock* clock, EarlyCheck early) {
 
   windows::SystemClock systemClock;
   std::unique_ptr<Keyboard> keyboard;
-  if (inputIsConsole) {
+  // A console is read only when a key is asked for; a pipe is read ahead.
+  if (isConsole(input)) {
     keyboard = std::make_unique<windows::ConsoleKeyboard>(input);
   } else {
     keyboard = std::make_unique<windows::StreamKeyboard>(input);
   }
   std::unique_ptr<ConsoleSink> sink;
   ProcessEnvironment environment;
-  if (outputIsConsole) {
+  if (plan.plainLines) {
+    // On a console window as its characters, elsewhere the bytes the Linux build writes.
+    sink = std::make_unique<windows::TranscriptSink>(output, isConsole(output),
+                                                     TranscriptOf::kOutputLines);
+  } else if (outputIsConsole) {
     // The colour under the cursor at start, as the console can tell it.
     environment.startAttribute = windows::currentAttribute(output);
     // A window that cannot show the screen gets the plain transcript, after a line that says

@@ -1,0 +1,586 @@
+// DELETED.LOG and --undelete on the real binary, as a sysop meets them: a journal left torn or
+// without its last line end by a hand, a full disk or another program; runs that journal at the
+// same moment; an undelete that is stopped, that writes where nobody reads, that reads a very
+// long journal, or whose journal names files that are not the board's.
+#include "support/journal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bbs/deletion_log.h"
+#include "bbs/layout.h"
+#include "board_plan/board_plan.h"
+#include "terminal/pty_run.h"
+#include "terminal/pty_test.h"
+#include "tools/fastclock.h"
+
+namespace postsift::testing {
+namespace {
+
+namespace fs = std::filesystem;
+namespace h = layout::header;
+using namespace std::chrono_literals;
+
+const std::string kReminder =
+    "The users and words that deleted them will delete them again on the next run unless the "
+    "configuration changes.\n";
+
+// A program's end, started by spawn().
+struct Ended {
+  int exitCode = -1;  // -1: ended by a signal
+  int signal = 0;
+  std::string errors;
+};
+
+// Runs `program` with `arguments` in `directory`, its standard output on `output` (a file
+// descriptor, /dev/null when -1) and its standard input on /dev/null; waits for it, reading
+// standard error. `variables` are added to the environment ("NAME=value").
+Ended spawn(const std::string& program, const std::vector<std::string>& arguments,
+            const fs::path& directory, int output = -1,
+            const std::vector<std::string>& variables = {}) {
+  int errors[2];
+  EXPECT_EQ(::pipe(errors), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(errors[0]);
+    const int quiet = ::open("/dev/null", O_RDWR);
+    if (quiet < 0 || ::chdir(directory.c_str()) != 0) ::_exit(126);
+    ::dup2(quiet, 0);
+    ::dup2(output >= 0 ? output : quiet, 1);
+    ::dup2(errors[1], 2);
+    for (const std::string& variable : variables) ::putenv(const_cast<char*>(variable.c_str()));
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(errors[1]);
+  Ended ended;
+  char chunk[4096];
+  for (ssize_t got; (got = ::read(errors[0], chunk, sizeof chunk)) != 0;) {
+    if (got > 0) ended.errors.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(errors[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFEXITED(status)) ended.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) ended.signal = WTERMSIG(status);
+  return ended;
+}
+
+std::string textOf(const fs::path& file) {
+  const std::vector<std::uint8_t> bytes = readFile(file);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The value of `key` in postsift_fastclock's closing line, or -1.
+long reported(const std::string& errors, std::string_view key) {
+  const std::size_t line = errors.rfind(fastclock::kReportStart);
+  const std::size_t at = errors.find(std::string(key) + "=", line);
+  if (line == std::string::npos || at == std::string::npos) return -1;
+  return std::stol(errors.substr(at + key.size() + 1));
+}
+
+class JournalTest : public PtyTest {
+ protected:
+  // The board General with `count` messages, every second one from SPAM, and postsift.cfg in
+  // `where` (the test's folder by default) that deletes those in AUTO.
+  void writeSpamBoard(int count, const fs::path& board, const fs::path& config) {
+    std::vector<MessagePlan> messages;
+    for (int i = 0; i < count; ++i)
+      messages.push_back(message(i % 2 ? "Spam" : "Ann", "All", "Note " + std::to_string(i)));
+    writeBoard(board,
+               BoardPlan{.bases = {BasePlan{
+                             .name = "General", .fileName = "GENERAL", .messages = messages}}});
+    writeConfiguration(
+        config, {.boardDirectory = directoryOf(board), .actionMode = "AUTO", .users = {"SPAM"}});
+  }
+  void writeSpamBoard(int count = 6) { writeSpamBoard(count, dir / "board", dir / "postsift.cfg"); }
+  fs::path general() const { return dir / "board" / "msgs" / "GENERAL.hdr"; }
+
+  // A run in AUTO, its transcript to a pipe.
+  int scan(std::string* errors = nullptr) {
+    PtyRun run(dir, {.outputToPipe = true, .input = ""});
+    const int code = run.finish();
+    if (errors != nullptr) *errors = run.errors();
+    return code;
+  }
+  // A bare --undelete, its output to a pipe; the output.
+  std::string undelete(int expectedCode) {
+    PtyRun run(dir, {.arguments = {"--undelete"}, .outputToPipe = true, .input = ""});
+    EXPECT_EQ(run.finish(), expectedCode) << run.errors();
+    EXPECT_EQ(run.errors(), "");
+    return run.output();
+  }
+  // A journal line of an earlier run for record `index` of GENERAL, whose check no longer holds.
+  std::string earlierLine(std::uint64_t index, std::size_t subjectLength = 4) const {
+    DeletionEntry e;
+    e.run = "1998-12-31 23:59:59 pid 1";
+    e.deletedAt = "1998-12-31 23:59:59";
+    e.baseNumber = 1;
+    e.baseName = "General";
+    e.messageNumber = static_cast<std::uint32_t>(index + 1);
+    e.from = "OLD";
+    e.to = "ALL";
+    e.subject = std::string(subjectLength, 's');
+    e.why = "\"OLD\" in From Field";
+    e.boardPath = directoryOf(dir / "board" / "msgs") + "GENERAL.hdr";
+    e.hostPath = general().string();
+    e.recordIndex = index;
+    e.check = 1;
+    return formatDeletionLine(e);
+  }
+};
+
+// What an earlier run, a hand or a full disk left at the journal's end: the next run's lines
+// stand on lines of their own after it, and a bare --undelete gives back every header byte.
+TEST_F(JournalTest, ATornOrUnendedJournalThenARunAndABareUndeleteGiveBackEveryByte) {
+  const std::string old = earlierLine(0);
+  const struct {
+    const char* name;
+    std::string before;
+  } cases[] = {
+      {"its last line end cut by hand", old + old.substr(0, old.size() - 2)},
+      {"a line torn at 4096 bytes by a full disk", old + std::string(4096 - old.size(), 'x')},
+      {"a Ctrl-Z between two runs, as copy /a leaves it", old + "\x1A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeSpamBoard();
+    const auto before = readFile(general());
+    writeFile(dir / kDeletionLogName, c.before);
+    ASSERT_EQ(scan(), 0);
+    EXPECT_EQ(statuses(), (std::vector<int>{0, 1, 0, 1, 0, 1}));
+    const std::string journal = textOf(dir / kDeletionLogName);
+    ASSERT_EQ(journal.substr(0, c.before.size()), c.before);
+    const std::string added = journal.substr(c.before.size());
+    ASSERT_TRUE(added.starts_with("\r\n")) << added;
+    writeFile(dir / "added.log", added.substr(2));
+    EXPECT_EQ(journalEntries(dir / "added.log").size(), 3u) << "each line whole";
+
+    const std::string out = undelete(0);
+    EXPECT_TRUE(
+        out.ends_with("Undelete: 3 lines, 3 restored, 0 already not deleted, 0 not "
+                      "restored.\n" +
+                      kReminder))
+        << out;
+    EXPECT_EQ(readFile(general()), before);
+    fs::remove(dir / "ERRORS.LOG");
+  }
+}
+
+// A disk that fills in the middle of a journal line: the part written is cut back, the message
+// is not deleted, and once there is room again the journal is whole.
+TEST_F(JournalTest, ALineTheDiskHasNoRoomForIsCutBack) {
+  const fs::path disk = dir / "disk";
+  fs::create_directory(disk);
+  // A file system of its own, 64 KiB; only root may mount one, and not in every container.
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "no small file system to fill here: " << std::strerror(errno);
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  writeSpamBoard(6, dir / "board", disk / "postsift.cfg");
+  const auto before = readFile(general());
+  // The old journal ends 100 bytes short of a page: the next line needs a page more.
+  const std::string old = earlierLine(0, 3996 - earlierLine(0, 0).size());
+  ASSERT_EQ(old.size(), 3996u);
+  writeFile(disk / kDeletionLogName, old);
+  // Every page of the disk taken.
+  {
+    std::FILE* filler = std::fopen((disk / "filler").c_str(), "wb");
+    ASSERT_NE(filler, nullptr);
+    std::setvbuf(filler, nullptr, _IONBF, 0);
+    const std::string page(4096, 'f');
+    while (std::fwrite(page.data(), 1, page.size(), filler) == page.size()) {
+    }
+    std::fclose(filler);
+  }
+  PtyRun full(disk, {.outputToPipe = true, .input = ""});
+  EXPECT_EQ(full.finish(), 101);
+  EXPECT_NE(full.errors().find("postsift: cannot write DELETED.LOG: " +
+                               (disk / "DELETED.LOG").string() + " (No space left on device)\n"),
+            std::string::npos)
+      << full.errors();
+  EXPECT_EQ(textOf(disk / kDeletionLogName), old) << "the part written is cut back";
+  EXPECT_EQ(readFile(general()), before) << "no deletion without its line";
+
+  fs::remove(disk / "filler");
+  fs::remove(disk / "ERRORS.LOG");
+  PtyRun roomy(disk, {.outputToPipe = true, .input = ""});
+  ASSERT_EQ(roomy.finish(), 0) << roomy.errors();
+  const std::string journal = textOf(disk / kDeletionLogName);
+  ASSERT_EQ(journal.substr(0, old.size()), old);
+  EXPECT_EQ(journalEntries(disk / kDeletionLogName).size(), 4u);
+  PtyRun back(disk, {.arguments = {"--undelete"}, .outputToPipe = true, .input = ""});
+  EXPECT_EQ(back.finish(), 0) << back.errors();
+  EXPECT_EQ(readFile(general()), before);
+}
+
+// Not a file that a line can be added to: refused at once, before anything is searched, with
+// the words for what it is.
+TEST_F(JournalTest, AFifoOrADeviceNamedDeletedLogIsRefusedAtOnce) {
+  writeSpamBoard();
+  const auto before = readFile(general());
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    std::string what;
+  } cases[] = {
+      {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "a pipe, not a regular file"},
+      {"device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
+       "a device, not a regular file"},
+      {"directory", [](const fs::path& p) { fs::create_directory(p); }, std::strerror(EISDIR)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path journal = dir / kDeletionLogName;
+    c.make(journal);
+    PtyRun run(dir, {.outputToPipe = true, .input = ""});
+    EXPECT_EQ(run.finish(10s), 5);
+    EXPECT_LT(run.runTime(), 1s);
+    EXPECT_NE(run.errors().find("postsift: cannot open DELETED.LOG: " + journal.string() + " (" +
+                                c.what + ")\n"),
+              std::string::npos)
+        << run.errors();
+    EXPECT_EQ(run.output().find("Searching #1"), std::string::npos) << "nothing searched";
+    EXPECT_EQ(readFile(general()), before);
+    fs::remove(journal);
+    fs::remove(dir / "ERRORS.LOG");
+  }
+}
+
+// Many runs in one directory at the same moment, each on a board of its own: every deletion has
+// its line, and every line is whole, on a line of its own.
+TEST_F(JournalTest, RunsJournallingTogetherEachWriteWholeLines) {
+  constexpr int kRuns = 16;
+  constexpr int kMessages = 40;  // 20 deletions each
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string name = "b" + std::to_string(i);
+    writeSpamBoard(kMessages, dir / name, dir / (name + ".cfg"));
+  }
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < kRuns; ++i) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(gate[1]);
+      char byte;
+      while (::read(gate[0], &byte, 1) < 0) {
+      }
+      const int quiet = ::open("/dev/null", O_RDWR);
+      if (quiet < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
+      for (int fd = 0; fd <= 2; ++fd) ::dup2(quiet, fd);
+      const std::string config = "b" + std::to_string(i) + ".cfg";
+      ::execl(POSTSIFT_BINARY, POSTSIFT_BINARY, config.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    children.push_back(child);
+  }
+  ::close(gate[0]);
+  ::close(gate[1]);  // every run goes
+  for (const pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  // Every line whole (journalEntries fails on any other), each deletion once.
+  std::set<std::pair<std::string, std::uint64_t>> journalled;
+  for (const DeletionEntry& e : journalEntries(dir / kDeletionLogName))
+    EXPECT_TRUE(journalled.insert({e.hostPath, e.recordIndex}).second) << e.hostPath;
+  std::set<std::pair<std::string, std::uint64_t>> deleted;
+  for (int i = 0; i < kRuns; ++i) {
+    const fs::path headers = dir / ("b" + std::to_string(i)) / "msgs" / "GENERAL.hdr";
+    const std::vector<int> now = headerStatuses(headers);
+    for (std::size_t r = 0; r < now.size(); ++r)
+      if (now[r] & h::kDeletedBit) deleted.insert({headers.string(), r});
+  }
+  EXPECT_EQ(deleted.size(), static_cast<std::size_t>(kRuns * kMessages / 2));
+  EXPECT_EQ(journalled, deleted);
+}
+
+// An undelete of a long journal, stopped by SIGTERM as cron or a shutdown stops it, by a hang-up
+// or by Ctrl-C typed on its terminal: it ends within a second, having said what it did and its
+// totals so far, and leaves the terminal's modes as they were.
+TEST_F(JournalTest, ABreakEndsALongUndeleteWithinASecondWithItsTotalsSoFar) {
+  constexpr std::uint64_t kRecords = 2000;
+  constexpr int kLines = 200000;
+  std::vector<MessagePlan> messages(kRecords, message("Spam", "All", "Note"));
+  for (std::uint64_t i = 0; i < kRecords; ++i) {
+    messages[i].subject += std::to_string(i);
+    messages[i].status = 1;
+  }
+  writeBoard(dir / "board",
+             BoardPlan{.bases = {BasePlan{
+                           .name = "General", .fileName = "GENERAL", .messages = messages}}});
+  writeConfiguration(
+      dir / "postsift.cfg",
+      {.boardDirectory = directoryOf(dir / "board"), .actionMode = "AUTO", .users = {"SPAM"}});
+  const std::vector<std::uint8_t> bytes = readFile(general());
+  // A line for each record, then the same lines again and again: each one after the first
+  // finds its record restored already.
+  std::string once;
+  for (std::uint64_t index = 0; index < kRecords; ++index) {
+    DeletionEntry e;
+    e.run = "2026-12-25 03:00:12 pid 4242";
+    e.deletedAt = e.run.substr(0, 19);
+    e.baseNumber = 1;
+    e.baseName = "General";
+    e.messageNumber = static_cast<std::uint32_t>(index + 1);
+    e.from = "SPAM";
+    e.to = "ALL";
+    e.subject = "Note" + std::to_string(index);
+    e.why = "\"SPAM\" in From Field";
+    e.boardPath = directoryOf(dir / "board" / "msgs") + "GENERAL.hdr";
+    e.hostPath = general().string();
+    e.recordIndex = index;
+    e.check = recordCheck(std::span(bytes).subspan(index * h::kSize, h::kSize));
+    once += formatDeletionLine(e);
+  }
+  std::string journal;
+  for (std::uint64_t i = 0; i < kLines / kRecords; ++i) journal += once;
+  writeFile(dir / kDeletionLogName, journal);
+
+  const struct {
+    const char* name;
+    int signal;  // 0: Ctrl-C typed on the terminal
+  } ways[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"Ctrl-C", 0}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    writeFile(general(), bytes);
+    // Standard input on the terminal, for the Ctrl-C typed there.
+    PtyOptions options{.arguments = {"--undelete"}, .outputToPipe = true};
+    if (way.signal != 0) options.input = "";
+    PtyRun run(dir, options);
+    ASSERT_TRUE(run.waitUntil(
+        [&] { return std::count(run.output().begin(), run.output().end(), '\n') >= 500; }));
+    const auto broken = std::chrono::steady_clock::now();
+    if (way.signal != 0) {
+      run.signal(way.signal);
+    } else {
+      run.send("\x03");
+    }
+    EXPECT_EQ(run.finish(), 255) << run.errors();
+    const auto took = std::chrono::steady_clock::now() - broken;
+    EXPECT_LT(took, 1s);
+    std::printf("from %s to the end: %lld ms\n", way.name,
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    EXPECT_EQ(run.errors(), "");
+    if (way.signal == 0) {
+      EXPECT_EQ(run.modes().c_lflag, run.modesBefore().c_lflag);
+      EXPECT_EQ(run.modes().c_iflag, run.modesBefore().c_iflag);
+    }
+
+    // The totals so far are those of the lines said, which are those the header file shows.
+    const std::string& out = run.output();
+    ASSERT_TRUE(out.ends_with(kReminder))
+        << out.substr(out.size() - std::min<std::size_t>(out.size(), 300));
+    const std::string body = out.substr(0, out.size() - kReminder.size());
+    const std::size_t last = body.rfind('\n', body.size() - 2) + 1;
+    const std::string soFar = body.substr(last);
+    const long said = std::count(body.begin(), body.begin() + static_cast<long>(last), '\n');
+    long restored = 0;
+    for (std::size_t at = 0; (at = body.find("): restored\n", at)) != std::string::npos; ++at)
+      ++restored;
+    EXPECT_LT(said, kLines);
+    EXPECT_EQ(soFar, "Undelete so far: " + std::to_string(said) + " lines, " +
+                         std::to_string(restored) + " restored, " +
+                         std::to_string(said - restored) +
+                         " already not deleted, 0 not restored.\n");
+    const std::vector<int> now = headerStatuses(general());
+    EXPECT_EQ(std::count(now.begin(), now.end(), 0), restored);
+    EXPECT_FALSE(fs::exists(dir / "ERRORS.LOG"));
+  }
+}
+
+// A sanitizer's build takes ten times as long a line: a million lines tell a journal kept in
+// memory as well.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+constexpr long kLargeJournalLines = 1000000;
+#else
+constexpr long kLargeJournalLines = 5000000;
+#endif
+
+// A journal of five million short lines is read in the memory one of a thousand takes.
+TEST_F(JournalTest, FiveMillionLinesAreUndoneInFlatMemory) {
+  writeSpamBoard();
+  ASSERT_EQ(scan(), 0);
+  const std::string real = textOf(dir / kDeletionLogName);
+  const auto journalOf = [&](long lines) {
+    std::string text;
+    text.reserve(static_cast<std::size_t>(lines) * 3 + real.size());
+    for (long i = 0; i < lines; ++i) text += "x\r\n";
+    return text + real;
+  };
+  // ASan keeps what is freed for a while; the program's own memory is what is measured.
+  const std::vector<std::string> variables = {"ASAN_OPTIONS=quarantine_size_mb=0"};
+  writeFile(dir / "small.log", journalOf(1000));
+  const Ended small =
+      spawn(POSTSIFT_FASTCLOCK_BINARY, {"--undelete", "small.log"}, dir, -1, variables);
+  writeFile(dir / "large.log", journalOf(kLargeJournalLines));
+  const Ended large =
+      spawn(POSTSIFT_FASTCLOCK_BINARY, {"--undelete", "large.log"}, dir, -1, variables);
+  fs::remove(dir / "large.log");
+  // Not understood, each of the short lines is not restored.
+  EXPECT_EQ(small.exitCode, 10) << small.errors;
+  EXPECT_EQ(large.exitCode, 10) << large.errors;
+  const long smallPeak = reported(small.errors, "peak_kib");
+  const long largePeak = reported(large.errors, "peak_kib");
+  ASSERT_GT(smallPeak, 0) << small.errors;
+  RecordProperty("peak_kib_1000_lines", std::to_string(smallPeak));
+  RecordProperty("peak_kib_large", std::to_string(largePeak));
+  std::printf("peak resident memory: %ld KiB for 1000 lines, %ld KiB for %ld lines\n", smallPeak,
+              largePeak, kLargeJournalLines);
+  // Kept, the journal alone would take 15 MB more, and each line's outcome 60 bytes; a
+  // sanitizer's allocator grows by a few megabytes of its own.
+  EXPECT_LT(largePeak - smallPeak, 8 * 1024) << "the journal or the output is being kept";
+  EXPECT_EQ(statuses(), (std::vector<int>{0, 0, 0, 0, 0, 0}));
+}
+
+// Output that cannot be written ends the undelete as a disk write error, never by SIGPIPE: on a
+// full disk, and to a pipe whose reader has gone.
+TEST_F(JournalTest, AnUndeleteWhoseOutputCannotBeWrittenEndsWith101) {
+  writeSpamBoard();
+  ASSERT_EQ(scan(), 0);
+  const int full = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  const Ended onFull = spawn(POSTSIFT_BINARY, {"--undelete"}, dir, full);
+  ::close(full);
+  EXPECT_EQ(onFull.exitCode, 101);
+  EXPECT_EQ(onFull.errors,
+            "postsift: cannot write the transcript to standard output: No space left on device\n");
+
+  // A reader that takes the first line and goes, of more than a pipe holds.
+  std::string many;
+  for (int i = 0; i < 10000; ++i) many += "x\r\n";
+  writeFile(dir / "many.log", many);
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  const pid_t reader = ::fork();
+  if (reader == 0) {
+    ::close(pipe[1]);
+    char byte;
+    while (::read(pipe[0], &byte, 1) == 1 && byte != '\n') {
+    }
+    ::_exit(0);
+  }
+  ::close(pipe[0]);
+  const Ended gone = spawn(POSTSIFT_BINARY, {"--undelete", "many.log"}, dir, pipe[1]);
+  ::close(pipe[1]);
+  ::waitpid(reader, nullptr, 0);
+  EXPECT_EQ(gone.signal, 0);
+  EXPECT_EQ(gone.exitCode, 101);
+  EXPECT_EQ(gone.errors, "postsift: cannot write the transcript to standard output: Broken pipe\n");
+  EXPECT_FALSE(fs::exists(dir / "ERRORS.LOG"));
+}
+
+// A log that takes both streams (>> log 2>&1) keeps the transcript's last line last.
+TEST_F(JournalTest, TheBatchLogsLastLineStaysLast) {
+  const int log = ::open((dir / "postsift.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  ASSERT_GE(log, 0);
+  int errors[2];
+  ASSERT_EQ(::pipe(errors), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int quiet = ::open("/dev/null", O_RDONLY);
+    if (quiet < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::dup2(quiet, 0);
+    ::dup2(log, 1);
+    ::dup2(log, 2);
+    ::execl(POSTSIFT_BINARY, POSTSIFT_BINARY, "nothere.cfg", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(errors[0]);
+  ::close(errors[1]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(log);
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  const std::string text = textOf(dir / "postsift.log");
+  const std::string here = fs::canonical(dir).string();
+  EXPECT_TRUE(text.ends_with("  Offset:  " + text.substr(text.find("  Offset:  ") + 11, 4) +
+                             "\npostsift: cannot open nothere.cfg: no \"nothere.cfg\" in " + here +
+                             " (No such file or directory)\nEnd of run: error 2.\n"))
+      << text;
+}
+
+// A journal line that names a file outside the board is left alone, however it names it, even
+// with a check computed for that file's bytes; one that names the board's header restores.
+TEST_F(JournalTest, AnUndeleteWritesOnlyTheBoardsOwnHeaderFiles) {
+  writeSpamBoard();
+  ASSERT_EQ(scan(), 0);
+  const DeletionEntry line = journalEntries(dir / kDeletionLogName).front();
+  const auto deleted = readFile(general());
+  // A copy of /etc/passwd, longer than a header record, whose byte 257 + 326 k has bit 0 set.
+  std::vector<std::uint8_t> passwd = readFile("/etc/passwd");
+  while (passwd.size() < 3 * h::kSize) passwd.insert(passwd.end(), passwd.begin(), passwd.end());
+  std::uint64_t record = 0;
+  while ((passwd[record * h::kSize + h::kStatusOffset] & 1) == 0) {
+    if (++record == passwd.size() / h::kSize) {
+      passwd[h::kStatusOffset] |= 1;  // none there: one made
+      record = 0;
+    }
+  }
+  writeFile(dir / "passwd", passwd);
+  writeFile(dir / "board" / "msgs" / "com1.hdr", passwd);
+  fs::create_symlink(dir / "passwd", dir / "link");
+  fs::create_symlink(general(), dir / "own");
+  const std::string msgs = (dir / "board" / "msgs").string();
+  const struct {
+    const char* name;
+    std::string path;
+    bool theBoards;
+  } cases[] = {
+      {"a copy of /etc/passwd", (dir / "passwd").string(), false},
+      {"a link to it", (dir / "link").string(), false},
+      {"reached with ..", msgs + "/../../passwd", false},
+      {"a Windows device name", msgs + "/com1.hdr", false},
+      {"a device", "/dev/zero", false},
+      {"the board's header", general().string(), true},
+      {"a link to it", (dir / "own").string(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(general(), deleted);
+    DeletionEntry e = line;
+    e.hostPath = c.path;
+    if (!c.theBoards) {
+      e.recordIndex = record;
+      e.check = recordCheck(std::span(passwd).subspan(record * h::kSize, h::kSize));
+    }
+    writeFile(dir / "wanted.log", formatDeletionLine(e));
+    PtyRun run(dir, {.arguments = {"--undelete", "wanted.log"}, .outputToPipe = true, .input = ""});
+    EXPECT_EQ(run.finish(), c.theBoards ? 0 : 10) << run.errors();
+    EXPECT_NE(run.output().find(c.theBoards ? "): restored\n"
+                                            : "): not a header file of this board, left alone\n"),
+              std::string::npos)
+        << run.output();
+    EXPECT_EQ(readFile(dir / "passwd"), passwd);
+    EXPECT_EQ(readFile(dir / "board" / "msgs" / "com1.hdr"), passwd);
+    EXPECT_EQ(statuses()[1], c.theBoards ? 0 : 1);
+  }
+}
+
+}  // namespace
+}  // namespace postsift::testing
