@@ -31,8 +31,7 @@ endfunction()
 postsift_room(text      "src/text"                                   "")
 postsift_room(core      "src/platform/core"                          "")
 postsift_room(console   "src/platform/console"                       "text;core")
-# The file layer, and the run process until it moves to host.
-postsift_room(files     "src/platform"                               "text;core;console")
+postsift_room(files     "src/platform/files"                         "text;core")
 postsift_room(host      "src/platform/host"                          "files;console;text;core")
 postsift_room(program   "src/run;src/bbs;src/match;src/exit"         "host;files;console;text;core")
 # The executable's thin main.

@@ -7,7 +7,7 @@
 
 #include "bbs/layout.h"
 #include "platform/console/console.h"
-#include "platform/process.h"
+#include "platform/host/run_process.h"
 #include "run/command_options.h"
 #include "run/screen_layout.h"
 #include "text/encoding.h"

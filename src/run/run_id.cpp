@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/console/console.h"
-#include "platform/process.h"
+#include "platform/host/run_process.h"
 #include "text/diagnostic_line.h"
 
 #ifndef POSTSIFT_VERSION

@@ -1,6 +1,6 @@
 #include "run/run_totals.h"
 
-#include "platform/process.h"
+#include "platform/host/run_process.h"
 
 namespace postsift {
 

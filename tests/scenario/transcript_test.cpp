@@ -8,7 +8,7 @@
 #include <deque>
 
 #include "board_plan/board_plan.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/scenario.h"
 #include "text/normalize.h"
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/os_file.h"
+#include "platform/files/file_system.h"
 
 namespace postsift::testing {
 

@@ -14,7 +14,7 @@
 #include "platform/console/keys.h"
 #include "platform/console/transcript.h"
 #include "platform/host/recording_clock.h"
-#include "platform/process.h"
+#include "platform/host/run_process.h"
 #include "support/file_faults.h"
 
 namespace postsift::testing {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/process.h"
+#include "platform/host/run_process.h"
 
 namespace postsift::platform {
 

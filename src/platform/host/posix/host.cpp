@@ -13,7 +13,7 @@
 #include "platform/console/terminal_choice.h"
 #include "platform/host/command_line.h"
 #include "platform/host/posix/clock.h"
-#include "platform/process.h"
+#include "platform/host/run_process.h"
 
 namespace postsift::platform {
 

@@ -13,8 +13,8 @@
 #include "platform/console/terminal_choice.h"
 #include "platform/console/windows/console.h"
 #include "platform/console/windows/console_model.h"
+#include "platform/host/run_process.h"
 #include "platform/host/windows/clock.h"
-#include "platform/process.h"
 #include "text/wide_text.h"
 
 namespace postsift::platform {

@@ -1,5 +1,5 @@
-#include "platform/files.h"
-#include "platform/os_file.h"
+#include "platform/files/file_system.h"
+#include "platform/files/files.h"
 
 namespace postsift::platform {
 

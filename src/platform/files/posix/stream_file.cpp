@@ -1,4 +1,4 @@
-#include "platform/posix/stream_file.h"
+#include "platform/files/posix/stream_file.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "platform/process.h"
+#include "platform/core/break_flag.h"
 
 namespace postsift::platform::posix {
 

@@ -1,5 +1,5 @@
 // The host's files under the file layer, on the real file system of the host the tests run on.
-#include "platform/os_file.h"
+#include "platform/files/file_system.h"
 
 #include <gtest/gtest.h>
 

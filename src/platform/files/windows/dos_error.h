@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/core/windows/system_message.h"
-#include "platform/files.h"
-#include "platform/os_file.h"
+#include "platform/files/file_system.h"
+#include "platform/files/files.h"
 
 namespace postsift::platform::windows {
 

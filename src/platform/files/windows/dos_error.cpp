@@ -1,6 +1,6 @@
-#include "platform/windows/dos_error.h"
+#include "platform/files/windows/dos_error.h"
 
-#include "platform/os_file.h"
+#include "platform/files/file_system.h"
 
 namespace postsift::platform::windows {
 

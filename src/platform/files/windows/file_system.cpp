@@ -2,7 +2,7 @@
 // through the ANSI code page; drive letters, backslashes and the case-insensitive look-up are
 // the file system's own, but for a name that several entries match in other letter cases
 // (wine over a Linux folder, a share, a case-sensitive folder), where its pick would be a guess.
-#include "platform/os_file.h"
+#include "platform/files/file_system.h"
 
 #include <windows.h>
 
@@ -10,8 +10,8 @@
 #include <map>
 #include <vector>
 
-#include "platform/case_twins.h"
-#include "platform/windows/dos_error.h"
+#include "platform/files/case_twins.h"
+#include "platform/files/windows/dos_error.h"
 #include "text/wide_text.h"
 
 namespace postsift::platform::os {

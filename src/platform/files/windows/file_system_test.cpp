@@ -1,5 +1,5 @@
 // What only Windows has: sharing modes that keep openers out, and names in UTF-16.
-#include "platform/os_file.h"
+#include "platform/files/file_system.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -8,9 +8,9 @@
 #include <fstream>
 #include <random>
 
-#include "platform/file_failure.h"
-#include "platform/files.h"
-#include "platform/windows/dos_error.h"
+#include "platform/files/file_failure.h"
+#include "platform/files/files.h"
+#include "platform/files/windows/dos_error.h"
 #include "text/wide_text.h"
 
 namespace postsift::platform::os {

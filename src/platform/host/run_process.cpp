@@ -1,11 +1,11 @@
-#include "platform/process.h"
+#include "platform/host/run_process.h"
 
 #include <cstdio>
 #include <string_view>
 
 #include "platform/console/console.h"
 #include "platform/console/console_sink.h"
-#include "platform/file_failure.h"
+#include "platform/files/file_failure.h"
 
 namespace postsift::platform {
 

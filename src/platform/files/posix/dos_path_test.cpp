@@ -1,6 +1,6 @@
 // DOS and Windows paths found on a real directory tree, through the resolver and through the
 // file layer that opens them.
-#include "platform/posix/dos_path.h"
+#include "platform/files/posix/dos_path.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace postsift::platform::posix {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/device_names.h"
+#include "platform/files/device_names.h"
 
 #include <array>
 

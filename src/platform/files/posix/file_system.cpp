@@ -1,6 +1,6 @@
 // Files on a POSIX host. Sharing modes have no counterpart here: other processes are never
 // kept out, which is what deny-none asks for and more than the other modes grant.
-#include "platform/os_file.h"
+#include "platform/files/file_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/posix/dos_path.h"
-#include "platform/posix/stream_file.h"
-#include "platform/process.h"
+#include "platform/core/break_flag.h"
+#include "platform/files/posix/dos_path.h"
+#include "platform/files/posix/stream_file.h"
 
 namespace postsift::platform::os {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/file_failure.h"
-#include "platform/files.h"
-#include "platform/os_file.h"
+#include "platform/files/file_failure.h"
+#include "platform/files/file_system.h"
+#include "platform/files/files.h"
 #include "text/utf8.h"
 
 namespace postsift::platform {

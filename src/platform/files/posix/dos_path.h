@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/os_file.h"
+#include "platform/files/file_system.h"
+#include "platform/files/files.h"
 
 namespace postsift::platform::posix {
 

@@ -11,7 +11,7 @@
 #include "platform/console/screen.h"
 #include "platform/core/break_flag.h"
 #include "platform/core/run_end.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "text/diagnostic_line.h"
 
 namespace postsift::platform {

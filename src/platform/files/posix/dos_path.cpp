@@ -1,4 +1,4 @@
-#include "platform/posix/dos_path.h"
+#include "platform/files/posix/dos_path.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <climits>
 #include <vector>
 
-#include "platform/case_twins.h"
+#include "platform/files/case_twins.h"
 
 namespace postsift::platform::posix {
 

@@ -1,4 +1,4 @@
-#include "platform/case_twins.h"
+#include "platform/files/case_twins.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/os_file.h"
+#include "platform/files/file_system.h"
 
 namespace postsift::platform::os {
 
