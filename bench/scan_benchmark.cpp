@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board_plan/board_plan.h"
+#include "platform/core/break_flag.h"
 #include "platform/host/run_process.h"
 #include "run/run_driver.h"
 #include "support/quiet_platform.h"

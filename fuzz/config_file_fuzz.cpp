@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/files.h"
 #include "platform/host/run_process.h"
 #include "run/configuration.h"
 #include "run/run_driver.h"

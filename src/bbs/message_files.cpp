@@ -10,7 +10,7 @@
 #include "platform/console/console.h"
 #include "platform/files/device_names.h"
 #include "platform/files/file_failure.h"
-#include "platform/host/run_process.h"
+#include "platform/files/files.h"
 #include "run/command_options.h"
 #include "run/configuration.h"
 #include "run/run_totals.h"

@@ -5,8 +5,8 @@
 
 #include "exit/error_texts.h"
 #include "platform/console/console.h"
+#include "platform/core/run_end.h"
 #include "platform/files/files.h"
-#include "platform/host/run_process.h"
 #include "run/command_options.h"
 #include "run/run_totals.h"
 

@@ -8,7 +8,6 @@
 #include "platform/console/console.h"
 #include "platform/files/file_failure.h"
 #include "platform/files/files.h"
-#include "platform/host/run_process.h"
 #include "run/configuration.h"
 #include "run/run_id.h"
 #include "text/normalize.h"

@@ -13,6 +13,7 @@
 #include "match/matcher.h"
 #include "platform/console/console.h"
 #include "platform/console/keys.h"
+#include "platform/core/run_end.h"
 #include "platform/files/files.h"
 #include "platform/host/run_process.h"
 #include "run/command_options.h"

@@ -7,6 +7,8 @@
 
 #include "bbs/layout.h"
 #include "platform/console/console.h"
+#include "platform/core/run_end.h"
+#include "platform/files/files.h"
 #include "platform/host/run_process.h"
 #include "run/command_options.h"
 #include "run/screen_layout.h"

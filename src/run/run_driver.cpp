@@ -12,6 +12,7 @@
 #include "match/matcher.h"
 #include "match/report.h"
 #include "platform/console/console.h"
+#include "platform/core/run_end.h"
 #include "platform/files/files.h"
 #include "platform/host/run_process.h"
 #include "run/command_options.h"

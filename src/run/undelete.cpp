@@ -12,6 +12,8 @@
 #include "bbs/layout.h"
 #include "exit/error_texts.h"
 #include "platform/console/console.h"
+#include "platform/core/break_flag.h"
+#include "platform/core/run_end.h"
 #include "platform/files/device_names.h"
 #include "platform/files/files.h"
 #include "platform/host/run_process.h"

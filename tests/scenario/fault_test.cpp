@@ -11,6 +11,8 @@
 
 #include "bbs/layout.h"
 #include "board_plan/board_plan.h"
+#include "platform/core/break_flag.h"
+#include "platform/files/files.h"
 #include "platform/host/run_process.h"
 #include "run/run_driver.h"
 #include "support/error_log.h"

@@ -4,6 +4,8 @@
 #include <regex>
 
 #include "board_plan/board_plan.h"
+#include "platform/core/break_flag.h"
+#include "platform/files/files.h"
 #include "platform/host/run_process.h"
 #include "run/configuration.h"
 #include "run/screen_layout.h"

@@ -6,6 +6,7 @@
 
 #include "bbs/layout.h"
 #include "board_plan/board_plan.h"
+#include "platform/files/files.h"
 #include "platform/host/run_process.h"
 #include "run/screen_layout.h"
 #include "support/scenario.h"

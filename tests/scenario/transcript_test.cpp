@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "board_plan/board_plan.h"
+#include "platform/core/break_flag.h"
 #include "platform/files/files.h"
 #include "support/scenario.h"
 #include "text/normalize.h"

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "platform/core/break_flag.h"
 #include "run/run_driver.h"
 
 namespace postsift::testing {

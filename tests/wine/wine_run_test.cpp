@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "board_plan/board_plan.h"
+#include "platform/core/break_flag.h"
 #include "support/error_log.h"
 #include "support/header_rewrites.h"
 #include "support/journal.h"

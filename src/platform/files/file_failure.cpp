@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/core/break_flag.h"
+#include "platform/core/run_end.h"
+
 namespace postsift::platform {
 
 namespace {
@@ -67,6 +70,13 @@ std::string reasonForCode(IoStatus code) {
     default:
       return std::strerror(EIO);
   }
+}
+
+void raiseFileError(const FileStatus& status, std::source_location where) {
+  // A break that came during the operation (it ended a wait) is what ends the run.
+  checkBreak();
+  raiseFailure(status.code,
+               DiagnosticLine("postsift: ").add(describeFileFailure(status.failure)).text(), where);
 }
 
 }  // namespace postsift::platform

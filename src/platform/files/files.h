@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -270,5 +271,16 @@ bool holdsZeroByte(std::string_view path);
 // Closes every file the run left open, as the end of a process does; returns how many were.
 int closeLeftOpenFiles();
 int openFileCount();
+
+// Ends the program at once with run-time error `status.code`, the outcome of a failed file
+// operation; the end of the run then names that failure on standard error. A break requested
+// meanwhile ends it as the break instead.
+[[noreturn]] void raiseFileError(const FileStatus& status,
+                                 std::source_location where = std::source_location::current());
+// Ends the program with the failure's number when `status` is a failure.
+inline void ioCheck(const FileStatus& status,
+                    std::source_location where = std::source_location::current()) {
+  if (status.failed()) raiseFileError(status, where);
+}
 
 }  // namespace postsift::platform

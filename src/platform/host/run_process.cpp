@@ -5,7 +5,9 @@
 
 #include "platform/console/console.h"
 #include "platform/console/console_sink.h"
-#include "platform/files/file_failure.h"
+#include "platform/core/break_flag.h"
+#include "platform/core/run_end.h"
+#include "platform/files/files.h"
 
 namespace postsift::platform {
 
@@ -31,13 +33,6 @@ void tell(const std::string& line) {
 }
 
 }  // namespace
-
-void raiseFileError(const FileStatus& status, std::source_location where) {
-  // A break that came during the operation (it ended a wait) is what ends the run.
-  checkBreak();
-  raiseFailure(status.code,
-               DiagnosticLine("postsift: ").add(describeFileFailure(status.failure)).text(), where);
-}
 
 ProcessEnvironment& currentEnvironment() {
   return *current;

@@ -1,31 +1,16 @@
-// A whole run driven in-process with its console, keyboard and clock, and the end of a run by a
-// failed file operation.
+// A whole run driven in-process with its console, keyboard and clock: the exit hook chain at
+// every end, and the lines for standard error.
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/console/screen.h"
-#include "platform/core/break_flag.h"
-#include "platform/core/run_end.h"
-#include "platform/files/files.h"
 #include "text/diagnostic_line.h"
 
 namespace postsift::platform {
-
-// Ends the program at once with run-time error `status.code`, the outcome of a failed file
-// operation; the end of the run then names that failure on standard error. A break requested
-// meanwhile ends it as the break instead.
-[[noreturn]] void raiseFileError(const FileStatus& status,
-                                 std::source_location where = std::source_location::current());
-// Ends the program with the failure's number when `status` is a failure.
-inline void ioCheck(const FileStatus& status,
-                    std::source_location where = std::source_location::current()) {
-  if (status.failed()) raiseFileError(status, where);
-}
 
 class Clock;
 class ConsoleSink;
