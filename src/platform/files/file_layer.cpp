@@ -19,59 +19,18 @@ namespace os {
 
 namespace {
 
-// The host's own calls, straight on.
-class HostFileSystem final : public FileSystem {
- public:
-  std::string hostPlaceOf(std::string_view path) override { return os::hostPlaceOf(path); }
-  Result openFile(std::string_view path, OpenMode mode, Creation creation,
-                  FileHandle& file) override {
-    return os::openFile(path, mode, creation, file);
-  }
-  Result closeFile(FileHandle file) override { return os::closeFile(file); }
-  Result readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
-                std::size_t& got) override {
-    return os::readAt(file, offset, buffer, bytes, got);
-  }
-  Result writeAt(FileHandle file, std::uint64_t offset, const void* buffer,
-                 std::size_t bytes) override {
-    return os::writeAt(file, offset, buffer, bytes);
-  }
-  Result fileSize(FileHandle file, std::uint64_t& bytes) override {
-    return os::fileSize(file, bytes);
-  }
-  Result truncateFile(FileHandle file, std::uint64_t length) override {
-    return os::truncateFile(file, length);
-  }
-  Result syncToDisk(FileHandle file) override { return os::syncToDisk(file); }
-  Result identifyFile(FileHandle file, FileIdentity& identity) override {
-    return os::identifyFile(file, identity);
-  }
-  Result identifyPath(std::string_view path, FileIdentity& identity) override {
-    return os::identifyPath(path, identity);
-  }
-  Result lockFile(FileHandle file) override { return os::lockFile(file); }
-  Result unlockFile(FileHandle file) override { return os::unlockFile(file); }
-  bool entryExists(std::string_view path) override { return os::entryExists(path); }
-};
-
-// Never destroyed: files that are globals are closed at the very end of the process.
-FileSystem& hostFileSystem() {
-  static FileSystem* const kept = new HostFileSystem;
-  return *kept;
-}
-
 FileSystem* replacement = nullptr;
 
 }  // namespace
 
-Result lockFile(FileHandle file) {
+Result lockPatiently(const std::function<Result(bool& heldElsewhere)>& tryOnce) {
   // Tried again every millisecond rather than waited for in the system, so that a holder that
   // never lets go costs a bounded wait, and a signal meanwhile is no failure.
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockPatienceMilliseconds);
   for (;;) {
     bool heldElsewhere = false;
-    Result result = tryLockFile(file, heldElsewhere);
+    Result result = tryOnce(heldElsewhere);
     if (!heldElsewhere || std::chrono::steady_clock::now() >= deadline) return result;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -97,7 +56,7 @@ std::map<os::FileHandle, std::function<void()>> openHandles;
 
 // Where the host finds the file `name`, in its own text.
 std::string hostPathOf(const FileName& name) {
-  return os::hostPathOf(GivenPath(name.given, name.givenOrigin));
+  return os::fileSystem().hostPathOf(GivenPath(name.given, name.givenOrigin));
 }
 
 // The failure of `operation` on the file `name` with the host's `cause`; where the host gave no
@@ -450,7 +409,7 @@ FileStatus TextFile::openRead(GivenPath path, std::uint64_t mostBytes, Utf16 utf
 }
 
 bool TextFile::isStandardInput() const {
-  return isOpen() && os::isStandardInput(handle_);
+  return isOpen() && os::hostFileSystem().isStandardInput(handle_);
 }
 
 FileStatus TextFile::openForWriting(GivenPath path, FileOperation operation,

@@ -16,6 +16,11 @@
 namespace postsift::platform::os {
 namespace {
 
+// The host's own files, with no fault seam between.
+FileSystem& host() {
+  return hostFileSystem();
+}
+
 namespace fs = std::filesystem;
 
 TEST(DecodeOpenMode, AccessAndSharingOfTheDosCode) {
@@ -72,15 +77,16 @@ TEST_F(OsFileTest, OpenFailuresGiveTheirDosNumbers) {
   };
   for (const Case& c : cases) {
     FileHandle file = 12345;
-    EXPECT_EQ(openFile(c.path, c.mode, Creation::kOpenExisting, file), c.status) << c.path;
+    EXPECT_EQ(host().openFile(c.path, c.mode, Creation::kOpenExisting, file), c.status) << c.path;
     EXPECT_EQ(file, kNoFile) << c.path;
   }
   FileHandle file = kNoFile;
-  EXPECT_EQ(openFile(path("nodir/NEW.LOG"), kShared, Creation::kCreateEmpty, file),
+  EXPECT_EQ(host().openFile(path("nodir/NEW.LOG"), kShared, Creation::kCreateEmpty, file),
             dosError::kPathNotFound);
   // A name longer than the host takes is the host's own failure, never a file cut to fit.
   for (const Creation creation : {Creation::kOpenExisting, Creation::kCreateEmpty}) {
-    const IoStatus tooLong = openFile(path(std::string(300, 'N')), kShared, creation, file).status;
+    const IoStatus tooLong =
+        host().openFile(path(std::string(300, 'N')), kShared, creation, file).status;
 #ifdef _WIN32
     // Wine says not found, Windows path not found.
     EXPECT_TRUE(tooLong == dosError::kFileNotFound || tooLong == dosError::kPathNotFound)
@@ -95,63 +101,65 @@ TEST_F(OsFileTest, OpenFailuresGiveTheirDosNumbers) {
 
 TEST_F(OsFileTest, PositionedReadsAndWritesSizeAndTruncation) {
   FileHandle file = kNoFile;
-  ASSERT_EQ(openFile(path("F.DAT"), kShared, Creation::kCreateEmpty, file), dosError::kNone);
-  ASSERT_EQ(writeAt(file, 4, "abcdef", 6), dosError::kNone);  // a gap reads as zeros
-  ASSERT_EQ(writeAt(file, 0, "XY", 2), dosError::kNone);
+  ASSERT_EQ(host().openFile(path("F.DAT"), kShared, Creation::kCreateEmpty, file), dosError::kNone);
+  ASSERT_EQ(host().writeAt(file, 4, "abcdef", 6), dosError::kNone);  // a gap reads as zeros
+  ASSERT_EQ(host().writeAt(file, 0, "XY", 2), dosError::kNone);
   std::uint64_t size = 0;
-  ASSERT_EQ(fileSize(file, size), dosError::kNone);
+  ASSERT_EQ(host().fileSize(file, size), dosError::kNone);
   EXPECT_EQ(size, 10u);
 
   char buffer[16] = {};
   std::size_t got = 99;
-  ASSERT_EQ(readAt(file, 0, buffer, 10, got), dosError::kNone);
+  ASSERT_EQ(host().readAt(file, 0, buffer, 10, got), dosError::kNone);
   EXPECT_EQ(std::string(buffer, got), std::string("XY\0\0abcdef", 10));
   // Near and past the end a read gives what there is, without failing.
-  ASSERT_EQ(readAt(file, 7, buffer, 16, got), dosError::kNone);
+  ASSERT_EQ(host().readAt(file, 7, buffer, 16, got), dosError::kNone);
   EXPECT_EQ(std::string(buffer, got), "def");
-  ASSERT_EQ(readAt(file, 50, buffer, 16, got), dosError::kNone);
+  ASSERT_EQ(host().readAt(file, 50, buffer, 16, got), dosError::kNone);
   EXPECT_EQ(got, 0u);
 
-  ASSERT_EQ(truncateFile(file, 5), dosError::kNone);
-  ASSERT_EQ(fileSize(file, size), dosError::kNone);
+  ASSERT_EQ(host().truncateFile(file, 5), dosError::kNone);
+  ASSERT_EQ(host().fileSize(file, size), dosError::kNone);
   EXPECT_EQ(size, 5u);
-  ASSERT_EQ(closeFile(file), dosError::kNone);
+  ASSERT_EQ(host().closeFile(file), dosError::kNone);
 
   // Opening again keeps the contents; creating empties them.
-  ASSERT_EQ(openFile(path("F.DAT"), OpenMode{Access::kRead, Sharing::kDenyNone},
-                     Creation::kOpenExisting, file),
+  ASSERT_EQ(host().openFile(path("F.DAT"), OpenMode{Access::kRead, Sharing::kDenyNone},
+                            Creation::kOpenExisting, file),
             dosError::kNone);
-  ASSERT_EQ(readAt(file, 0, buffer, 16, got), dosError::kNone);
+  ASSERT_EQ(host().readAt(file, 0, buffer, 16, got), dosError::kNone);
   EXPECT_EQ(std::string(buffer, got), std::string("XY\0\0a", 5));
-  EXPECT_NE(writeAt(file, 0, "Z", 1), dosError::kNone);  // opened for reading only
-  ASSERT_EQ(closeFile(file), dosError::kNone);
-  ASSERT_EQ(openFile(path("F.DAT"), kShared, Creation::kCreateEmpty, file), dosError::kNone);
-  ASSERT_EQ(fileSize(file, size), dosError::kNone);
+  EXPECT_NE(host().writeAt(file, 0, "Z", 1), dosError::kNone);  // opened for reading only
+  ASSERT_EQ(host().closeFile(file), dosError::kNone);
+  ASSERT_EQ(host().openFile(path("F.DAT"), kShared, Creation::kCreateEmpty, file), dosError::kNone);
+  ASSERT_EQ(host().fileSize(file, size), dosError::kNone);
   EXPECT_EQ(size, 0u);
-  ASSERT_EQ(closeFile(file), dosError::kNone);
+  ASSERT_EQ(host().closeFile(file), dosError::kNone);
 }
 
 TEST_F(OsFileTest, ALockIsTakenLetGoAndTakenAgain) {
   FileHandle file = kNoFile;
-  ASSERT_EQ(openFile(path("ERRORS.LOG"), kShared, Creation::kOpenOrCreate, file), dosError::kNone);
-  ASSERT_EQ(writeAt(file, 0, "old", 3), dosError::kNone);
-  ASSERT_EQ(closeFile(file), dosError::kNone);
+  ASSERT_EQ(host().openFile(path("ERRORS.LOG"), kShared, Creation::kOpenOrCreate, file),
+            dosError::kNone);
+  ASSERT_EQ(host().writeAt(file, 0, "old", 3), dosError::kNone);
+  ASSERT_EQ(host().closeFile(file), dosError::kNone);
   // Opened again, or created: what is there stays.
-  ASSERT_EQ(openFile(path("ERRORS.LOG"), kShared, Creation::kOpenOrCreate, file), dosError::kNone);
+  ASSERT_EQ(host().openFile(path("ERRORS.LOG"), kShared, Creation::kOpenOrCreate, file),
+            dosError::kNone);
   std::uint64_t size = 0;
-  ASSERT_EQ(fileSize(file, size), dosError::kNone);
+  ASSERT_EQ(host().fileSize(file, size), dosError::kNone);
   EXPECT_EQ(size, 3u);
   // The holder reads, writes and cuts under its own lock.
-  ASSERT_EQ(lockFile(file), dosError::kNone);
+  ASSERT_EQ(host().lockFile(file), dosError::kNone);
   char buffer[4] = {};
   std::size_t got = 0;
-  ASSERT_EQ(readAt(file, 0, buffer, 3, got), dosError::kNone);
-  ASSERT_EQ(writeAt(file, 3, "new", 3), dosError::kNone);
-  ASSERT_EQ(truncateFile(file, 5), dosError::kNone);
-  ASSERT_EQ(unlockFile(file), dosError::kNone);
-  ASSERT_EQ(lockFile(file), dosError::kNone);
-  ASSERT_EQ(unlockFile(file), dosError::kNone);
-  ASSERT_EQ(closeFile(file), dosError::kNone);
+  ASSERT_EQ(host().readAt(file, 0, buffer, 3, got), dosError::kNone);
+  ASSERT_EQ(host().writeAt(file, 3, "new", 3), dosError::kNone);
+  ASSERT_EQ(host().truncateFile(file, 5), dosError::kNone);
+  ASSERT_EQ(host().unlockFile(file), dosError::kNone);
+  ASSERT_EQ(host().lockFile(file), dosError::kNone);
+  ASSERT_EQ(host().unlockFile(file), dosError::kNone);
+  ASSERT_EQ(host().closeFile(file), dosError::kNone);
   std::ifstream in(dir_ / "ERRORS.LOG", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "oldne");
 }
@@ -160,7 +168,8 @@ TEST_F(OsFileTest, ALockIsTakenLetGoAndTakenAgain) {
 // Another process that holds the lock keeps us waiting, for a bounded while only.
 TEST_F(OsFileTest, ALockHeldElsewhereIsWaitedForAWhileThenRefused) {
   FileHandle file = kNoFile;
-  ASSERT_EQ(openFile(path("ERRORS.LOG"), kShared, Creation::kOpenOrCreate, file), dosError::kNone);
+  ASSERT_EQ(host().openFile(path("ERRORS.LOG"), kShared, Creation::kOpenOrCreate, file),
+            dosError::kNone);
   int held[2], release[2];
   ASSERT_EQ(::pipe(held), 0);
   ASSERT_EQ(::pipe(release), 0);
@@ -168,8 +177,8 @@ TEST_F(OsFileTest, ALockHeldElsewhereIsWaitedForAWhileThenRefused) {
   if (holder == 0) {
     FileHandle own = kNoFile;
     char byte = 0;
-    if (!openFile(path("ERRORS.LOG"), kShared, Creation::kOpenExisting, own).ok() ||
-        !lockFile(own).ok())
+    if (!host().openFile(path("ERRORS.LOG"), kShared, Creation::kOpenExisting, own).ok() ||
+        !host().lockFile(own).ok())
       ::_exit(1);
     (void)!::write(held[1], "x", 1);
     (void)!::read(release[0], &byte, 1);
@@ -177,14 +186,14 @@ TEST_F(OsFileTest, ALockHeldElsewhereIsWaitedForAWhileThenRefused) {
   }
   char byte = 0;
   ASSERT_EQ(::read(held[0], &byte, 1), 1);
-  const Result refused = lockFile(file);
+  const Result refused = host().lockFile(file);
   EXPECT_EQ(refused, dosError::kAccessDenied);
   EXPECT_FALSE(refused.reason.empty());
   ASSERT_EQ(::write(release[1], "x", 1), 1);
   int status = 0;
   ::waitpid(holder, &status, 0);
-  EXPECT_EQ(lockFile(file), dosError::kNone);
-  EXPECT_EQ(closeFile(file), dosError::kNone);
+  EXPECT_EQ(host().lockFile(file), dosError::kNone);
+  EXPECT_EQ(host().closeFile(file), dosError::kNone);
   for (int end : {held[0], held[1], release[0], release[1]}) ::close(end);
 }
 #endif
@@ -192,9 +201,9 @@ TEST_F(OsFileTest, ALockHeldElsewhereIsWaitedForAWhileThenRefused) {
 TEST_F(OsFileTest, DirectoryEntries) {
   fs::create_directory(dir_ / "Sub");
   std::ofstream(dir_ / "A.HDR") << "x";
-  EXPECT_TRUE(entryExists(path("A.HDR")));
-  EXPECT_TRUE(entryExists(path("Sub")));
-  EXPECT_FALSE(entryExists(path("B.HDR")));
+  EXPECT_TRUE(host().entryExists(path("A.HDR")));
+  EXPECT_TRUE(host().entryExists(path("Sub")));
+  EXPECT_FALSE(host().entryExists(path("B.HDR")));
 }
 
 }  // namespace

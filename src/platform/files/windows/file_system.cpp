@@ -18,6 +18,9 @@ namespace postsift::platform::os {
 
 namespace {
 
+// Where `path` is on this host, in full (hostPlaceOf).
+std::string fullPathOf(std::string_view path);
+
 HANDLE nativeOf(FileHandle file) {
   return reinterpret_cast<HANDLE>(file);
 }
@@ -118,7 +121,7 @@ Result refuseCaseTwins(const std::wstring& name) {
   if (directory.size() > 1 && directory.back() != L':' && directory[directory.size() - 2] != L':')
     directory.pop_back();
   return caseTwinsFailure(dosError::kFileNotFound, utf8FromWide(lastComponent(name)),
-                          hostPlaceOf(utf8FromWide(directory.empty() ? L"." : directory)),
+                          fullPathOf(utf8FromWide(directory.empty() ? L"." : directory)),
                           std::move(matches.names));
 }
 
@@ -193,7 +196,37 @@ OVERLAPPED wholeFile() {
 
 }  // namespace
 
-Result openFile(std::string_view path, OpenMode mode, Creation creation, FileHandle& file) {
+// The host's files as the file layer reaches them: the one implementation of FileSystem on
+// a Windows host; FileSystem says what each call does.
+class WindowsFileSystem final : public FileSystem {
+ public:
+  std::string hostPathOf(GivenPath path) override;
+  std::string hostPlaceOf(std::string_view path) override;
+  Result openFile(std::string_view path, OpenMode mode, Creation creation,
+                  FileHandle& file) override;
+  Result closeFile(FileHandle file) override;
+  Result readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
+                std::size_t& got) override;
+  Result writeAt(FileHandle file, std::uint64_t offset, const void* buffer,
+                 std::size_t bytes) override;
+  Result fileSize(FileHandle file, std::uint64_t& bytes) override;
+  Result truncateFile(FileHandle file, std::uint64_t length) override;
+  Result syncToDisk(FileHandle file) override;
+  Result identifyFile(FileHandle file, FileIdentity& identity) override;
+  Result identifyPath(std::string_view path, FileIdentity& identity) override;
+  bool isStandardInput(FileHandle file) override;
+  Result lockFile(FileHandle file) override;
+  Result unlockFile(FileHandle file) override;
+  bool entryExists(std::string_view path) override;
+
+ private:
+  // One attempt at the lock: `heldElsewhere` is set when another holder keeps it, and the
+  // failure is then the one to give when the wait runs out.
+  static Result tryLockFile(FileHandle file, bool& heldElsewhere);
+};
+
+Result WindowsFileSystem::openFile(std::string_view path, OpenMode mode, Creation creation,
+                                   FileHandle& file) {
   file = kNoFile;
   const std::wstring name = wideFromUtf8(path);
   if (name.empty()) return Result::failure(dosError::kFileNotFound);
@@ -240,13 +273,13 @@ Result openFile(std::string_view path, OpenMode mode, Creation creation, FileHan
   return {};
 }
 
-Result closeFile(FileHandle file) {
+Result WindowsFileSystem::closeFile(FileHandle file) {
   if (::CloseHandle(nativeOf(file))) return {};
   return windows::failure(::GetLastError(), dosError::kWriteError);
 }
 
-Result readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
-              std::size_t& got) {
+Result WindowsFileSystem::readAt(FileHandle file, std::uint64_t offset, void* buffer,
+                                 std::size_t bytes, std::size_t& got) {
   got = 0;
   auto* out = static_cast<char*>(buffer);
   while (got < bytes) {
@@ -264,11 +297,12 @@ Result readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t b
   return {};
 }
 
-Result writeAt(FileHandle file, std::uint64_t offset, const void* buffer, std::size_t bytes) {
+Result WindowsFileSystem::writeAt(FileHandle file, std::uint64_t offset, const void* buffer,
+                                  std::size_t bytes) {
   return writeWhole(nativeOf(file), buffer, bytes, offset);
 }
 
-Result fileSize(FileHandle file, std::uint64_t& bytes) {
+Result WindowsFileSystem::fileSize(FileHandle file, std::uint64_t& bytes) {
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(nativeOf(file), &size)) {
     return windows::failure(::GetLastError(), dosError::kBadHandle);
@@ -277,7 +311,7 @@ Result fileSize(FileHandle file, std::uint64_t& bytes) {
   return {};
 }
 
-Result truncateFile(FileHandle file, std::uint64_t length) {
+Result WindowsFileSystem::truncateFile(FileHandle file, std::uint64_t length) {
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
   if (::SetFileInformationByHandle(nativeOf(file), FileEndOfFileInfo, &end, sizeof end)) {
@@ -286,7 +320,7 @@ Result truncateFile(FileHandle file, std::uint64_t length) {
   return windows::failure(::GetLastError(), dosError::kAccessDenied);
 }
 
-Result syncToDisk(FileHandle file) {
+Result WindowsFileSystem::syncToDisk(FileHandle file) {
   if (::FlushFileBuffers(nativeOf(file))) return {};
   return windows::failure(::GetLastError(), dosError::kWriteError);
 }
@@ -313,19 +347,19 @@ bool identityOf(HANDLE handle, FileIdentity& identity) {
 }
 }  // namespace
 
-Result identifyFile(FileHandle file, FileIdentity& identity) {
+Result WindowsFileSystem::identifyFile(FileHandle file, FileIdentity& identity) {
   if (identityOf(nativeOf(file), identity)) return {};
   return windows::failure(::GetLastError(), dosError::kBadHandle);
 }
 
-bool isStandardInput(FileHandle file) {
+bool WindowsFileSystem::isStandardInput(FileHandle file) {
   HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   if (input == nullptr || input == INVALID_HANDLE_VALUE) return false;
   FileIdentity opened, standard;
   return identityOf(nativeOf(file), opened) && identityOf(input, standard) && opened == standard;
 }
 
-Result identifyPath(std::string_view path, FileIdentity& identity) {
+Result WindowsFileSystem::identifyPath(std::string_view path, FileIdentity& identity) {
   const std::wstring name = wideFromUtf8(path);
   if (name.empty()) return Result::failure(dosError::kFileNotFound);
   // No access asked: the file's attributes only, whatever sharing its holders chose.
@@ -341,7 +375,7 @@ Result identifyPath(std::string_view path, FileIdentity& identity) {
   return windows::failure(error, dosError::kAccessDenied);
 }
 
-Result tryLockFile(FileHandle file, bool& heldElsewhere) {
+Result WindowsFileSystem::tryLockFile(FileHandle file, bool& heldElsewhere) {
   heldElsewhere = false;
   OVERLAPPED range = wholeFile();
   if (::LockFileEx(nativeOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
@@ -353,23 +387,29 @@ Result tryLockFile(FileHandle file, bool& heldElsewhere) {
   return windows::failure(error, dosError::kAccessDenied);
 }
 
-Result unlockFile(FileHandle file) {
+Result WindowsFileSystem::unlockFile(FileHandle file) {
   OVERLAPPED range = wholeFile();
   if (::UnlockFileEx(nativeOf(file), 0, MAXDWORD, MAXDWORD, &range)) return {};
   return windows::failure(::GetLastError(), dosError::kAccessDenied);
 }
 
-bool entryExists(std::string_view path) {
+bool WindowsFileSystem::entryExists(std::string_view path) {
   const std::wstring name = wideFromUtf8(path);
   return !name.empty() && ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::string hostPathOf(GivenPath path) {
+std::string WindowsFileSystem::hostPathOf(GivenPath path) {
   if (path.origin == TextOrigin::kCp437) return utf8FromWide(wideFromCp437(path.bytes));
   return std::string(path.bytes);
 }
 
-std::string hostPlaceOf(std::string_view path) {
+std::string WindowsFileSystem::hostPlaceOf(std::string_view path) {
+  return fullPathOf(path);
+}
+
+namespace {
+
+std::string fullPathOf(std::string_view path) {
   const std::wstring name = wideFromUtf8(path);
   if (name.empty()) return std::string(path);
   std::wstring full(MAX_PATH, L'\0');
@@ -383,6 +423,18 @@ std::string hostPlaceOf(std::string_view path) {
     }
     full.assign(length, L'\0');
   }
+}
+
+}  // namespace
+
+Result WindowsFileSystem::lockFile(FileHandle file) {
+  return lockPatiently([file](bool& heldElsewhere) { return tryLockFile(file, heldElsewhere); });
+}
+
+// Never destroyed: files that are globals are closed at the very end of the process.
+FileSystem& hostFileSystem() {
+  static FileSystem* const kept = new WindowsFileSystem;
+  return *kept;
 }
 
 }  // namespace postsift::platform::os

@@ -16,6 +16,11 @@
 namespace postsift::platform::os {
 namespace {
 
+// The host's own files, with no fault seam between.
+FileSystem& host() {
+  return hostFileSystem();
+}
+
 namespace fs = std::filesystem;
 
 class WindowsFileTest : public ::testing::Test {
@@ -65,11 +70,12 @@ TEST_F(WindowsFileTest, SharingModesOfTheDosCodeMeetTheBoardsHandles) {
   for (const Case& c : cases) {
     HANDLE board = hold(L"GENERAL.HDR", c.boardAccess, c.boardShare);
     FileHandle file = kNoFile;
-    EXPECT_EQ(openFile(path("GENERAL.HDR"), *decodeOpenMode(c.code), Creation::kOpenExisting, file),
+    EXPECT_EQ(host().openFile(path("GENERAL.HDR"), *decodeOpenMode(c.code), Creation::kOpenExisting,
+                              file),
               c.status)
         << c.what;
     if (file != kNoFile) {
-      EXPECT_EQ(closeFile(file), dosError::kNone);
+      EXPECT_EQ(host().closeFile(file), dosError::kNone);
     }
     ::CloseHandle(board);
   }
@@ -104,15 +110,16 @@ TEST(DosErrorOf, TheRealCause) {
 TEST_F(WindowsFileTest, NamesTheBoardStoresAreCodePage437NotTheAnsiCodePage) {
   // "J\x94RG" is JÖRG in code page 437 (in Windows-1252 it would be JöRG's neighbour, a quote).
   const auto stored = [this](const std::string& name) {
-    return hostPathOf(GivenPath(path(name), TextOrigin::kCp437));
+    return host().hostPathOf(GivenPath(path(name), TextOrigin::kCp437));
   };
   FileHandle file = kNoFile;
-  ASSERT_EQ(openFile(stored("J\x99RG.DAT"), *decodeOpenMode(66), Creation::kCreateEmpty, file),
-            dosError::kNone);
-  ASSERT_EQ(closeFile(file), dosError::kNone);
+  ASSERT_EQ(
+      host().openFile(stored("J\x99RG.DAT"), *decodeOpenMode(66), Creation::kCreateEmpty, file),
+      dosError::kNone);
+  ASSERT_EQ(host().closeFile(file), dosError::kNone);
   EXPECT_TRUE(fs::exists(dir_ / L"J\u00d6RG.DAT"));
   // The file system's own look-up ignores case, beyond ASCII too.
-  EXPECT_TRUE(entryExists(stored("j\x94rg.dat")));
+  EXPECT_TRUE(host().entryExists(stored("j\x94rg.dat")));
 }
 
 // Where a board's file was opened, as a deletion records it, is the host's own text: opened
@@ -138,7 +145,7 @@ TEST_F(WindowsFileTest, AHostPathKeepsEveryCharacter) {
   EXPECT_EQ(file.openRead(given), dosError::kNone);
   EXPECT_EQ(file.close(), dosError::kNone);
   // Where it is, for a failure line, is UTF-8 too.
-  EXPECT_EQ(hostPlaceOf(hostPathOf(given)), given);
+  EXPECT_EQ(host().hostPlaceOf(host().hostPathOf(given)), given);
   // So is the path that the look-up of an open file's name and an append take.
   DataFile data;
   ASSERT_EQ(data.open(given, 1, FileAccess::kReadOnly), dosError::kNone);
@@ -245,14 +252,14 @@ TEST_F(WindowsFileTest, RecordsPastFourGibibytesLandWhereTheyBelong) {
   ASSERT_EQ(file.close(), dosError::kNone);
 
   FileHandle raw = kNoFile;
-  ASSERT_EQ(openFile(path("HUGE.HDR"), OpenMode{Access::kReadWrite, Sharing::kDenyNone},
-                     Creation::kOpenExisting, raw),
+  ASSERT_EQ(host().openFile(path("HUGE.HDR"), OpenMode{Access::kReadWrite, Sharing::kDenyNone},
+                            Creation::kOpenExisting, raw),
             dosError::kNone);
-  ASSERT_EQ(truncateFile(raw, kFarByte + 1), dosError::kNone);
+  ASSERT_EQ(host().truncateFile(raw, kFarByte + 1), dosError::kNone);
   std::uint64_t bytes = 0;
-  ASSERT_EQ(fileSize(raw, bytes), dosError::kNone);
+  ASSERT_EQ(host().fileSize(raw, bytes), dosError::kNone);
   EXPECT_EQ(bytes, kFarByte + 1);
-  ASSERT_EQ(closeFile(raw), dosError::kNone);
+  ASSERT_EQ(host().closeFile(raw), dosError::kNone);
 }
 
 }  // namespace
