@@ -18,7 +18,7 @@
 namespace postsift::platform {
 
 namespace os {
-enum class Creation;  // os_file.h
+enum class Creation;  // file_system.h
 }  // namespace os
 
 enum class FileOperation {
