@@ -23,17 +23,24 @@ FileSystem* replacement = nullptr;
 
 }  // namespace
 
-Result lockPatiently(const std::function<Result(bool& heldElsewhere)>& tryOnce) {
+// The wait for a lock held elsewhere, the same on every host.
+Result FileSystem::lockFile(FileHandle file) {
   // Tried again every millisecond rather than waited for in the system, so that a holder that
   // never lets go costs a bounded wait, and a signal meanwhile is no failure.
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockPatienceMilliseconds);
   for (;;) {
     bool heldElsewhere = false;
-    Result result = tryOnce(heldElsewhere);
+    Result result = tryLockFile(file, heldElsewhere);
     if (!heldElsewhere || std::chrono::steady_clock::now() >= deadline) return result;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+// Never destroyed: files that are globals are closed at the very end of the process.
+FileSystem& hostFileSystem() {
+  static FileSystem* const kept = new FileSystem;
+  return *kept;
 }
 
 FileSystem& fileSystem() {

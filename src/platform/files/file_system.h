@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,65 +69,66 @@ inline constexpr int kLockPatienceMilliseconds = 2000;
 
 using FileIdentity = platform::FileIdentity;
 
-// The host's files, declared once: each host's backend implements it (PosixFileSystem,
-// WindowsFileSystem), and every open there goes through its openFile. A test can put its own
-// between the file layer and the host's (replaceFileSystem), passing calls on or failing them.
+// The host's files, declared once: the backend built for the host (posix/ or windows/)
+// defines each call, and every open there goes through its openFile. A test can put its own
+// between the file layer and the host's (replaceFileSystem): one derived from this, passing
+// calls on or failing them.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // The path that the calls below take for `path` as it was given: its bytes where the host's
   // names are bytes (POSIX); UTF-8 where they are Unicode (Windows), so that a path the board
   // stores (code page 437) becomes its characters and the host's own paths stay as they are.
-  virtual std::string hostPathOf(GivenPath path) = 0;
+  virtual std::string hostPathOf(GivenPath path);
   // Where `path` is on this host, for a failure report: the full path it names, in the host's
   // text (UTF-8). No disk access needed.
-  virtual std::string hostPlaceOf(std::string_view path) = 0;
+  virtual std::string hostPlaceOf(std::string_view path);
   // Opens `path`; `file` is kNoFile unless it succeeded. It never waits (a FIFO without a
   // writer opens at once) and takes no controlling terminal. A directory, and a file of a kind
   // that `mode.kinds` does not take, is access denied (5) with the words for what it is.
   virtual Result openFile(std::string_view path, OpenMode mode, Creation creation,
-                          FileHandle& file) = 0;
-  virtual Result closeFile(FileHandle file) = 0;
+                          FileHandle& file);
+  virtual Result closeFile(FileHandle file);
   // Reads up to `bytes` at `offset`; `got` is less only where the file ends.
   virtual Result readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
-                        std::size_t& got) = 0;
+                        std::size_t& got);
   // Writes all `bytes` at `offset`, or fails (101 when the disk is full).
   virtual Result writeAt(FileHandle file, std::uint64_t offset, const void* buffer,
-                         std::size_t bytes) = 0;
-  virtual Result fileSize(FileHandle file, std::uint64_t& bytes) = 0;
+                         std::size_t bytes);
+  virtual Result fileSize(FileHandle file, std::uint64_t& bytes);
   // Cuts the file to `length` bytes.
-  virtual Result truncateFile(FileHandle file, std::uint64_t length) = 0;
+  virtual Result truncateFile(FileHandle file, std::uint64_t length);
   // Forces what was written to the disk (fsync; FlushFileBuffers).
-  virtual Result syncToDisk(FileHandle file) = 0;
+  virtual Result syncToDisk(FileHandle file);
   // The identity of the open `file`.
-  virtual Result identifyFile(FileHandle file, FileIdentity& identity) = 0;
+  virtual Result identifyFile(FileHandle file, FileIdentity& identity);
   // The identity of the file that `path` names now, found as an open finds it; 2 or 3 when it
   // names none.
-  virtual Result identifyPath(std::string_view path, FileIdentity& identity) = 0;
+  virtual Result identifyPath(std::string_view path, FileIdentity& identity);
   // True when the open `file` is the very file standard input reads (`/dev/stdin` opened as a
   // file): the file layer asks the host's own (hostFileSystem), never one put in between.
-  virtual bool isStandardInput(FileHandle file) = 0;
+  virtual bool isStandardInput(FileHandle file);
   // Takes an exclusive lock on the whole file, against every other process that asks for one,
-  // waiting up to kLockPatienceMilliseconds for a holder to let go (lockPatiently); then fails
-  // as access denied (5).
-  virtual Result lockFile(FileHandle file) = 0;
+  // waiting up to kLockPatienceMilliseconds for a holder to let go; then fails as access
+  // denied (5). The wait is the same on every host: tryLockFile, again every millisecond.
+  virtual Result lockFile(FileHandle file);
   // Lets go of the lock; closing the file does too.
-  virtual Result unlockFile(FileHandle file) = 0;
+  virtual Result unlockFile(FileHandle file);
   // True when a directory entry of any kind (file, directory, link, device) has this name.
-  virtual bool entryExists(std::string_view path) = 0;
+  virtual bool entryExists(std::string_view path);
+
+ private:
+  // One attempt at the lock: `heldElsewhere` is set when another holder keeps it, and the
+  // failure is then the one to give when the wait runs out.
+  static Result tryLockFile(FileHandle file, bool& heldElsewhere);
 };
 
-// The host's own, from its backend.
+// The host's own.
 FileSystem& hostFileSystem();
 // The one in use: the host's own unless replaced.
 FileSystem& fileSystem();
 // Puts `replacement` in use (nullptr: the host's own again) and returns the one it replaces.
 // Never destroyed while files may still be closed: a replacement lives to the process end.
 FileSystem* replaceFileSystem(FileSystem* replacement);
-
-// The wait for a lock held elsewhere, the same on every host: `tryOnce` again every
-// millisecond, for kLockPatienceMilliseconds at most; `tryOnce` sets its argument when another
-// holder keeps the lock, and its failure is then the one given when the wait runs out.
-Result lockPatiently(const std::function<Result(bool& heldElsewhere)>& tryOnce);
 
 }  // namespace postsift::platform::os

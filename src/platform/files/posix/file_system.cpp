@@ -117,37 +117,8 @@ Result writeWhole(const void* in, std::size_t bytes, Write write) {
 
 }  // namespace
 
-// The host's files as the file layer reaches them: the one implementation of FileSystem on
-// a POSIX host; FileSystem says what each call does.
-class PosixFileSystem final : public FileSystem {
- public:
-  std::string hostPathOf(GivenPath path) override;
-  std::string hostPlaceOf(std::string_view path) override;
-  Result openFile(std::string_view path, OpenMode mode, Creation creation,
-                  FileHandle& file) override;
-  Result closeFile(FileHandle file) override;
-  Result readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
-                std::size_t& got) override;
-  Result writeAt(FileHandle file, std::uint64_t offset, const void* buffer,
-                 std::size_t bytes) override;
-  Result fileSize(FileHandle file, std::uint64_t& bytes) override;
-  Result truncateFile(FileHandle file, std::uint64_t length) override;
-  Result syncToDisk(FileHandle file) override;
-  Result identifyFile(FileHandle file, FileIdentity& identity) override;
-  Result identifyPath(std::string_view path, FileIdentity& identity) override;
-  bool isStandardInput(FileHandle file) override;
-  Result lockFile(FileHandle file) override;
-  Result unlockFile(FileHandle file) override;
-  bool entryExists(std::string_view path) override;
-
- private:
-  // One attempt at the lock: `heldElsewhere` is set when another holder keeps it, and the
-  // failure is then the one to give when the wait runs out.
-  static Result tryLockFile(FileHandle file, bool& heldElsewhere);
-};
-
-Result PosixFileSystem::openFile(std::string_view path, OpenMode mode, Creation creation,
-                                 FileHandle& file) {
+Result FileSystem::openFile(std::string_view path, OpenMode mode, Creation creation,
+                            FileHandle& file) {
   file = kNoFile;
   const int flags = openFlags(mode, creation);
   // Most opens find the file as written (a scan opens a text file for every message): they
@@ -195,7 +166,7 @@ Result PosixFileSystem::openFile(std::string_view path, OpenMode mode, Creation 
   return Result{dosError::kNone, {}, found};
 }
 
-Result PosixFileSystem::closeFile(FileHandle file) {
+Result FileSystem::closeFile(FileHandle file) {
   posix::forgetStream(static_cast<int>(file));
   if (::close(static_cast<int>(file)) != 0 && errno != EINTR) {
     const int error = errno;
@@ -204,8 +175,8 @@ Result PosixFileSystem::closeFile(FileHandle file) {
   return {};
 }
 
-Result PosixFileSystem::readAt(FileHandle file, std::uint64_t offset, void* buffer,
-                               std::size_t bytes, std::size_t& got) {
+Result FileSystem::readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
+                          std::size_t& got) {
   got = 0;
   if (posix::isStream(static_cast<int>(file))) {
     const int error = posix::streamReadAt(static_cast<int>(file), offset, buffer, bytes, got);
@@ -227,14 +198,14 @@ Result PosixFileSystem::readAt(FileHandle file, std::uint64_t offset, void* buff
   return {};
 }
 
-Result PosixFileSystem::writeAt(FileHandle file, std::uint64_t offset, const void* buffer,
-                                std::size_t bytes) {
+Result FileSystem::writeAt(FileHandle file, std::uint64_t offset, const void* buffer,
+                           std::size_t bytes) {
   return writeWhole(buffer, bytes, [&](const char* from, std::size_t rest, std::size_t done) {
     return ::pwrite(static_cast<int>(file), from, rest, static_cast<off_t>(offset + done));
   });
 }
 
-Result PosixFileSystem::fileSize(FileHandle file, std::uint64_t& bytes) {
+Result FileSystem::fileSize(FileHandle file, std::uint64_t& bytes) {
   if (posix::isStream(static_cast<int>(file))) {
     const int error = posix::streamSize(static_cast<int>(file), bytes);
     if (error == 0) return {};
@@ -247,13 +218,13 @@ Result PosixFileSystem::fileSize(FileHandle file, std::uint64_t& bytes) {
   return {};
 }
 
-Result PosixFileSystem::truncateFile(FileHandle file, std::uint64_t length) {
+Result FileSystem::truncateFile(FileHandle file, std::uint64_t length) {
   if (::ftruncate(static_cast<int>(file), static_cast<off_t>(length)) == 0) return {};
   const int error = errno;
   return systemFailure(error == EBADF ? dosError::kBadHandle : dosError::kAccessDenied, error);
 }
 
-Result PosixFileSystem::syncToDisk(FileHandle file) {
+Result FileSystem::syncToDisk(FileHandle file) {
   int result = 0;
   do {
     result = ::fsync(static_cast<int>(file));
@@ -283,7 +254,7 @@ FileIdentity identityOf(const struct stat& info) {
 
 }  // namespace
 
-Result PosixFileSystem::tryLockFile(FileHandle file, bool& heldElsewhere) {
+Result FileSystem::tryLockFile(FileHandle file, bool& heldElsewhere) {
   heldElsewhere = false;
   int error = 0;
   if (setWholeFileLock(file, F_WRLCK, error)) return {};
@@ -295,13 +266,13 @@ Result PosixFileSystem::tryLockFile(FileHandle file, bool& heldElsewhere) {
   return systemFailure(error == EBADF ? dosError::kBadHandle : dosError::kAccessDenied, error);
 }
 
-Result PosixFileSystem::unlockFile(FileHandle file) {
+Result FileSystem::unlockFile(FileHandle file) {
   int error = 0;
   if (setWholeFileLock(file, F_UNLCK, error) || error == ENOLCK || error == EOPNOTSUPP) return {};
   return systemFailure(error == EBADF ? dosError::kBadHandle : dosError::kAccessDenied, error);
 }
 
-Result PosixFileSystem::identifyFile(FileHandle file, FileIdentity& identity) {
+Result FileSystem::identifyFile(FileHandle file, FileIdentity& identity) {
   struct stat info {};
   if (::fstat(static_cast<int>(file), &info) != 0)
     return systemFailure(dosError::kBadHandle, errno);
@@ -309,14 +280,14 @@ Result PosixFileSystem::identifyFile(FileHandle file, FileIdentity& identity) {
   return {};
 }
 
-bool PosixFileSystem::isStandardInput(FileHandle file) {
+bool FileSystem::isStandardInput(FileHandle file) {
   struct stat opened {};
   struct stat input {};
   return ::fstat(static_cast<int>(file), &opened) == 0 && ::fstat(STDIN_FILENO, &input) == 0 &&
          identityOf(opened) == identityOf(input);
 }
 
-Result PosixFileSystem::identifyPath(std::string_view path, FileIdentity& identity) {
+Result FileSystem::identifyPath(std::string_view path, FileIdentity& identity) {
   // As an open finds it: as written first, then through the name look-up.
   struct stat info {};
   const std::string asWritten = posix::hostSeparators(path);
@@ -331,28 +302,18 @@ Result PosixFileSystem::identifyPath(std::string_view path, FileIdentity& identi
   return {};
 }
 
-bool PosixFileSystem::entryExists(std::string_view path) {
+bool FileSystem::entryExists(std::string_view path) {
   const posix::ResolvedPath host = posix::resolveDosPath(path);
   struct stat info {};
   return host.status == dosError::kNone && ::lstat(host.path.c_str(), &info) == 0;
 }
 
-std::string PosixFileSystem::hostPathOf(GivenPath path) {
+std::string FileSystem::hostPathOf(GivenPath path) {
   return std::string(path.bytes);
 }
 
-std::string PosixFileSystem::hostPlaceOf(std::string_view path) {
+std::string FileSystem::hostPlaceOf(std::string_view path) {
   return posix::absoluteHostPath(posix::hostSeparators(path));
-}
-
-Result PosixFileSystem::lockFile(FileHandle file) {
-  return lockPatiently([file](bool& heldElsewhere) { return tryLockFile(file, heldElsewhere); });
-}
-
-// Never destroyed: files that are globals are closed at the very end of the process.
-FileSystem& hostFileSystem() {
-  static FileSystem* const kept = new PosixFileSystem;
-  return *kept;
 }
 
 }  // namespace postsift::platform::os

@@ -196,37 +196,8 @@ OVERLAPPED wholeFile() {
 
 }  // namespace
 
-// The host's files as the file layer reaches them: the one implementation of FileSystem on
-// a Windows host; FileSystem says what each call does.
-class WindowsFileSystem final : public FileSystem {
- public:
-  std::string hostPathOf(GivenPath path) override;
-  std::string hostPlaceOf(std::string_view path) override;
-  Result openFile(std::string_view path, OpenMode mode, Creation creation,
-                  FileHandle& file) override;
-  Result closeFile(FileHandle file) override;
-  Result readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
-                std::size_t& got) override;
-  Result writeAt(FileHandle file, std::uint64_t offset, const void* buffer,
-                 std::size_t bytes) override;
-  Result fileSize(FileHandle file, std::uint64_t& bytes) override;
-  Result truncateFile(FileHandle file, std::uint64_t length) override;
-  Result syncToDisk(FileHandle file) override;
-  Result identifyFile(FileHandle file, FileIdentity& identity) override;
-  Result identifyPath(std::string_view path, FileIdentity& identity) override;
-  bool isStandardInput(FileHandle file) override;
-  Result lockFile(FileHandle file) override;
-  Result unlockFile(FileHandle file) override;
-  bool entryExists(std::string_view path) override;
-
- private:
-  // One attempt at the lock: `heldElsewhere` is set when another holder keeps it, and the
-  // failure is then the one to give when the wait runs out.
-  static Result tryLockFile(FileHandle file, bool& heldElsewhere);
-};
-
-Result WindowsFileSystem::openFile(std::string_view path, OpenMode mode, Creation creation,
-                                   FileHandle& file) {
+Result FileSystem::openFile(std::string_view path, OpenMode mode, Creation creation,
+                            FileHandle& file) {
   file = kNoFile;
   const std::wstring name = wideFromUtf8(path);
   if (name.empty()) return Result::failure(dosError::kFileNotFound);
@@ -273,13 +244,13 @@ Result WindowsFileSystem::openFile(std::string_view path, OpenMode mode, Creatio
   return {};
 }
 
-Result WindowsFileSystem::closeFile(FileHandle file) {
+Result FileSystem::closeFile(FileHandle file) {
   if (::CloseHandle(nativeOf(file))) return {};
   return windows::failure(::GetLastError(), dosError::kWriteError);
 }
 
-Result WindowsFileSystem::readAt(FileHandle file, std::uint64_t offset, void* buffer,
-                                 std::size_t bytes, std::size_t& got) {
+Result FileSystem::readAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t bytes,
+                          std::size_t& got) {
   got = 0;
   auto* out = static_cast<char*>(buffer);
   while (got < bytes) {
@@ -297,12 +268,12 @@ Result WindowsFileSystem::readAt(FileHandle file, std::uint64_t offset, void* bu
   return {};
 }
 
-Result WindowsFileSystem::writeAt(FileHandle file, std::uint64_t offset, const void* buffer,
-                                  std::size_t bytes) {
+Result FileSystem::writeAt(FileHandle file, std::uint64_t offset, const void* buffer,
+                           std::size_t bytes) {
   return writeWhole(nativeOf(file), buffer, bytes, offset);
 }
 
-Result WindowsFileSystem::fileSize(FileHandle file, std::uint64_t& bytes) {
+Result FileSystem::fileSize(FileHandle file, std::uint64_t& bytes) {
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(nativeOf(file), &size)) {
     return windows::failure(::GetLastError(), dosError::kBadHandle);
@@ -311,7 +282,7 @@ Result WindowsFileSystem::fileSize(FileHandle file, std::uint64_t& bytes) {
   return {};
 }
 
-Result WindowsFileSystem::truncateFile(FileHandle file, std::uint64_t length) {
+Result FileSystem::truncateFile(FileHandle file, std::uint64_t length) {
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
   if (::SetFileInformationByHandle(nativeOf(file), FileEndOfFileInfo, &end, sizeof end)) {
@@ -320,7 +291,7 @@ Result WindowsFileSystem::truncateFile(FileHandle file, std::uint64_t length) {
   return windows::failure(::GetLastError(), dosError::kAccessDenied);
 }
 
-Result WindowsFileSystem::syncToDisk(FileHandle file) {
+Result FileSystem::syncToDisk(FileHandle file) {
   if (::FlushFileBuffers(nativeOf(file))) return {};
   return windows::failure(::GetLastError(), dosError::kWriteError);
 }
@@ -347,19 +318,19 @@ bool identityOf(HANDLE handle, FileIdentity& identity) {
 }
 }  // namespace
 
-Result WindowsFileSystem::identifyFile(FileHandle file, FileIdentity& identity) {
+Result FileSystem::identifyFile(FileHandle file, FileIdentity& identity) {
   if (identityOf(nativeOf(file), identity)) return {};
   return windows::failure(::GetLastError(), dosError::kBadHandle);
 }
 
-bool WindowsFileSystem::isStandardInput(FileHandle file) {
+bool FileSystem::isStandardInput(FileHandle file) {
   HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   if (input == nullptr || input == INVALID_HANDLE_VALUE) return false;
   FileIdentity opened, standard;
   return identityOf(nativeOf(file), opened) && identityOf(input, standard) && opened == standard;
 }
 
-Result WindowsFileSystem::identifyPath(std::string_view path, FileIdentity& identity) {
+Result FileSystem::identifyPath(std::string_view path, FileIdentity& identity) {
   const std::wstring name = wideFromUtf8(path);
   if (name.empty()) return Result::failure(dosError::kFileNotFound);
   // No access asked: the file's attributes only, whatever sharing its holders chose.
@@ -375,7 +346,7 @@ Result WindowsFileSystem::identifyPath(std::string_view path, FileIdentity& iden
   return windows::failure(error, dosError::kAccessDenied);
 }
 
-Result WindowsFileSystem::tryLockFile(FileHandle file, bool& heldElsewhere) {
+Result FileSystem::tryLockFile(FileHandle file, bool& heldElsewhere) {
   heldElsewhere = false;
   OVERLAPPED range = wholeFile();
   if (::LockFileEx(nativeOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
@@ -387,23 +358,23 @@ Result WindowsFileSystem::tryLockFile(FileHandle file, bool& heldElsewhere) {
   return windows::failure(error, dosError::kAccessDenied);
 }
 
-Result WindowsFileSystem::unlockFile(FileHandle file) {
+Result FileSystem::unlockFile(FileHandle file) {
   OVERLAPPED range = wholeFile();
   if (::UnlockFileEx(nativeOf(file), 0, MAXDWORD, MAXDWORD, &range)) return {};
   return windows::failure(::GetLastError(), dosError::kAccessDenied);
 }
 
-bool WindowsFileSystem::entryExists(std::string_view path) {
+bool FileSystem::entryExists(std::string_view path) {
   const std::wstring name = wideFromUtf8(path);
   return !name.empty() && ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::string WindowsFileSystem::hostPathOf(GivenPath path) {
+std::string FileSystem::hostPathOf(GivenPath path) {
   if (path.origin == TextOrigin::kCp437) return utf8FromWide(wideFromCp437(path.bytes));
   return std::string(path.bytes);
 }
 
-std::string WindowsFileSystem::hostPlaceOf(std::string_view path) {
+std::string FileSystem::hostPlaceOf(std::string_view path) {
   return fullPathOf(path);
 }
 
@@ -426,15 +397,5 @@ std::string fullPathOf(std::string_view path) {
 }
 
 }  // namespace
-
-Result WindowsFileSystem::lockFile(FileHandle file) {
-  return lockPatiently([file](bool& heldElsewhere) { return tryLockFile(file, heldElsewhere); });
-}
-
-// Never destroyed: files that are globals are closed at the very end of the process.
-FileSystem& hostFileSystem() {
-  static FileSystem* const kept = new WindowsFileSystem;
-  return *kept;
-}
 
 }  // namespace postsift::platform::os
