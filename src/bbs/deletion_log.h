@@ -18,9 +18,12 @@
 namespace postsift {
 
 inline constexpr const char* kDeletionLogName = "DELETED.LOG";
+// What follows the run's id in the first field of a line of a dry run's list of hits, so that
+// such a line is never taken for one of DELETED.LOG: nothing was deleted by it.
+inline constexpr std::string_view kDryRunMark = " dry run";
 
 struct DeletionEntry {
-  std::string run;        // "2026-12-25 03:00:12 pid 4242"
+  std::string run;        // "2026-12-25 03:00:12.345 pid 4242"
   std::string deletedAt;  // "2026-12-25 03:00:15"
   std::uint32_t baseNumber = 0;
   std::string baseName;  // each text field in the board's code page 437
@@ -35,6 +38,8 @@ struct DeletionEntry {
   std::uint64_t check = 0;  // recordCheck of the record when it was deleted
 
   bool operator==(const DeletionEntry&) const = default;
+  // A line of a dry run's list of hits, not of DELETED.LOG.
+  bool isHit() const { return run.ends_with(kDryRunMark); }
 };
 
 // The one escape of every field: TAB, CR, LF and backslash as \t \r \n \\, every other

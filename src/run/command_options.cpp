@@ -16,13 +16,19 @@ namespace {
 constexpr std::string_view kSynopsis =
     "Usage: postsift [--dry-run] [--private-mail] [CONFIG | --config CONFIG]";
 constexpr std::string_view kUndeleteSynopsis =
-    "       postsift --undelete [--dry-run] [--config CONFIG] [FILE]";
+    "       postsift --undelete [--dry-run] [--config CONFIG] [--run ID] [FILE]";
+constexpr std::string_view kListSynopsis = "       postsift --undelete --list [FILE]";
 
 CommandOptions refused(DiagnosticLine problem) {
   CommandOptions options;
   options.action = CommandOptions::Action::kRefuse;
   options.problem = std::move(problem);
   return options;
+}
+
+// The options whose value is the next argument, whatever it looks like.
+bool takesValue(const std::string& argument) {
+  return argument == "--config" || argument == "--run";
 }
 
 }  // namespace
@@ -34,14 +40,15 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
   // Looked for first: it says what the path is, for a refusal that may come before it.
   bool undelete = false;
   for (std::size_t i = 0; i < arguments.size() && arguments[i] != "--"; ++i) {
-    if (arguments[i] == "--config")
-      ++i;  // its file, whatever its name
+    if (takesValue(arguments[i]))
+      ++i;  // its value, whatever it is
     else if (arguments[i] == "--undelete")
       undelete = true;
   }
   const std::string noun = undelete ? "journal path" : "configuration path";
-  // The one path, and the configuration named by --config; set when given.
-  std::optional<std::string> path, config;
+  // The one path, the configuration named by --config and the run --run names; set when given.
+  std::optional<std::string> path, config, run;
+  bool list = false;
   const auto take = [](std::optional<std::string>& slot, const std::string& value,
                        const std::string& what) -> std::optional<DiagnosticLine> {
     if (value.empty()) return DiagnosticLine("empty " + what);
@@ -76,13 +83,26 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
         continue;
       }
       if (argument == "--undelete") continue;
-      if (argument == "--config") {
-        // The next argument is the file, whatever it looks like.
-        if (++i == arguments.size())
-          return refused(DiagnosticLine("--config needs the configuration's path"));
-        // Without --undelete the configuration may be the one path as well: the same slot.
-        if (auto problem = take(undelete ? config : path, arguments[i], "configuration path"))
-          return refused(*problem);
+      if (argument == "--list") {
+        list = true;
+        continue;
+      }
+      if (takesValue(argument)) {
+        // The next argument is the value, whatever it looks like.
+        if (++i == arguments.size()) {
+          return refused(DiagnosticLine(
+              argument == "--config"
+                  ? "--config needs the configuration's path"
+                  : "--run needs a run's id (postsift --undelete --list shows them)"));
+        }
+        std::optional<DiagnosticLine> problem;
+        if (argument == "--config") {
+          // Without --undelete the configuration may be the one path as well: the same slot.
+          problem = take(undelete ? config : path, arguments[i], "configuration path");
+        } else {
+          problem = take(run, arguments[i], "run id");
+        }
+        if (problem) return refused(*problem);
         continue;
       }
       if (argument == "--private-mail") {
@@ -103,18 +123,36 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
   } else {
     options.configPath = path.value_or("");
   }
+  options.listRuns = list;
+  options.runGiven = run.has_value();
+  options.runWanted = run.value_or("");
   if (help) {
     options.action = CommandOptions::Action::kHelp;
-  } else if (version) {
-    options.action = CommandOptions::Action::kVersion;
-  } else if (undelete) {
-    options.action = CommandOptions::Action::kUndelete;
+    return options;
   }
+  if (version) {
+    options.action = CommandOptions::Action::kVersion;
+    return options;
+  }
+  // Options that mean nothing for what is asked are refused, never ignored.
+  using Line = DiagnosticLine;
+  if ((list || run) && !undelete)
+    return refused(Line(list ? "--list" : "--run").program(" is an option of --undelete"));
+  if (list && run)
+    return refused(Line("--list and --run together: --list shows the runs, --run sets one back"));
+  if (list && (options.dryRun || config || options.privateMail))
+    return refused(Line("--list reads the journal alone and changes nothing: ")
+                       .program(options.dryRun ? "--dry-run"
+                                : config       ? "--config"
+                                               : "--private-mail")
+                       .program(" means nothing with it"));
+  if (undelete) options.action = CommandOptions::Action::kUndelete;
   return options;
 }
 
 std::string helpText() {
-  return std::string(kSynopsis) + "\n" + std::string(kUndeleteSynopsis) +
+  return std::string(kSynopsis) + "\n" + std::string(kUndeleteSynopsis) + "\n" +
+         std::string(kListSynopsis) +
          "\n\n"
          "Finds unwanted messages in every message base of a Renegade BBS and marks them\n"
          "deleted. CONFIG is the configuration file; without it, postsift.cfg in the\n"
@@ -133,6 +171,9 @@ std::string helpText() {
          "      --version    show the program's name and version\n"
          "      --undelete   set back the deletions of the latest run in DELETED.LOG, or\n"
          "                   every line of FILE (with --dry-run: only say what it would)\n"
+         "      --run ID     with --undelete: those of the run ID (or its start) instead\n"
+         "      --list       with --undelete: list the runs that DELETED.LOG (or FILE)\n"
+         "                   holds, oldest first, with their ids\n"
          "  --               end of the options: what follows is CONFIG (or FILE)\n"
          "\n"
          "The configuration file, one item a line, in this order:\n"
@@ -189,7 +230,8 @@ std::string versionText() {
 
 std::vector<DiagnosticLine> usageLines(const DiagnosticLine& problem) {
   return {DiagnosticLine("postsift: ").add(problem), DiagnosticLine(kSynopsis),
-          DiagnosticLine(kUndeleteSynopsis), DiagnosticLine("Try 'postsift --help' for more.")};
+          DiagnosticLine(kUndeleteSynopsis), DiagnosticLine(kListSynopsis),
+          DiagnosticLine("Try 'postsift --help' for more.")};
 }
 
 std::optional<platform::EarlyEnd> earlyEndOf(const CommandOptions& options) {

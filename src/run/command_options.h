@@ -19,8 +19,14 @@ struct CommandOptions {
   // The configuration file's path as given (the one path, or --config's), or empty for the
   // default.
   std::string configPath;
-  // With --undelete: the journal's path as given, or empty for the latest run of DELETED.LOG.
+  // With --undelete: the journal's path as given, or empty for DELETED.LOG.
   std::string journalPath;
+  // With --undelete: list the journal's runs (--list), or set back the lines of the one run
+  // `runWanted` names (--run ID) rather than of the latest.
+  bool listRuns = false;
+  bool runGiven = false;
+  std::string runWanted;
+
   // Why the arguments are refused (kRefuse only).
   DiagnosticLine problem;
 };

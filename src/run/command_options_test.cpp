@@ -138,7 +138,8 @@ TEST(CommandOptionsTest, EarlyEndsAndTheirStreams) {
   EXPECT_EQ(lines,
             "postsift: more than one configuration path: 'a.cfg' and 'b.cfg'\n"
             "Usage: postsift [--dry-run] [--private-mail] [CONFIG | --config CONFIG]\n"
-            "       postsift --undelete [--dry-run] [--config CONFIG] [FILE]\n"
+            "       postsift --undelete [--dry-run] [--config CONFIG] [--run ID] [FILE]\n"
+            "       postsift --undelete --list [FILE]\n"
             "Try 'postsift --help' for more.\n");
 }
 
@@ -171,6 +172,58 @@ TEST(CommandOptionsTest, WithUndeleteThePathIsTheJournal) {
   for (const Parsed& c : cases) expectParsed(c, &CommandOptions::journalPath);
   EXPECT_EQ(parseCommandOptions({"--", "--undelete"}).configPath, "--undelete");
   EXPECT_EQ(parseCommandOptions({"--undelete", "mine.log"}).configPath, "");
+}
+
+TEST(CommandOptionsTest, ListAndRunAreOptionsOfTheUndelete) {
+  const Parsed cases[] = {
+      {{"--undelete", "--list"}, Action::kUndelete, false, "", ""},
+      {{"--list", "--undelete", "mine.log"}, Action::kUndelete, false, "mine.log", ""},
+      {{"--undelete", "--run", "2027-01-03 04:00:01.237 pid 4242"},
+       Action::kUndelete,
+       false,
+       "",
+       ""},
+      // Its id whatever it looks like, and the journal after it.
+      {{"--undelete", "--run", "--list", "mine.log"}, Action::kUndelete, false, "mine.log", ""},
+      {{"--undelete", "-n", "--run", "2027-01-03"}, Action::kUndelete, true, "", ""},
+      {{"--undelete", "--run"},
+       Action::kRefuse,
+       false,
+       "",
+       "--run needs a run's id (postsift --undelete --list shows them)"},
+      {{"--undelete", "--run", ""}, Action::kRefuse, false, "", "empty run id"},
+      {{"--undelete", "--run", "a", "--run", "b"},
+       Action::kRefuse,
+       false,
+       "",
+       "more than one run id: 'a' and 'b'"},
+      {{"--list"}, Action::kRefuse, false, "", "--list is an option of --undelete"},
+      {{"--run", "x", "my.cfg"}, Action::kRefuse, false, "", "--run is an option of --undelete"},
+      {{"--undelete", "--list", "--run", "x"},
+       Action::kRefuse,
+       false,
+       "",
+       "--list and --run together: --list shows the runs, --run sets one back"},
+      {{"--undelete", "--list", "-n"},
+       Action::kRefuse,
+       false,
+       "",
+       "--list reads the journal alone and changes nothing: --dry-run means nothing with it"},
+      {{"--undelete", "--list", "--config", "my.cfg"},
+       Action::kRefuse,
+       false,
+       "",
+       "--list reads the journal alone and changes nothing: --config means nothing with it"},
+      {{"--undelete", "--list", "--help"}, Action::kHelp, false, "", ""},
+  };
+  for (const Parsed& c : cases) expectParsed(c, &CommandOptions::journalPath);
+  const CommandOptions listing = parseCommandOptions({"--undelete", "--list"});
+  EXPECT_TRUE(listing.listRuns);
+  EXPECT_FALSE(listing.runGiven);
+  const CommandOptions one = parseCommandOptions({"--run", "2027-01-03 04:00", "--undelete"});
+  EXPECT_FALSE(one.listRuns);
+  EXPECT_TRUE(one.runGiven);
+  EXPECT_EQ(one.runWanted, "2027-01-03 04:00");
 }
 
 TEST(CommandOptionsTest, ConfigNamesTheConfigurationForAScanAndAnUndelete) {

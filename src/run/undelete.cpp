@@ -5,20 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "bbs/board_files.h"
 #include "bbs/deletion_log.h"
 #include "bbs/header_file.h"
 #include "bbs/journal_reader.h"
-#include "bbs/layout.h"
 #include "exit/error_texts.h"
 #include "platform/console/console.h"
 #include "platform/core/break_flag.h"
 #include "platform/core/run_end.h"
-#include "platform/files/device_names.h"
 #include "platform/files/files.h"
 #include "platform/host/run_process.h"
+#include "run/board_headers.h"
 #include "run/command_options.h"
-#include "run/configuration.h"
+#include "run/journal_lines.h"
+#include "run/run_id.h"
+#include "run/run_list.h"
 #include "text/diagnostic_line.h"
 
 namespace postsift {
@@ -47,73 +47,22 @@ struct Totals {
 Totals totals;
 platform::ExitProcedure previousExitProcedure = nullptr;
 
-// A header file of the board, as a scan finds it: its path as the board gives it, and the file
-// that path named when the undelete began.
-struct BoardHeader {
-  std::string path;  // code page 437, as the board stores it
-  platform::FileIdentity identity;
-};
-std::vector<BoardHeader> boardHeaders;
-
 const Result kNotABoardHeader{Outcome::kLeftAlone, "not a header file of this board, left alone"};
-
-// `path`'s file, when it is a regular file: the undelete acts on no other.
-void addBoardHeader(const std::string& path) {
-  // Names that a scan never opens: a zero byte, a device on Windows.
-  if (platform::holdsZeroByte(path) || !platform::windowsDeviceOf(path).empty()) return;
-  platform::DataFile file;
-  platform::FileIdentity identity;
-  if (file.open({path, TextOrigin::kCp437}, layout::header::kSize, platform::FileAccess::kReadOnly,
-                platform::FileKinds::kRegularOnly) ||
-      file.identity(identity))
-    return;
-  (void)file.close();
-  boardHeaders.push_back({path, identity});
-}
-
-// The header file of each base (skipped or not) and of the private mail base, read as a scan
-// reads the board.
-void findBoardHeaders() {
-  loadConfiguration();
-  loadSystemRecord();
-  if (commandOptions.privateMail) loadPrivateMailBase();
-  checkSkipList();
-  boardHeaders.clear();
-  const std::string& directory = boardState.messageDirectory.str();
-  for (const std::string& fileName : readBaseFileNames())
-    addBoardHeader(directory + fileName + ".hdr");
-  // A run that searched private mail journalled its deletions there: the private base is the
-  // board's own wherever MEMAIL.DAT is.
-  if (!boardState.privateMail) {
-    platform::FileIdentity there;
-    if (!platform::identifyPath({boardState.dataDirectory.str() + "memail.dat", TextOrigin::kCp437},
-                                there))
-      loadPrivateMailBase();
-  }
-  if (boardState.privateMail)
-    addBoardHeader(directory + boardState.privateMail->fileName.str() + ".hdr");
-}
-
-// The board's header file that `identity` is, if any.
-const BoardHeader* boardHeaderOf(const platform::FileIdentity& identity) {
-  const auto found = std::find_if(boardHeaders.begin(), boardHeaders.end(),
-                                  [&](const BoardHeader& h) { return h.identity == identity; });
-  return found == boardHeaders.end() ? nullptr : &*found;
-}
 
 Result failure(std::string_view what, const platform::FileStatus& status) {
   return {Outcome::kLeftAlone, std::string(what) + " (" + status.failure.reason + ")", true};
 }
 
 Result restore(const DeletionEntry& e, bool dryRun) {
-  // Acted on only where the line names one of the board's header files, however it reaches it
-  // (a link, "..", another letter case); a Windows device is never looked at. What is opened
-  // and written is the board's own path to it, never the line's.
-  if (!platform::windowsDeviceOf(e.hostPath).empty()) return kNotABoardHeader;
-  platform::FileIdentity named;
-  if (const platform::FileStatus found = platform::identifyPath(e.hostPath, named))
-    return failure("cannot open", found);
-  const BoardHeader* board = boardHeaderOf(named);
+  // A line of a dry run's list: nothing was deleted by it, and what it names may have been
+  // deleted since by the board or by hand.
+  if (e.isHit())
+    return {Outcome::kLeftAlone,
+            "a line of a dry run's list of hits, not of DELETED.LOG, left alone"};
+  // What is opened and written is the board's own path to its header file, never the line's.
+  platform::FileStatus found;
+  const BoardHeader* board = boardHeaderNamed(e.hostPath, found);
+  if (found) return failure("cannot open", found);
   if (board == nullptr) return kNotABoardHeader;
   HeaderFile header;
   if (const platform::FileStatus opened =
@@ -157,13 +106,6 @@ Result restore(const DeletionEntry& e, bool dryRun) {
   return {Outcome::kRestored, "restored"};
 }
 
-// What a person reads of the line: where the message was and what it was.
-std::string described(const DeletionEntry& e) {
-  return "base #" + std::to_string(e.baseNumber) + " " + escapeField(e.baseName) + " message #" +
-         std::to_string(e.messageNumber) + " (From " + escapeField(e.from) + ", Subject \"" +
-         escapeField(e.subject) + "\")";
-}
-
 std::string totalsLine(bool soFar) {
   const Totals& t = totals;
   return "Undelete" + std::string(t.dryRun ? " (dry run)" : "") + (soFar ? " so far: " : ": ") +
@@ -186,56 +128,105 @@ void endOfUndelete() {
   platform::exitProcedure = previousExitProcedure;
 }
 
-// A journal line as read: blank, understood, or not understood and why.
-struct Reading {
-  bool blank = false;
-  std::optional<DeletionEntry> entry;
-  std::string problem;
+// The run whose lines are set back: the latest of DELETED.LOG, or the one --run names.
+struct ChosenRun {
+  std::string id;
+  long lastLine = 0;  // the number of its last line understood
 };
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-Reading understood(JournalLine& line) {
-  Reading r;
-  if (line.number == 1 && line.text.starts_with(kByteOrderMark))
-    line.text.erase(0, kByteOrderMark.size());
-  if (line.tooLong) {
-    r.problem = "longer than " + std::to_string(kLongestJournalLine) + " bytes";
-    return r;
+// The run of the journal's last line understood (a line of a dry run's list is none).
+ChosenRun latestRun(JournalReader& journal) {
+  ChosenRun latest;
+  JournalLine line;
+  while (nextLine(journal, line)) {
+    if (const Reading r = understood(line); r.entry && !r.entry->isHit()) {
+      latest.id = r.entry->run;
+      latest.lastLine = line.number;
+    }
   }
-  // A line of blanks stands for nothing, as an empty one.
-  r.blank = line.text.find_first_not_of(" \t") == std::string::npos;
-  if (!r.blank) r.entry = parseDeletionLine(line.text, &r.problem);
-  return r;
+  return latest;
 }
 
-// The next line of `journal`; false at its end. A break ends the undelete here too, where a
-// stretch of lines gives no output (the look for the latest run, other runs' lines).
-bool nextLine(JournalReader& journal, JournalLine& line) {
-  platform::checkBreak();
-  bool ended = false;
-  platform::ioCheck(journal.next(line, ended));
-  return !ended;
+// Refused on the command line's behalf: nothing was done, and no totals follow.
+[[noreturn]] void refuseRunId(const std::vector<DiagnosticLine>& lines) {
+  totals.began = false;
+  for (const DiagnosticLine& line : lines) platform::reportDiagnostic(line);
+  platform::haltProcess(2);
 }
 
-// A journal saved as UTF-16 is refused before anything is done: none of its lines would be
-// understood.
-void refuseUtf16(JournalReader& journal, const std::string& path) {
-  JournalLine first;
-  if (nextLine(journal, first) &&
-      (first.text.starts_with("\xFF\xFE") || first.text.starts_with("\xFE\xFF"))) {
-    platform::reportDiagnostic(
-        DiagnosticLine("postsift: ")
-            .host(path)
-            .program(" is UTF-16 text; nothing was restored. Save it as UTF-8 and run again."));
-    platform::haltProcess(kExitIncomplete);
+// The run that `wanted` names: the one whose id it is, or else the one run whose id it begins,
+// or whose time it gives without the milliseconds with its process id. One that names no run,
+// or several, is refused with the runs it names.
+ChosenRun namedRun(JournalReader& journal, const std::string& wanted,
+                   const std::string& shownPath) {
+  struct Candidate {
+    ChosenRun run;
+    std::string key;  // its start, as it sorts
+    long lines = 0;
+  };
+  std::vector<Candidate> candidates;
+  bool exact = false;
+  JournalLine line;
+  while (nextLine(journal, line)) {
+    const Reading r = understood(line);
+    if (!r.entry || r.entry->isHit()) continue;
+    // As --list shows it, whatever bytes the journal has.
+    const std::string id = escapeField(r.entry->run);
+    const RunNaming naming = howNamed(wanted, id);
+    if (naming == RunNaming::kNot) continue;
+    auto it = std::find_if(candidates.begin(), candidates.end(),
+                           [&](const Candidate& c) { return c.run.id == r.entry->run; });
+    if (it == candidates.end()) {
+      Candidate named;
+      named.run.id = r.entry->run;
+      named.key = runStartKey(id);
+      candidates.push_back(std::move(named));
+      it = candidates.end() - 1;
+      exact = exact || naming == RunNaming::kExactly;
+    }
+    it->run.lastLine = line.number;
+    ++it->lines;
   }
-  journal.restart();
+  // The run whose id it is, whatever others it begins.
+  if (exact) {
+    for (const Candidate& c : candidates)
+      if (escapeField(c.run.id) == wanted) return c.run;
+  }
+  if (candidates.size() == 1) return candidates.front().run;
+  if (candidates.empty()) {
+    refuseRunId(
+        {DiagnosticLine("postsift: no run of ")
+             .program(shownPath)
+             .program(" is named '")
+             .host(wanted)
+             .program("'; nothing was restored (postsift --undelete --list shows its runs)")});
+  }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.key < b.key; });
+  std::vector<DiagnosticLine> lines{
+      DiagnosticLine("postsift: '")
+          .host(wanted)
+          .program("' names " + std::to_string(candidates.size()) + " runs of ")
+          .program(shownPath)
+          .program("; nothing was restored. Give one of them with --run:")};
+  constexpr std::size_t kMostNamed = 20;
+  for (std::size_t i = 0; i < candidates.size() && i < kMostNamed; ++i) {
+    const Candidate& c = candidates[i];
+    lines.push_back(
+        DiagnosticLine("  ")
+            .program(escapeField(c.run.id))
+            .program(" (" + std::to_string(c.lines) + (c.lines == 1 ? " line)" : " lines)")));
+  }
+  if (candidates.size() > kMostNamed)
+    lines.push_back(
+        DiagnosticLine("  and " + std::to_string(candidates.size() - kMostNamed) + " more"));
+  refuseRunId(lines);
 }
 
 }  // namespace
 
 void runUndelete() {
+  if (commandOptions.listRuns) listJournalRuns();
   totals = {};
   totals.dryRun = commandOptions.dryRun;
   platform::savedOpenMode = platform::fileOpenMode;
@@ -244,37 +235,44 @@ void runUndelete() {
   platform::exitProcedure = &endOfUndelete;
   findBoardHeaders();
 
-  const bool latestOnly = commandOptions.journalPath.empty();
-  const std::string path = latestOnly ? std::string(kDeletionLogName) : commandOptions.journalPath;
+  const bool ofDeletedLog = commandOptions.journalPath.empty();
+  const std::string path =
+      ofDeletedLog ? std::string(kDeletionLogName) : commandOptions.journalPath;
   // The path as the command line gave it: host text, shown safe for a terminal.
   const std::string shownPath = safeText(TextOrigin::kHost, path);
   JournalReader journal;
-  // DELETED.LOG is read twice; a journal of one's own may come from a pipe.
-  platform::ioCheck(journal.open(path, !latestOnly));
-  refuseUtf16(journal, path);
+  // DELETED.LOG is read twice; a journal of one's own may come from a pipe, which is held.
+  platform::ioCheck(journal.open(path, !ofDeletedLog));
+  refuseUtf16(journal, path, "nothing was restored");
   totals.began = true;
 
-  // The latest run: that of the last line understood. Its lines are taken from its first one
-  // to the end; a line not understood in that stretch may be one of its own, so it is told.
-  std::string latestRun;
-  JournalLine line;
-  if (latestOnly) {
-    while (nextLine(journal, line)) {
-      if (const Reading r = understood(line); r.entry) latestRun = r.entry->run;
-    }
+  // Every line of a journal of one's own, or the lines of one run: the latest of DELETED.LOG,
+  // or the one --run names, from its first line on. A line not understood in its stretch may
+  // be one of its own, so it is told.
+  std::optional<ChosenRun> chosen;
+  if (commandOptions.runGiven) {
+    chosen = namedRun(journal, commandOptions.runWanted, shownPath);
+    journal.restart();
+  } else if (ofDeletedLog) {
+    chosen = latestRun(journal);
     journal.restart();
   }
 
-  bool inStretch = !latestOnly;
+  bool inStretch = !chosen;
+  JournalLine line;
   while (nextLine(journal, line)) {
     const Reading r = understood(line);
     if (r.blank) continue;
-    if (latestOnly) {
-      const bool ofLatest = r.entry && r.entry->run == latestRun;
-      if (!inStretch && !ofLatest) continue;
+    if (chosen) {
+      const bool ofChosen = r.entry && r.entry->run == chosen->id;
+      if (!inStretch && !ofChosen) continue;
+      // A run beside it (another one in this directory, started meanwhile) is not this one;
+      // once the run's last line is passed, the next run's line ends the stretch.
+      if (r.entry && !ofChosen) {
+        if (line.number > chosen->lastLine) break;
+        continue;
+      }
       inStretch = true;
-      // A run beside it (another one in this directory, started meanwhile) is not this one.
-      if (r.entry && !ofLatest) continue;
     }
     const std::string where = shownPath + " line " + std::to_string(line.number) + ": ";
     if (!r.entry) {

@@ -204,6 +204,46 @@ TEST_F(PrivateMailTest, IsSearchedFirstAsBaseZeroOnlyWhenAskedFor) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// EMAIL.HDR, from MEMAIL.DAT, is a header file of the board's own for --undelete, asked for or
+// not: the run that searched it is listed and set back as any, also when the skip list names it
+// (which only a run with --private-mail takes).
+TEST_F(PrivateMailTest, ItsDeletionsAreListedAndSetBackAsTheBoardsOwn) {
+  const Files before = snapshot();
+  ASSERT_EQ(run({"--private-mail"}).exitCode, 0);
+  Files deleted = before;
+  markDeleted(deleted, "drive/RENEGADE/MSGS/EMAIL.HDR", {0});
+  ASSERT_EQ(snapshot(), deleted);
+  RunResult listed = run({"--undelete", "--list"});
+  EXPECT_EQ(listed.exitCode, 0);
+  EXPECT_EQ(listed.standardOutput,
+            "1999-03-07 03:00:12.000 pid 0: 1 line in base #0 Private Mail, deleted 1999-03-07 "
+            "03:00:12\n"
+            "DELETED.LOG: 1 run, 1 line.\n");
+
+  configure({.boardDirectory = "C:\\RENEGADE\\",
+             .actionMode = "auto",
+             .users = {"First Last"},
+             .skips = {"email"}});
+  deleted = snapshot();
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--undelete", "--run", "1999-03-07 03:00:12.000 pid 0"},
+        std::vector<std::string>{"--undelete"}}) {
+    SCOPED_TRACE(arguments.size());
+    writeFile(mail(), deleted.at("drive/RENEGADE/MSGS/EMAIL.HDR"));
+    RunResult r = run(arguments);
+    EXPECT_EQ(r.exitCode, 0) << r.standardOutput;
+    EXPECT_TRUE(r.standardOutput.starts_with(
+        "DELETED.LOG line 1: base #0 Private Mail message #1 (From FIRST LAST, Subject \"New User "
+        "Application\"): restored\n"))
+        << r.standardOutput;
+    Files now = snapshot();
+    now.erase("postsift.cfg");
+    Files was = before;
+    was.erase("postsift.cfg");
+    EXPECT_EQ(now, was);
+  }
+}
+
 TEST_F(PrivateMailTest, IsSearchedOnceAndSkippedByItsFileName) {
   // MBASES.DAT lists the private base too, as its second record.
   auto bases = readFile(board() / "DATA" / "MBASES.DAT");

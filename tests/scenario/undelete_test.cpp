@@ -293,8 +293,8 @@ TEST_F(UndeleteTest, TheJournalsOwnForms) {
        "Undelete: 3 lines, 1 restored, 0 already not deleted, 2 not restored.\n",
        ""},
       {"UTF-16", utf16, 10, "",
-       "postsift: wanted.log is UTF-16 text; nothing was restored. Save it as UTF-8 and run "
-       "again."},
+       "postsift: wanted.log is UTF-16 text (Notepad's \"Unicode\"); nothing was restored. Save it "
+       "as UTF-8 or ANSI and run again."},
       {"empty", "", 0, "wanted.log lists no deletion; nothing to restore.\n", ""},
   };
   for (const Case& c : cases) {
@@ -394,6 +394,76 @@ TEST_F(UndeleteTest, ABareUndeleteReadsTheLatestRunWhateverStandsBeforeIt) {
   EXPECT_EQ(outputLines(r).at(4), "DELETED.LOG line 5: line not understood (1 fields, not 13)");
   EXPECT_EQ(outputLines(r).at(9),
             "Undelete: 9 lines, 4 restored, 4 already not deleted, 1 not restored.");
+}
+
+// --run takes the lines of one run wherever they stand among others', and a line not understood
+// from its first line until the next run's line after its last: one it may have torn.
+TEST_F(UndeleteTest, ARunNamedByItsIdTakesItsLinesAndWhatItMayHaveTorn) {
+  ASSERT_EQ(run().exitCode, 0);  // four deletions, one run
+  const std::vector<DeletionEntry> entries = journalEntries();
+  ASSERT_EQ(entries.size(), 4u);
+  const auto deletedGeneral = headers("GENERAL");
+  const auto deletedLocal = headers("LOCAL");
+  const auto ofRun = [](DeletionEntry e, const std::string& run) {
+    e.run = run;
+    return formatDeletionLine(e);
+  };
+  const std::string mine = "2027-01-03 04:00:01.237 pid 4242";
+  const std::string other = "2027-01-03 04:00:01.500 pid 5151";
+  // Run "mine" has lines 2 and 4; the other run 3 and 6; lines 1, 5 and 7 are torn.
+  writeFile(kDeletionLogName, "torn before\r\n" + ofRun(entries[0], mine) +
+                                  ofRun(entries[1], other) + ofRun(entries[2], mine) +
+                                  "torn after\r\n" + ofRun(entries[3], other) + "torn last\r\n");
+  RunResult r = run({"--undelete", "--run", "2027-01-03 04:00:01.2"});
+  EXPECT_EQ(r.exitCode, 10);
+  EXPECT_EQ(outputLines(r),
+            (std::vector<std::string>{
+                "DELETED.LOG line 2: base #1 General\\tChat message #2 (From JOE\\tBLOGGS, "
+                "Subject \"CASINO\\tnight\\x1B]0;x\\x07 \xC2\xA2\"): restored",
+                "DELETED.LOG line 4: base #1 General\\tChat message #4 (From BOB, Subject "
+                "\"lunch\"): restored",
+                "DELETED.LOG line 5: line not understood (1 fields, not 13)",
+                "Undelete: 3 lines, 2 restored, 0 already not deleted, 1 not restored.",
+                kReminder.substr(0, kReminder.size() - 1)}));
+  EXPECT_EQ(headerStatuses(header("GENERAL")), (std::vector<int>{0, 0x80, 1, 0}));
+  EXPECT_EQ(headers("LOCAL"), deletedLocal);
+
+  // The other run is the latest: a bare undelete takes its lines and every torn one from its
+  // first line on.
+  writeFile(header("GENERAL"), deletedGeneral);
+  r = run({"--undelete"});
+  EXPECT_EQ(r.exitCode, 10);
+  const std::vector<std::string> lines = outputLines(r);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_TRUE(lines[0].starts_with("DELETED.LOG line 3: ")) << lines[0];
+  EXPECT_EQ(lines[1], "DELETED.LOG line 5: line not understood (1 fields, not 13)");
+  EXPECT_TRUE(lines[2].starts_with("DELETED.LOG line 6: ")) << lines[2];
+  EXPECT_EQ(lines[3], "DELETED.LOG line 7: line not understood (1 fields, not 13)");
+  EXPECT_EQ(headerStatuses(header("GENERAL")), (std::vector<int>{0, 0x81, 0, 1}));
+  EXPECT_EQ(headerStatuses(header("LOCAL")), (std::vector<int>{0, 0}));
+}
+
+// A line of a dry run's list of hits deleted nothing: an undelete never clears a bit for it,
+// though what it names may be deleted now (by the board, by hand, by a later run).
+TEST_F(UndeleteTest, ALineOfAListOfHitsIsNoDeletionToSetBack) {
+  ASSERT_EQ(run().exitCode, 0);
+  const auto deleted = headers("GENERAL");
+  DeletionEntry hit = journalEntries().front();
+  hit.run += std::string(kDryRunMark);
+  writeFile("hits.txt", formatDeletionLine(hit));
+  RunResult r = run({"--undelete", "hits.txt"});
+  EXPECT_EQ(r.exitCode, 10);
+  EXPECT_TRUE(outputLines(r).at(0).ends_with(
+      "): a line of a dry run's list of hits, not of DELETED.LOG, left alone"))
+      << r.standardOutput;
+  EXPECT_EQ(headers("GENERAL"), deleted);
+  // Nor is a list's run one of DELETED.LOG's, to set back by its id or as the latest.
+  writeFile(kDeletionLogName, journalText() + formatDeletionLine(hit));
+  EXPECT_EQ(run({"--undelete", "--run", hit.run}).exitCode, 2);
+  EXPECT_EQ(headers("GENERAL"), deleted);
+  r = run({"--undelete"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.standardOutput.find("Undelete: 4 lines, 4 restored, "), std::string::npos);
 }
 
 // Only the board's own header files are written, however a line names one; any other file a

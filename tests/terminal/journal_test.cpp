@@ -525,6 +525,118 @@ TEST_F(JournalTest, TheBatchLogsLastLineStaysLast) {
       << text;
 }
 
+// Three runs in a journal: two of one second with a repeated process id (a run that started
+// and ended at once, then one more), and one of an older journal, whose id has no milliseconds,
+// copied in at the end. --undelete --list shows them oldest first; --run sets back one of them,
+// named by its id as listed, by enough of its start, or by its second and process id.
+TEST_F(JournalTest, RunsAreListedAndSetBackOneByOne) {
+  std::vector<MessagePlan> inGeneral, inLocal;
+  for (int i = 0; i < 6; ++i)
+    inGeneral.push_back(message("Spam", "All", "Note " + std::to_string(i)));
+  for (int i = 0; i < 2; ++i)
+    inLocal.push_back(message("Spam", "All", "Local " + std::to_string(i)));
+  writeBoard(
+      dir / "board",
+      BoardPlan{.bases = {BasePlan{.name = "General", .fileName = "GENERAL", .messages = inGeneral},
+                          BasePlan{.name = "Local", .fileName = "LOCAL", .messages = inLocal}}});
+  writeConfiguration(
+      dir / "postsift.cfg",
+      {.boardDirectory = directoryOf(dir / "board"), .actionMode = "AUTO", .users = {"SPAM"}});
+  const fs::path localHeaders = dir / "board" / "msgs" / "LOCAL.hdr";
+  const auto generalBefore = readFile(general());
+  const auto localBefore = readFile(localHeaders);
+  const auto lineFor = [&](const std::string& run, const std::string& at, std::uint32_t number,
+                           const std::string& name, const fs::path& file, std::uint64_t index) {
+    const std::vector<std::uint8_t> bytes = readFile(file);
+    DeletionEntry e;
+    e.run = run;
+    e.deletedAt = at;
+    e.baseNumber = number;
+    e.baseName = name;
+    e.messageNumber = static_cast<std::uint32_t>(index + 1);
+    e.from = "SPAM";
+    e.to = "ALL";
+    e.subject = "Note";
+    e.why = "\"SPAM\" in From Field";
+    e.boardPath = directoryOf(dir / "board" / "msgs") + file.filename().string();
+    e.hostPath = file.string();
+    e.recordIndex = index;
+    e.check = recordCheck(std::span(bytes).subspan(index * h::kSize, h::kSize));
+    return formatDeletionLine(e);
+  };
+  const std::string a = "2027-01-03 04:00:01.237 pid 4242";
+  const std::string b = "2027-01-03 04:00:01.951 pid 4242";
+  const std::string old = "2026-12-24 03:00:12 pid 77";
+  writeFile(dir / kDeletionLogName,
+            "not a journal line\r\n" +
+                lineFor(a, "2027-01-03 04:00:01", 1, "General", general(), 1) +
+                lineFor(b, "2027-01-03 04:00:02", 1, "General", general(), 3) +
+                lineFor(b, "2027-01-03 04:00:03", 2, "Local", localHeaders, 0) +
+                lineFor(old, "2026-12-24 03:00:13", 1, "General", general(), 5));
+  // Each record deleted, as the runs left them.
+  for (const auto& [file, indices] : {std::pair{general(), std::vector<std::uint64_t>{1, 3, 5}},
+                                      std::pair{localHeaders, std::vector<std::uint64_t>{0}}}) {
+    auto bytes = readFile(file);
+    for (std::uint64_t i : indices) bytes[i * h::kSize + h::kStatusOffset] |= 1;
+    writeFile(file, bytes);
+  }
+  const auto deletedGeneral = readFile(general());
+  const auto deletedLocal = readFile(localHeaders);
+
+  const auto undelete = [&](std::vector<std::string> arguments, int expectedCode) {
+    arguments.insert(arguments.begin(), "--undelete");
+    PtyRun run(dir, {.arguments = arguments, .outputToPipe = true, .input = ""});
+    EXPECT_EQ(run.finish(), expectedCode) << run.errors();
+    return std::pair{run.output(), run.errors()};
+  };
+  const auto [listed, listErrors] = undelete({"--list"}, 0);
+  EXPECT_EQ(listErrors, "");
+  EXPECT_EQ(listed,
+            "2026-12-24 03:00:12 pid 77: 1 line in base #1 General, deleted 2026-12-24 03:00:13\n"
+            "2027-01-03 04:00:01.237 pid 4242: 1 line in base #1 General, deleted 2027-01-03 "
+            "04:00:01\n"
+            "2027-01-03 04:00:01.951 pid 4242: 2 lines in bases #1 General, #2 Local, deleted from "
+            "2027-01-03 04:00:02 to 2027-01-03 04:00:03\n"
+            "DELETED.LOG: 3 runs, 4 lines; 1 line not understood, the first at line 1.\n");
+  EXPECT_EQ(readFile(general()), deletedGeneral);
+
+  // A second and a process id that name both runs of that second: refused, both named.
+  const auto [both, bothErrors] = undelete({"--run", "2027-01-03 04:00:01 pid 4242"}, 2);
+  EXPECT_EQ(both, "");
+  EXPECT_EQ(bothErrors,
+            "postsift: '2027-01-03 04:00:01 pid 4242' names 2 runs of DELETED.LOG; nothing was "
+            "restored. Give one of them with --run:\n"
+            "  2027-01-03 04:00:01.237 pid 4242 (1 line)\n"
+            "  2027-01-03 04:00:01.951 pid 4242 (2 lines)\n");
+  const auto [none, noneErrors] = undelete({"--run", "2027-01-04"}, 2);
+  EXPECT_EQ(none, "");
+  EXPECT_EQ(noneErrors,
+            "postsift: no run of DELETED.LOG is named '2027-01-04'; nothing was restored "
+            "(postsift --undelete --list shows its runs)\n");
+  EXPECT_EQ(readFile(general()), deletedGeneral);
+  EXPECT_EQ(readFile(localHeaders), deletedLocal);
+  EXPECT_FALSE(fs::exists(dir / "ERRORS.LOG"));
+
+  // Enough of its start names the second run: its two lines come back, and nothing else.
+  const auto [second, secondErrors] = undelete({"--run", "2027-01-03 04:00:01.9"}, 0);
+  EXPECT_EQ(secondErrors, "");
+  EXPECT_EQ(second,
+            "DELETED.LOG line 3: base #1 General message #4 (From SPAM, Subject \"Note\"): "
+            "restored\n"
+            "DELETED.LOG line 4: base #2 Local message #1 (From SPAM, Subject \"Note\"): restored\n"
+            "Undelete: 2 lines, 2 restored, 0 already not deleted, 0 not restored.\n" +
+                kReminder);
+  EXPECT_EQ(statuses(), (std::vector<int>{0, 1, 0, 0, 0, 1}));
+  EXPECT_EQ(readFile(localHeaders), localBefore);
+  // The older journal's id as it stands, then the first run's as listed.
+  EXPECT_NE(undelete({"--run", old}, 0).first.find("line 5: base #1 General message #6"),
+            std::string::npos);
+  EXPECT_EQ(statuses(), (std::vector<int>{0, 1, 0, 0, 0, 0}));
+  EXPECT_NE(undelete({"--run", a}, 0).first.find("line 2: base #1 General message #2"),
+            std::string::npos);
+  EXPECT_EQ(readFile(general()), generalBefore);
+}
+
 // A journal line that names a file outside the board is left alone, however it names it, even
 // with a check computed for that file's bytes; one that names the board's header restores.
 TEST_F(JournalTest, AnUndeleteWritesOnlyTheBoardsOwnHeaderFiles) {

@@ -126,11 +126,14 @@ TEST_F(OptionsTest, ArgumentsNotUnderstoodAreRefusedWithCode2OnStandardErrorOnly
     EXPECT_EQ(run.finish(), 2);
     EXPECT_EQ(run.output(), "");
     EXPECT_EQ(run.terminalBytes(), "");
-    EXPECT_EQ(run.errors(), c.firstLine +
-                                "\nUsage: postsift [--dry-run] [--private-mail] [CONFIG | "
-                                "--config CONFIG]\n"
-                                "       postsift --undelete [--dry-run] [--config CONFIG] [FILE]\n"
-                                "Try 'postsift --help' for more.\n");
+    EXPECT_EQ(run.errors(),
+              c.firstLine +
+                  "\nUsage: postsift [--dry-run] [--private-mail] [CONFIG | "
+                  "--config CONFIG]\n"
+                  "       postsift --undelete [--dry-run] [--config CONFIG] [--run ID] "
+                  "[FILE]\n"
+                  "       postsift --undelete --list [FILE]\n"
+                  "Try 'postsift --help' for more.\n");
     EXPECT_EQ(snapshot(dir), before);  // nothing deleted, no ERRORS.LOG
   }
 }

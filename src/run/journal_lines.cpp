@@ -1,0 +1,57 @@
+#include "run/journal_lines.h"
+
+#include "exit/error_texts.h"
+#include "platform/core/break_flag.h"
+#include "platform/core/run_end.h"
+#include "platform/files/files.h"
+#include "platform/host/run_process.h"
+#include "text/diagnostic_line.h"
+
+namespace postsift {
+
+namespace {
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+}  // namespace
+
+Reading understood(JournalLine& line) {
+  Reading r;
+  if (line.number == 1 && line.text.starts_with(kByteOrderMark))
+    line.text.erase(0, kByteOrderMark.size());
+  if (line.tooLong) {
+    r.problem = "longer than " + std::to_string(kLongestJournalLine) + " bytes";
+    return r;
+  }
+  // A line of blanks stands for nothing, as an empty one.
+  r.blank = line.text.find_first_not_of(" \t") == std::string::npos;
+  if (!r.blank) r.entry = parseDeletionLine(line.text, &r.problem);
+  return r;
+}
+
+bool nextLine(JournalReader& journal, JournalLine& line) {
+  platform::checkBreak();
+  bool ended = false;
+  platform::ioCheck(journal.next(line, ended));
+  return !ended;
+}
+
+void refuseUtf16(JournalReader& journal, const std::string& path, std::string_view nothingDone) {
+  JournalLine first;
+  if (nextLine(journal, first) &&
+      (first.text.starts_with("\xFF\xFE") || first.text.starts_with("\xFE\xFF"))) {
+    platform::reportDiagnostic(DiagnosticLine("postsift: ")
+                                   .host(path)
+                                   .program(" is UTF-16 text (Notepad's \"Unicode\"); ")
+                                   .program(nothingDone)
+                                   .program(". Save it as UTF-8 or ANSI and run again."));
+    platform::haltProcess(kExitIncomplete);
+  }
+  journal.restart();
+}
+
+std::string described(const DeletionEntry& e) {
+  return "base #" + std::to_string(e.baseNumber) + " " + escapeField(e.baseName) + " message #" +
+         std::to_string(e.messageNumber) + " (From " + escapeField(e.from) + ", Subject \"" +
+         escapeField(e.subject) + "\")";
+}
+
+}  // namespace postsift
