@@ -7,7 +7,8 @@
 #include <string>
 
 #include "board_plan/board_plan.h"
-#include "platform/process.h"
+#include "platform/core/break_flag.h"
+#include "platform/host/run_process.h"
 #include "run/run_driver.h"
 #include "support/quiet_platform.h"
 

@@ -3,7 +3,7 @@
 
   pacing    a real run of postsift over 2,000 headers on a pseudo-terminal, the run that makes
             the screen's waits: wall time against those waits, and the share of it spent on
-            the processor
+            the processor against that of the same waits slept bare in the same run
   cost      the real postsift with its output to a file (a batch run, which makes no wait)
             against postsift_minimal_reads (one read per header and one per message text) over
             100,000 headers, alternating, medians
@@ -36,7 +36,7 @@ SMALL_HEADERS = 1_000
 COST_BASES = 4
 
 PACING_SLACK = 0.01  # of the mandated waits
-CPU_SHARE = 0.0025  # of a real run's wall time
+CPU_RATIO = 3.5  # a real run's processor share against that of its waits slept bare
 COST_RATIO = 1.5
 BYTES_PER_HEADER = 12.0
 MEMORY_SPREAD_KIB = 1024
@@ -189,13 +189,17 @@ class Bench:
             f"{board['matches']} deletions, {board['skipped_bases']} skipped base")
         floor = self.bare_sleeps(board)
         share = result.cpu / result.wall
+        bare_share = floor[0] / floor[1]
+        # A host whose bare sleeps cost no measurable processor time at all leaves nothing to
+        # compare with: the run's own share is then taken against one tick of the clock.
+        ratio = share / max(bare_share, 0.001 / floor[1])
         self.figure(
-            "cpu share, output to a terminal",
-            f"{1000 * result.cpu:.0f} ms of cpu in {result.wall:.3f} s, {100 * share:.2f} %",
-            f"< {100 * CPU_SHARE:g} %",
-            share < CPU_SHARE,
-            f"the same waits slept bare cost this host {1000 * floor[0]:.0f} ms of cpu, "
-            f"{100 * floor[0] / floor[1]:.2f} %")
+            "cpu share against bare sleeps",
+            f"{ratio:.2f} x ({100 * share:.3f} % against {100 * bare_share:.3f} %)",
+            f"<= {CPU_RATIO:g} x",
+            ratio <= CPU_RATIO,
+            f"{1000 * result.cpu:.0f} ms of cpu in {result.wall:.3f} s; the same waits slept bare "
+            f"cost this host {1000 * floor[0]:.0f} ms of cpu in {floor[1]:.3f} s")
         self.figure(
             "terminal bytes per header, real run",
             f"{result.terminal_bytes / PACING_HEADERS:.2f}",

@@ -10,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/process.h"
+#include "platform/files/files.h"
+#include "platform/host/run_process.h"
 #include "run/configuration.h"
 #include "run/run_driver.h"
 #include "support/quiet_platform.h"

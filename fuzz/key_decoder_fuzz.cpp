@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/key_decoder.h"
-#include "platform/keys.h"
+#include "platform/console/key_decoder.h"
+#include "platform/console/keys.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/host.h"
+#include "platform/host/host.h"
 #include "run/command_options.h"
 #include "run/run_driver.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "bbs/message_files.h"
-#include "platform/console.h"
-#include "platform/process.h"
+#include "platform/console/console.h"
+#include "platform/files/files.h"
 #include "run/command_options.h"
 #include "run/configuration.h"
 #include "run/run_totals.h"
@@ -81,8 +81,8 @@ std::string baseListPath() {
 // Opens MBASES.DAT for reading; the number of its base records.
 std::uint64_t openBaseList() {
   BoardScanState& b = boardState;
-  ioCheck(b.baseListFile.open({baseListPath(), platform::TextOrigin::kCp437},
-                              b.boardLayout.baseRecordSize, platform::FileAccess::kReadOnly));
+  ioCheck(b.baseListFile.open({baseListPath(), TextOrigin::kCp437}, b.boardLayout.baseRecordSize,
+                              platform::FileAccess::kReadOnly));
   std::uint64_t baseCount = 0;
   ioCheck(b.baseListFile.size(baseCount));
   return baseCount;
@@ -134,7 +134,7 @@ void loadPrivateMailBase() {
   BoardScanState& b = boardState;
   const layout::BoardLayout& board = b.boardLayout;
   // One record, in the layout of MBASES.DAT's; a shorter file is a short read.
-  ioCheck(b.baseListFile.open({b.dataDirectory.str() + "memail.dat", platform::TextOrigin::kCp437},
+  ioCheck(b.baseListFile.open({b.dataDirectory.str() + "memail.dat", TextOrigin::kCp437},
                               board.baseRecordSize, platform::FileAccess::kReadOnly));
   std::vector<std::uint8_t> record(board.baseRecordSize);
   ioCheck(b.baseListFile.read(record.data()));

@@ -12,7 +12,7 @@
 #include "bbs/header_file.h"
 #include "bbs/layout.h"
 #include "bbs/records.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "text/short_string.h"
 
 namespace postsift {

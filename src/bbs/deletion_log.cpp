@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "bbs/layout.h"
-#include "platform/cp437.h"
-#include "platform/utf8.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace postsift {
 
@@ -81,7 +81,7 @@ std::string escapeField(std::string_view cp437) {
     } else if (byte < 0x80) {
       out += c;
     } else {
-      out += platform::cp437Glyph(byte);
+      out += cp437Glyph(byte);
     }
   }
   return out;
@@ -130,9 +130,9 @@ std::optional<std::string> unescapeField(std::string_view text) {
     }
     // A form that is no UTF-8, or a character that is no glyph of a byte from 128, was not
     // written here.
-    const std::optional<char32_t> code = platform::nextUtf8Character(text, at);
+    const std::optional<char32_t> code = nextUtf8Character(text, at);
     if (!code) return std::nullopt;
-    const std::optional<std::uint8_t> stored = platform::cp437Byte(*code);
+    const std::optional<std::uint8_t> stored = cp437Byte(*code);
     if (!stored || *stored < 0x80) return std::nullopt;
     out += static_cast<char>(*stored);
   }

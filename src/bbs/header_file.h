@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bbs/layout.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace postsift {
 

@@ -7,10 +7,10 @@
 #include "bbs/board_files.h"
 #include "match/deletion_journal.h"
 #include "match/matcher.h"
-#include "platform/console.h"
-#include "platform/device_names.h"
-#include "platform/file_failure.h"
-#include "platform/process.h"
+#include "platform/console/console.h"
+#include "platform/files/device_names.h"
+#include "platform/files/file_failure.h"
+#include "platform/files/files.h"
 #include "run/command_options.h"
 #include "run/configuration.h"
 #include "run/run_totals.h"
@@ -99,12 +99,12 @@ void scanBase() {
   // A message directory that names no file ends the run at its first use, as the board's
   // other directories do; the base's own name is the base's own problem.
   if (platform::holdsZeroByte(b.messageDirectory.view())) {
-    ioCheck(b.headerFile.open({headerPath, platform::TextOrigin::kCp437}, headerAccess));
+    ioCheck(b.headerFile.open({headerPath, TextOrigin::kCp437}, headerAccess));
   }
   // Opened on Windows, such a name would reach a port, a printer or the console; the same
   // board is passed over alike from any host.
   if (const std::string device = platform::windowsDeviceOf(headerPath); !device.empty()) {
-    passOverBase(platform::DiagnosticLine()
+    passOverBase(DiagnosticLine()
                      .cp437(headerPath)
                      .program(": Windows takes \"")
                      .cp437(device)
@@ -116,7 +116,7 @@ void scanBase() {
   // open, a name that names no file) would leave its messages unsearched behind a run that
   // looks complete, so it is told.
   const platform::FileStatus opened =
-      b.headerFile.open({headerPath, platform::TextOrigin::kCp437}, headerAccess);
+      b.headerFile.open({headerPath, TextOrigin::kCp437}, headerAccess);
   if (opened.failed()) {
     // Found only in other letter cases, more than one, the header file is there all the same.
     if (opened.code != platform::dosError::kFileNotFound || opened.failure.caseTwins) {
@@ -159,8 +159,7 @@ void scanMessageText() {
     (void)matchWordsInLine(subject);
     return;
   }
-  ioCheck(b.textFile.open({textPath, platform::TextOrigin::kCp437}, 1,
-                          platform::FileAccess::kReadOnly));
+  ioCheck(b.textFile.open({textPath, TextOrigin::kCp437}, 1, platform::FileAccess::kReadOnly));
   // The pointer counts from 1; a pointer of 0 wraps to the far end of the file, and the
   // first read there comes up short.
   textWindow.fileOffset = static_cast<std::uint32_t>(b.header.textPointer - 1);
@@ -238,9 +237,9 @@ void endBaseWalk(ShownRecord why) {
       reason += "was replaced during the search";
       break;
   }
-  passOverBase(platform::DiagnosticLine(reason + ", at message #" +
-                                        std::to_string(std::uint64_t{b.messageIndex} + 1) + " of " +
-                                        std::to_string(b.headerCount)));
+  passOverBase(DiagnosticLine(reason + ", at message #" +
+                              std::to_string(std::uint64_t{b.messageIndex} + 1) + " of " +
+                              std::to_string(b.headerCount)));
 }
 
 void closeAllFiles() {

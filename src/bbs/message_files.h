@@ -3,7 +3,7 @@
 // deletion mark written back in place.
 #pragma once
 
-#include "platform/diagnostic_line.h"
+#include "text/diagnostic_line.h"
 
 namespace postsift {
 

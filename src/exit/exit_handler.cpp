@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "exit/error_texts.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/console/console.h"
+#include "platform/core/run_end.h"
+#include "platform/files/files.h"
 #include "run/command_options.h"
 #include "run/run_totals.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "bbs/deletion_log.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace postsift {
 

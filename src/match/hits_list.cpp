@@ -2,11 +2,12 @@
 
 #include "bbs/deletion_log.h"
 #include "match/deletion_journal.h"
-#include "platform/console.h"
-#include "platform/diagnostic_line.h"
-#include "platform/process.h"
+#include "platform/console/console.h"
+#include "platform/core/run_end.h"
+#include "platform/files/files.h"
 #include "run/run_id.h"
 #include "run/run_totals.h"
+#include "text/diagnostic_line.h"
 
 namespace postsift {
 
@@ -21,8 +22,7 @@ platform::ExitProcedure previousExitProcedure = nullptr;
 void endOfHitsList() {
   if (!finished && !runTotals.hitsList.empty()) {
     platform::consoleNoteUnfinished(
-        "the list of hits " + platform::safeText(platform::TextOrigin::kHost, runTotals.hitsList) +
-        " is incomplete");
+        "the list of hits " + safeText(TextOrigin::kHost, runTotals.hitsList) + " is incomplete");
   }
   if (list.isOpen()) {
     (void)list.sync();

@@ -12,10 +12,11 @@
 #include "match/deletion_journal.h"
 #include "match/hits_list.h"
 #include "match/matcher.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/keys.h"
-#include "platform/process.h"
+#include "platform/console/console.h"
+#include "platform/console/keys.h"
+#include "platform/core/run_end.h"
+#include "platform/files/files.h"
+#include "platform/host/run_process.h"
 #include "run/command_options.h"
 #include "run/configuration.h"
 #include "run/run_totals.h"
@@ -99,8 +100,8 @@ void showReport(MatchReport::Kind kind) {
 // a deletion report is, and the rest of the base is given up.
 void refuseDeletion(ShownRecord why) {
   showChangedMessage(static_cast<long long>(boardState.messageIndex) + 1);
-  platform::reportDiagnostic(platform::DiagnosticLine("postsift: " + placeShown() +
-                                                      " changed while it was shown; not deleted"));
+  platform::reportDiagnostic(
+      DiagnosticLine("postsift: " + placeShown() + " changed while it was shown; not deleted"));
   endBaseWalk(why);
   matchState.clearFlags();
   platform::waitMilliseconds(1500);

@@ -4,7 +4,7 @@
 
 #include "bbs/board_files.h"
 #include "bbs/layout.h"
-#include "platform/device_names.h"
+#include "platform/files/device_names.h"
 #include "run/command_options.h"
 #include "run/configuration.h"
 
@@ -20,8 +20,8 @@ void addBoardHeader(const std::string& path) {
   if (platform::holdsZeroByte(path) || !platform::windowsDeviceOf(path).empty()) return;
   platform::DataFile file;
   platform::FileIdentity identity;
-  if (file.open({path, platform::TextOrigin::kCp437}, layout::header::kSize,
-                platform::FileAccess::kReadOnly, platform::FileKinds::kRegularOnly) ||
+  if (file.open({path, TextOrigin::kCp437}, layout::header::kSize, platform::FileAccess::kReadOnly,
+                platform::FileKinds::kRegularOnly) ||
       file.identity(identity))
     return;
   (void)file.close();
@@ -37,8 +37,8 @@ void findBoardHeaders() {
   // board's own wherever MEMAIL.DAT is, asked for or not, and the skip list may name it.
   platform::FileIdentity there;
   if (commandOptions.privateMail ||
-      !platform::identifyPath(
-          {boardState.dataDirectory.str() + "memail.dat", platform::TextOrigin::kCp437}, there))
+      !platform::identifyPath({boardState.dataDirectory.str() + "memail.dat", TextOrigin::kCp437},
+                              there))
     loadPrivateMailBase();
   checkSkipList();
   boardHeaders.clear();

@@ -23,7 +23,7 @@ constexpr std::string_view kUndeleteSynopsis =
     "       postsift --undelete [--dry-run] [--config CONFIG] [--run ID] [FILE]";
 constexpr std::string_view kListSynopsis = "       postsift --undelete --list [FILE]";
 
-CommandOptions refused(platform::DiagnosticLine problem) {
+CommandOptions refused(DiagnosticLine problem) {
   CommandOptions options;
   options.action = CommandOptions::Action::kRefuse;
   options.problem = std::move(problem);
@@ -53,7 +53,7 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
       deleteList = true;
   }
   if (undelete && deleteList)
-    return refused(platform::DiagnosticLine("--undelete and --delete together: one at a time"));
+    return refused(DiagnosticLine("--undelete and --delete together: one at a time"));
   const std::string noun = undelete     ? "journal path"
                            : deleteList ? "hits list path"
                                         : "configuration path";
@@ -62,10 +62,10 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
   std::optional<std::string> path, config, run, hits;
   bool list = false;
   const auto take = [](std::optional<std::string>& slot, const std::string& value,
-                       const std::string& what) -> std::optional<platform::DiagnosticLine> {
-    if (value.empty()) return platform::DiagnosticLine("empty " + what);
+                       const std::string& what) -> std::optional<DiagnosticLine> {
+    if (value.empty()) return DiagnosticLine("empty " + what);
     if (slot) {
-      return platform::DiagnosticLine("more than one " + what + ": '")
+      return DiagnosticLine("more than one " + what + ": '")
           .host(*slot)
           .program("' and '")
           .host(value)
@@ -102,13 +102,13 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
       if (takesValue(argument)) {
         // The next argument is the value, whatever it looks like.
         if (++i == arguments.size()) {
-          return refused(platform::DiagnosticLine(
-              argument == "--config" ? "--config needs the configuration's path"
-              : argument == "--run"
-                  ? "--run needs a run's id (postsift --undelete --list shows them)"
-                  : "--hits needs the path of the list to make"));
+          return refused(
+              DiagnosticLine(argument == "--config" ? "--config needs the configuration's path"
+                             : argument == "--run"
+                                 ? "--run needs a run's id (postsift --undelete --list shows them)"
+                                 : "--hits needs the path of the list to make"));
         }
-        std::optional<platform::DiagnosticLine> problem;
+        std::optional<DiagnosticLine> problem;
         if (argument == "--config") {
           // Without --undelete or --delete the configuration may be the one path as well: the
           // same slot.
@@ -128,7 +128,7 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
       }
       // A lone "-" is a file name; anything else with a leading hyphen is meant as an option.
       if (argument.size() > 1 && argument[0] == '-') {
-        return refused(platform::DiagnosticLine("unknown option '").host(argument).program("'"));
+        return refused(DiagnosticLine("unknown option '").host(argument).program("'"));
       }
     }
     if (auto problem = take(path, argument, noun)) return refused(*problem);
@@ -154,7 +154,7 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
     return options;
   }
   // Options that mean nothing for what is asked are refused, never ignored.
-  using Line = platform::DiagnosticLine;
+  using Line = DiagnosticLine;
   if ((list || run) && !undelete)
     return refused(Line(list ? "--list" : "--run").program(" is an option of --undelete"));
   if (list && run)
@@ -275,14 +275,14 @@ std::string versionText() {
   return "postsift " POSTSIFT_VERSION "\n";
 }
 
-std::vector<platform::DiagnosticLine> usageLines(const platform::DiagnosticLine& problem) {
-  return {platform::DiagnosticLine("postsift: ").add(problem),
-          platform::DiagnosticLine(kSynopsis),
-          platform::DiagnosticLine(kHitsSynopsis),
-          platform::DiagnosticLine(kDeleteSynopsis),
-          platform::DiagnosticLine(kUndeleteSynopsis),
-          platform::DiagnosticLine(kListSynopsis),
-          platform::DiagnosticLine("Try 'postsift --help' for more.")};
+std::vector<DiagnosticLine> usageLines(const DiagnosticLine& problem) {
+  return {DiagnosticLine("postsift: ").add(problem),
+          DiagnosticLine(kSynopsis),
+          DiagnosticLine(kHitsSynopsis),
+          DiagnosticLine(kDeleteSynopsis),
+          DiagnosticLine(kUndeleteSynopsis),
+          DiagnosticLine(kListSynopsis),
+          DiagnosticLine("Try 'postsift --help' for more.")};
 }
 
 std::optional<platform::EarlyEnd> earlyEndOf(const CommandOptions& options) {

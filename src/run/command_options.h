@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/host/host.h"
 
 namespace postsift {
 
@@ -32,7 +32,7 @@ struct CommandOptions {
   std::string deleteListPath;
 
   // Why the arguments are refused (kRefuse only).
-  platform::DiagnosticLine problem;
+  DiagnosticLine problem;
 };
 
 // The options of this run, set by the run driver from the arguments.
@@ -46,7 +46,7 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments);
 // The texts of the early ends: for standard output, or (usage) the lines for standard error.
 std::string helpText();
 std::string versionText();
-std::vector<platform::DiagnosticLine> usageLines(const platform::DiagnosticLine& problem);
+std::vector<DiagnosticLine> usageLines(const DiagnosticLine& problem);
 
 // The end that `options` ask for without a run (help, version, a refusal), if any.
 std::optional<platform::EarlyEnd> earlyEndOf(const CommandOptions& options);

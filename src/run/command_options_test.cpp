@@ -139,7 +139,7 @@ TEST(CommandOptionsTest, EarlyEndsAndTheirStreams) {
   EXPECT_EQ(refusal->exitCode, 2);
   EXPECT_EQ(refusal->standardOutput, "");
   std::string lines;
-  for (const platform::DiagnosticLine& line : refusal->standardError) lines += line.text() + "\n";
+  for (const DiagnosticLine& line : refusal->standardError) lines += line.text() + "\n";
   EXPECT_EQ(lines,
             "postsift: more than one configuration path: 'a.cfg' and 'b.cfg'\n"
             "Usage: postsift [--dry-run] [--private-mail] [CONFIG | --config CONFIG]\n"

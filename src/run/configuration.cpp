@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "bbs/layout.h"
-#include "platform/console.h"
-#include "platform/process.h"
+#include "platform/console/console.h"
+#include "platform/core/run_end.h"
+#include "platform/files/files.h"
+#include "platform/host/run_process.h"
 #include "run/command_options.h"
 #include "run/screen_layout.h"
 #include "text/encoding.h"
@@ -130,15 +132,15 @@ std::string quoted(std::string_view value) {
 }
 
 // How the file's text reads on standard error.
-platform::TextOrigin originOf(const ConfigText& text) {
-  return text.utf8 ? platform::TextOrigin::kHost : platform::TextOrigin::kCp437;
+TextOrigin originOf(const ConfigText& text) {
+  return text.utf8 ? TextOrigin::kHost : TextOrigin::kCp437;
 }
 
 // A value as standard error quotes it: its own text, cut like the shown one.
-platform::DiagnosticLine quotedForReport(const ConfigText& text, std::string_view value) {
-  const platform::TextOrigin origin = originOf(text);
-  const std::size_t kept = platform::lengthOfFirstCharacters(origin, value, kMostShownOfAValue);
-  platform::DiagnosticLine line("\"");
+DiagnosticLine quotedForReport(const ConfigText& text, std::string_view value) {
+  const TextOrigin origin = originOf(text);
+  const std::size_t kept = lengthOfFirstCharacters(origin, value, kMostShownOfAValue);
+  DiagnosticLine line("\"");
   line.add(origin, value.substr(0, kept));
   if (kept < value.size()) line.program("...");
   return line.program("\"");
@@ -149,20 +151,17 @@ platform::DiagnosticLine quotedForReport(const ConfigText& text, std::string_vie
 // run-time error 106 with its log entry. Nothing of the board has been opened yet, or (for the
 // skip list, which needs the list of bases) nothing but RENEGADE.DAT and MBASES.DAT, read only.
 [[noreturn]] void refuseAt(const ConfigText& text, std::size_t lineNumber,
-                           std::string_view shownProblem,
-                           const platform::DiagnosticLine& reportedProblem) {
+                           std::string_view shownProblem, const DiagnosticLine& reportedProblem) {
   const std::string line = lineNumber == 0 ? "" : " line " + std::to_string(lineNumber);
   showConfigurationRefusal(onScreen(text.fileName) + line + ": ", shownProblem);
-  platform::reportDiagnostic(platform::DiagnosticLine("postsift: ")
-                                 .host(text.fileName)
-                                 .program(line + ": ")
-                                 .add(reportedProblem));
+  platform::reportDiagnostic(
+      DiagnosticLine("postsift: ").host(text.fileName).program(line + ": ").add(reportedProblem));
   platform::raiseRunTimeError(platform::dosError::kBadNumericFormat);
 }
 
 [[noreturn]] void refuse(const ConfigText& text, std::size_t lineNumber,
                          const std::string& problem) {
-  refuseAt(text, lineNumber, problem, platform::DiagnosticLine(problem));
+  refuseAt(text, lineNumber, problem, DiagnosticLine(problem));
 }
 
 // Refuses the value of line `lineNumber`, quoted before `problem`.
@@ -237,8 +236,8 @@ int digitValue(char c) {
 // Where each skip entry stood, for a refusal once the base list is known.
 struct SkipEntrySource {
   std::size_t lineNumber = 0;
-  std::string shown;                  // quoted as the console shows it
-  platform::DiagnosticLine reported;  // quoted as the file has it, for standard error
+  std::string shown;        // quoted as the console shows it
+  DiagnosticLine reported;  // quoted as the file has it, for standard error
 };
 ConfigText skipListText;  // its name and encoding only
 std::vector<SkipEntrySource> skipEntrySources;
@@ -254,7 +253,7 @@ void refuseSkipEntriesNamingNoBase(const std::vector<std::string>& baseFileNames
     if (namesABase) continue;
     const SkipEntrySource& entry = skipEntrySources[static_cast<std::size_t>(i)];
     const std::string problem = " names no message base (skip list)";
-    platform::DiagnosticLine reported = entry.reported;
+    DiagnosticLine reported = entry.reported;
     refuseAt(skipListText, entry.lineNumber, entry.shown + problem, reported.program(problem));
   }
 }
@@ -299,7 +298,7 @@ void loadConfiguration() {
         " bytes, more than any configuration holds (3 lines, then 3 counts, each followed by up "
         "to " +
         std::to_string(kMaxListEntries) + " entries)";
-    refuseAt(text, 0, problem, platform::DiagnosticLine(problem));
+    refuseAt(text, 0, problem, DiagnosticLine(problem));
   }
 
   if (text.loneSurrogateLine != 0)

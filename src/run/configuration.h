@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "text/short_string.h"
 
 namespace postsift {
@@ -33,7 +33,7 @@ struct ScanSettings {
   std::array<ShortString<kSkipNameCapacity>, kMaxListEntries> skipBaseNames;
   // How the file's text reads, `bbsDirectory` included: UTF-8 when it was written so, code page
   // 437 otherwise.
-  platform::TextOrigin textOrigin = platform::TextOrigin::kCp437;
+  TextOrigin textOrigin = TextOrigin::kCp437;
 };
 
 extern ScanSettings scanSettings;

@@ -10,14 +10,16 @@
 #include "bbs/journal_reader.h"
 #include "exit/error_texts.h"
 #include "match/deletion_journal.h"
-#include "platform/console.h"
-#include "platform/diagnostic_line.h"
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/console/console.h"
+#include "platform/core/break_flag.h"
+#include "platform/core/run_end.h"
+#include "platform/files/files.h"
+#include "platform/host/run_process.h"
 #include "run/board_headers.h"
 #include "run/command_options.h"
 #include "run/journal_lines.h"
 #include "run/run_id.h"
+#include "text/diagnostic_line.h"
 
 namespace postsift {
 
@@ -110,9 +112,9 @@ OpenHeader& headerOf(Group& group, const BoardHeader* board, std::size_t& index)
   OpenHeader h;
   h.board = board;
   h.file = std::make_unique<HeaderFile>();
-  h.opened = h.file->open(
-      {board->path, platform::TextOrigin::kCp437},
-      totals.dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode);
+  h.opened = h.file->open({board->path, TextOrigin::kCp437}, totals.dryRun
+                                                                 ? platform::FileAccess::kReadOnly
+                                                                 : platform::FileAccess::kOpenMode);
   group.headers.push_back(std::move(h));
   return group.headers.back();
 }
@@ -262,7 +264,7 @@ void runDeleteList() {
 
   const std::string& path = commandOptions.deleteListPath;
   // The path as the command line gave it: host text, shown safe for a terminal.
-  const std::string shownPath = platform::safeText(platform::TextOrigin::kHost, path);
+  const std::string shownPath = safeText(TextOrigin::kHost, path);
   JournalReader list;
   // Read once: a list may come from a pipe.
   platform::ioCheck(list.open(path, true));

@@ -1,8 +1,11 @@
 #include "run/journal_lines.h"
 
 #include "exit/error_texts.h"
-#include "platform/diagnostic_line.h"
-#include "platform/process.h"
+#include "platform/core/break_flag.h"
+#include "platform/core/run_end.h"
+#include "platform/files/files.h"
+#include "platform/host/run_process.h"
+#include "text/diagnostic_line.h"
 
 namespace postsift {
 
@@ -35,7 +38,7 @@ void refuseUtf16(JournalReader& journal, const std::string& path, std::string_vi
   JournalLine first;
   if (nextLine(journal, first) &&
       (first.text.starts_with("\xFF\xFE") || first.text.starts_with("\xFE\xFF"))) {
-    platform::reportDiagnostic(platform::DiagnosticLine("postsift: ")
+    platform::reportDiagnostic(DiagnosticLine("postsift: ")
                                    .host(path)
                                    .program(" is UTF-16 text (Notepad's \"Unicode\"); ")
                                    .program(nothingDone)

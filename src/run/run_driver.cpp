@@ -12,9 +12,10 @@
 #include "match/hits_list.h"
 #include "match/matcher.h"
 #include "match/report.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/console/console.h"
+#include "platform/core/run_end.h"
+#include "platform/files/files.h"
+#include "platform/host/run_process.h"
 #include "run/command_options.h"
 #include "run/configuration.h"
 #include "run/delete_list.h"
@@ -61,8 +62,7 @@ void runProgram() {
   commandOptions = parseCommandOptions(environment.arguments);
   if (const std::optional<platform::EarlyEnd> end = earlyEndOf(commandOptions)) {
     environment.standardOutput += end->standardOutput;
-    for (const platform::DiagnosticLine& line : end->standardError)
-      platform::reportDiagnostic(line);
+    for (const DiagnosticLine& line : end->standardError) platform::reportDiagnostic(line);
     platform::haltProcess(end->exitCode);
   }
   if (commandOptions.action == CommandOptions::Action::kUndelete) runUndelete();
@@ -83,7 +83,7 @@ void runProgram() {
     hits = createHitsList(commandOptions.hitsPath);
     if (hits == platform::dosError::kFileExists) {
       platform::reportDiagnostic(
-          platform::DiagnosticLine("postsift: ")
+          DiagnosticLine("postsift: ")
               .host(commandOptions.hitsPath)
               .program(" is there already, and a list of hits is only ever made new; nothing "
                        "was searched. Name a file that is not there."));

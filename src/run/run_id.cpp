@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "bbs/deletion_log.h"
-#include "platform/console.h"
-#include "platform/diagnostic_line.h"
-#include "platform/process.h"
+#include "platform/console/console.h"
+#include "platform/host/run_process.h"
+#include "text/diagnostic_line.h"
 
 #ifndef POSTSIFT_VERSION
 #error "POSTSIFT_VERSION is set by the build"
@@ -94,7 +94,7 @@ std::string runLine(bool dryRun, const std::string& configurationPath) {
   // The path as the command line gave it: host text, made safe for any reader of the log.
   return "postsift " POSTSIFT_VERSION " run " + currentId +
          (dryRun ? std::string(kDryRunMark) : "") + ", configuration " +
-         platform::safeText(platform::TextOrigin::kHost, configurationPath);
+         safeText(TextOrigin::kHost, configurationPath);
 }
 
 }  // namespace postsift

@@ -10,12 +10,13 @@
 
 #include "bbs/deletion_log.h"
 #include "bbs/journal_reader.h"
-#include "platform/console.h"
-#include "platform/diagnostic_line.h"
-#include "platform/process.h"
+#include "platform/console/console.h"
+#include "platform/core/run_end.h"
+#include "platform/files/files.h"
 #include "run/command_options.h"
 #include "run/journal_lines.h"
 #include "run/run_id.h"
+#include "text/diagnostic_line.h"
 
 namespace postsift {
 
@@ -55,7 +56,7 @@ void listJournalRuns() {
   const bool ofDeletedLog = commandOptions.journalPath.empty();
   const std::string path =
       ofDeletedLog ? std::string(kDeletionLogName) : commandOptions.journalPath;
-  const std::string shownPath = platform::safeText(platform::TextOrigin::kHost, path);
+  const std::string shownPath = safeText(TextOrigin::kHost, path);
   JournalReader journal;
   platform::ioCheck(journal.open(path, !ofDeletedLog));
   refuseUtf16(journal, path, "nothing was listed");

@@ -1,7 +1,7 @@
 #include "run/run_totals.h"
 
-#include "platform/diagnostic_line.h"
-#include "platform/process.h"
+#include "platform/host/run_process.h"
+#include "text/diagnostic_line.h"
 
 namespace postsift {
 
@@ -70,10 +70,10 @@ void countKept() {
   }
 }
 
-void passOverBase(const platform::DiagnosticLine& reason) {
+void passOverBase(const DiagnosticLine& reason) {
   BaseTotals* base = currentBase();
   if (base == nullptr) return;
-  platform::reportDiagnostic(platform::DiagnosticLine("postsift: base #")
+  platform::reportDiagnostic(DiagnosticLine("postsift: base #")
                                  .program(std::to_string(base->number))
                                  .program(" passed over: ")
                                  .add(reason));
@@ -108,7 +108,7 @@ std::vector<std::string> totalsLines(bool dryRun, bool soFar) {
   BaseTotals all;
   for (const BaseTotals& base : runTotals.bases) {
     // The name is the board's, in code page 437; the reason may hold host paths.
-    platform::DiagnosticLine line("Base #" + std::to_string(base.number) + " ");
+    DiagnosticLine line("Base #" + std::to_string(base.number) + " ");
     line.cp437(base.name).program(": ");
     const std::string done = work(base, dryRun);
     switch (base.outcome) {
@@ -144,7 +144,7 @@ std::vector<std::string> totalsLines(bool dryRun, bool soFar) {
   }
   if (!runTotals.hitsList.empty()) {
     total += "; " + counted(runTotals.hitsListed, "hit", "hits") + " listed in " +
-             platform::safeText(platform::TextOrigin::kHost, runTotals.hitsList) +
+             safeText(TextOrigin::kHost, runTotals.hitsList) +
              (soFar ? ", an incomplete list" : "");
   }
   total += dryRun ? "; nothing was changed." : ".";

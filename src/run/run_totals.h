@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/diagnostic_line.h"
+#include "text/diagnostic_line.h"
 
 namespace postsift {
 
@@ -21,7 +21,7 @@ struct BaseTotals {
   std::uint64_t deleted = 0;         // in a dry run: would have been
   std::uint64_t kept = 0;            // messages answered with anything but Y, and not deleted
   bool currentKept = false;          // the message being judged is among `kept`
-  platform::DiagnosticLine reason;   // why it was passed over
+  DiagnosticLine reason;             // why it was passed over
 };
 
 struct RunTotals {
@@ -50,7 +50,7 @@ void countKept();
 // The current base is passed over, or its walk ends, for `reason` (a header file that cannot
 // be opened, a record that changed while it was shown, ...): told on standard error after
 // "postsift: base #N passed over: ", counted in the totals, and the search is incomplete.
-void passOverBase(const platform::DiagnosticLine& reason);
+void passOverBase(const DiagnosticLine& reason);
 // The piped answers ended at a prompt: the rest was not searched.
 void noteAnswersEnded();
 

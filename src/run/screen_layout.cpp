@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/screen.h"
+#include "platform/console/console.h"
+#include "platform/console/screen.h"
 
 namespace postsift {
 

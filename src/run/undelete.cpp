@@ -9,15 +9,17 @@
 #include "bbs/header_file.h"
 #include "bbs/journal_reader.h"
 #include "exit/error_texts.h"
-#include "platform/console.h"
-#include "platform/diagnostic_line.h"
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/console/console.h"
+#include "platform/core/break_flag.h"
+#include "platform/core/run_end.h"
+#include "platform/files/files.h"
+#include "platform/host/run_process.h"
 #include "run/board_headers.h"
 #include "run/command_options.h"
 #include "run/journal_lines.h"
 #include "run/run_id.h"
 #include "run/run_list.h"
+#include "text/diagnostic_line.h"
 
 namespace postsift {
 
@@ -64,7 +66,7 @@ Result restore(const DeletionEntry& e, bool dryRun) {
   if (board == nullptr) return kNotABoardHeader;
   HeaderFile header;
   if (const platform::FileStatus opened =
-          header.open({board->path, platform::TextOrigin::kCp437},
+          header.open({board->path, TextOrigin::kCp437},
                       dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode))
     return failure("cannot open", opened);
   // Before the write, a return only closes the file: nothing was written that a failed close
@@ -146,9 +148,9 @@ ChosenRun latestRun(JournalReader& journal) {
 }
 
 // Refused on the command line's behalf: nothing was done, and no totals follow.
-[[noreturn]] void refuseRunId(const std::vector<platform::DiagnosticLine>& lines) {
+[[noreturn]] void refuseRunId(const std::vector<DiagnosticLine>& lines) {
   totals.began = false;
-  for (const platform::DiagnosticLine& line : lines) platform::reportDiagnostic(line);
+  for (const DiagnosticLine& line : lines) platform::reportDiagnostic(line);
   platform::haltProcess(2);
 }
 
@@ -193,7 +195,7 @@ ChosenRun namedRun(JournalReader& journal, const std::string& wanted,
   if (candidates.size() == 1) return candidates.front().run;
   if (candidates.empty()) {
     refuseRunId(
-        {platform::DiagnosticLine("postsift: no run of ")
+        {DiagnosticLine("postsift: no run of ")
              .program(shownPath)
              .program(" is named '")
              .host(wanted)
@@ -201,8 +203,8 @@ ChosenRun namedRun(JournalReader& journal, const std::string& wanted,
   }
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Candidate& a, const Candidate& b) { return a.key < b.key; });
-  std::vector<platform::DiagnosticLine> lines{
-      platform::DiagnosticLine("postsift: '")
+  std::vector<DiagnosticLine> lines{
+      DiagnosticLine("postsift: '")
           .host(wanted)
           .program("' names " + std::to_string(candidates.size()) + " runs of ")
           .program(shownPath)
@@ -211,13 +213,13 @@ ChosenRun namedRun(JournalReader& journal, const std::string& wanted,
   for (std::size_t i = 0; i < candidates.size() && i < kMostNamed; ++i) {
     const Candidate& c = candidates[i];
     lines.push_back(
-        platform::DiagnosticLine("  ")
+        DiagnosticLine("  ")
             .program(escapeField(c.run.id))
             .program(" (" + std::to_string(c.lines) + (c.lines == 1 ? " line)" : " lines)")));
   }
   if (candidates.size() > kMostNamed)
-    lines.push_back(platform::DiagnosticLine(
-        "  and " + std::to_string(candidates.size() - kMostNamed) + " more"));
+    lines.push_back(
+        DiagnosticLine("  and " + std::to_string(candidates.size() - kMostNamed) + " more"));
   refuseRunId(lines);
 }
 
@@ -237,7 +239,7 @@ void runUndelete() {
   const std::string path =
       ofDeletedLog ? std::string(kDeletionLogName) : commandOptions.journalPath;
   // The path as the command line gave it: host text, shown safe for a terminal.
-  const std::string shownPath = platform::safeText(platform::TextOrigin::kHost, path);
+  const std::string shownPath = safeText(TextOrigin::kHost, path);
   JournalReader journal;
   // DELETED.LOG is read twice; a journal of one's own may come from a pipe, which is held.
   platform::ioCheck(journal.open(path, !ofDeletedLog));

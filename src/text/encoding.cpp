@@ -1,7 +1,7 @@
 #include "text/encoding.h"
 
-#include "platform/cp437.h"
-#include "platform/utf8.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace postsift {
 
@@ -10,9 +10,9 @@ std::optional<std::string> utf8ToCp437(std::string_view text) {
   converted.reserve(text.size());
   std::size_t at = 0;
   while (at < text.size()) {
-    const std::optional<char32_t> codePoint = platform::nextUtf8Character(text, at);
+    const std::optional<char32_t> codePoint = nextUtf8Character(text, at);
     if (!codePoint) return std::nullopt;
-    const std::optional<std::uint8_t> byte = platform::cp437Byte(*codePoint);
+    const std::optional<std::uint8_t> byte = cp437Byte(*codePoint);
     if (!byte) return std::nullopt;
     converted += static_cast<char>(*byte);
   }
@@ -22,7 +22,7 @@ std::optional<std::string> utf8ToCp437(std::string_view text) {
 bool isWellFormedUtf8(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
-    if (!platform::nextUtf8Character(text, at)) return false;
+    if (!nextUtf8Character(text, at)) return false;
   }
   return true;
 }

@@ -11,7 +11,7 @@
 
 #include "bbs/layout.h"
 #include "board_plan/board_plan.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/error_log.h"
 #include "support/scenario.h"
 

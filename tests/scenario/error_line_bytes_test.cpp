@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "board_plan/board_plan.h"
-#include "platform/utf8.h"
 #include "support/scenario.h"
 #include "text/encoding.h"
+#include "text/utf8.h"
 
 namespace postsift::testing {
 namespace {
@@ -39,7 +39,7 @@ const Hostile kHostile[] = {
   std::size_t at = 0;
   while (at < line.size()) {
     const std::size_t from = at;
-    const std::optional<char32_t> c = platform::nextUtf8Character(line, at);
+    const std::optional<char32_t> c = nextUtf8Character(line, at);
     if (!c) return ::testing::AssertionFailure() << "no UTF-8 at " << from << ": " << line;
     if (*c < 0x20 || (*c >= 0x7F && *c <= 0x9F))
       return ::testing::AssertionFailure() << "a control at " << from << ": " << line;

@@ -5,7 +5,7 @@
 
 #include "bbs/deletion_log.h"
 #include "board_plan/board_plan.h"
-#include "platform/process.h"
+#include "platform/core/break_flag.h"
 #include "support/scenario.h"
 
 namespace postsift::testing {

@@ -11,7 +11,9 @@
 
 #include "bbs/layout.h"
 #include "board_plan/board_plan.h"
-#include "platform/process.h"
+#include "platform/core/break_flag.h"
+#include "platform/files/files.h"
+#include "platform/host/run_process.h"
 #include "run/run_driver.h"
 #include "support/error_log.h"
 #include "support/journal.h"

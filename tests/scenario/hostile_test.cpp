@@ -8,7 +8,6 @@
 
 #include "bbs/layout.h"
 #include "board_plan/board_plan.h"
-#include "platform/process.h"
 #include "support/error_log.h"
 #include "support/scenario.h"
 #include "text/normalize.h"

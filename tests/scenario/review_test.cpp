@@ -10,6 +10,7 @@
 #include "bbs/deletion_log.h"
 #include "bbs/layout.h"
 #include "board_plan/board_plan.h"
+#include "platform/core/break_flag.h"
 #include "support/journal.h"
 #include "support/scenario.h"
 

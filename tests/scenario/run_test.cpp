@@ -4,7 +4,9 @@
 #include <regex>
 
 #include "board_plan/board_plan.h"
-#include "platform/process.h"
+#include "platform/core/break_flag.h"
+#include "platform/files/files.h"
+#include "platform/host/run_process.h"
 #include "run/configuration.h"
 #include "run/screen_layout.h"
 #include "support/error_log.h"

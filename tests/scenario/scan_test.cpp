@@ -6,7 +6,8 @@
 
 #include "bbs/layout.h"
 #include "board_plan/board_plan.h"
-#include "platform/process.h"
+#include "platform/files/files.h"
+#include "platform/host/run_process.h"
 #include "run/screen_layout.h"
 #include "support/scenario.h"
 #include "text/normalize.h"

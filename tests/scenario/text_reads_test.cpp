@@ -6,7 +6,7 @@
 #include "bbs/deletion_log.h"
 #include "bbs/layout.h"
 #include "board_plan/board_plan.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/scenario.h"
 
 namespace postsift::testing {

@@ -1,6 +1,6 @@
 // What a batch run keeps when its output is no terminal: each line as it was written, in
 // order, and a last line that says how the run ended.
-#include "platform/transcript.h"
+#include "platform/console/transcript.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,8 @@
 #include <deque>
 
 #include "board_plan/board_plan.h"
-#include "platform/files.h"
+#include "platform/core/break_flag.h"
+#include "platform/files/files.h"
 #include "support/scenario.h"
 #include "text/normalize.h"
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/os_file.h"
+#include "platform/files/file_system.h"
 
 namespace postsift::testing {
 
@@ -18,6 +18,7 @@ class FaultingFileSystem final : public os::FileSystem {
   FileFault plan;
   std::vector<std::string> calls;
 
+  std::string hostPathOf(platform::GivenPath path) override { return host_.hostPathOf(path); }
   std::string hostPlaceOf(std::string_view path) override { return host_.hostPlaceOf(path); }
   os::Result openFile(std::string_view path, os::OpenMode mode, os::Creation creation,
                       os::FileHandle& file) override {
@@ -76,6 +77,7 @@ class FaultingFileSystem final : public os::FileSystem {
     if (auto fault = planned("unlock")) return *fault;
     return unlocked;
   }
+  bool isStandardInput(os::FileHandle file) override { return host_.isStandardInput(file); }
   bool entryExists(std::string_view path) override {
     const bool found = host_.entryExists(path);
     if (plan.afterLookup) plan.afterLookup(path, found);
@@ -102,7 +104,7 @@ class FaultingFileSystem final : public os::FileSystem {
 // closed at the very end of the process.
 FaultingFileSystem& faulting() {
   static FaultingFileSystem* const kept = [] {
-    auto* files = new FaultingFileSystem(os::fileSystem());
+    auto* files = new FaultingFileSystem(os::hostFileSystem());
     os::replaceFileSystem(files);
     return files;
   }();

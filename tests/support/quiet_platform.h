@@ -2,8 +2,8 @@
 // as fast as the program itself can (benchmarks, fuzzing).
 #pragma once
 
-#include "platform/clock.h"
-#include "platform/keys.h"
+#include "platform/console/keys.h"
+#include "platform/core/clock.h"
 
 namespace postsift::testing {
 

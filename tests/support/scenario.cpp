@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "platform/core/break_flag.h"
 #include "run/run_driver.h"
 
 namespace postsift::testing {
@@ -23,10 +24,16 @@ void ScriptedKeyboard::dropTypedAhead() {
   keys.clear();
 }
 
-void RecordingClock::wait(unsigned milliseconds) {
-  waits.push_back(milliseconds);
+ScenarioClock::ScenarioClock() {
+  date = {3, 7, 1999};
+  hour = 3;
+  minute = 0;
+  second = 12;
+}
+
+void ScenarioClock::wait(unsigned milliseconds) {
   if (milliseconds == 1500) screensAtDeletions.push_back(currentEnvironmentScreen());
-  if (onWait) onWait(milliseconds);
+  RecordingClock::wait(milliseconds);
 }
 
 void ScenarioTest::SetUp() {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/console_sink.h"
-#include "platform/keys.h"
-#include "platform/process.h"
-#include "platform/transcript.h"
+#include "platform/console/console_sink.h"
+#include "platform/console/keys.h"
+#include "platform/console/transcript.h"
+#include "platform/host/recording_clock.h"
+#include "platform/host/run_process.h"
 #include "support/file_faults.h"
 
 namespace postsift::testing {
@@ -36,17 +36,13 @@ class ScriptedKeyboard : public platform::Keyboard {
   void dropTypedAhead() override;
 };
 
-class RecordingClock : public platform::Clock {
+// The recording clock of a run, at 03:00:12 on 3/7/1999; it keeps the screen at each
+// deletion's wait as well.
+class ScenarioClock : public platform::RecordingClock {
  public:
-  std::vector<unsigned> waits;
-  std::function<void(unsigned)> onWait;
+  ScenarioClock();
   std::vector<platform::Screen> screensAtDeletions;  // the screen at each 1500 ms wait
-  platform::Date date{3, 7, 1999};
-  // The time of day; localTime() gives it with `date`.
-  std::uint8_t hour = 3, minute = 0, second = 12;
   void wait(unsigned milliseconds) override;
-  platform::Date today() override { return date; }
-  platform::LocalTime localTime() override { return {date, hour, minute, second}; }
 };
 
 struct RunResult {
@@ -83,7 +79,7 @@ class ScenarioTest : public ::testing::Test {
 
   std::filesystem::path dir;
   ScriptedKeyboard keyboard;
-  RecordingClock clock;
+  ScenarioClock clock;
   platform::ConsoleSink* sink = nullptr;
   // A break is asked for before the run starts.
   bool breakBeforeRun = false;

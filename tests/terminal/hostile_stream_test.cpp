@@ -8,9 +8,9 @@
 #include <regex>
 
 #include "board_plan/board_plan.h"
-#include "platform/cp437.h"
 #include "terminal/pty_run.h"
 #include "terminal/pty_test.h"
+#include "text/cp437.h"
 #include "text/normalize.h"
 
 namespace postsift::testing {
@@ -31,7 +31,7 @@ std::string slice(int k) {
 // What a console row of these bytes shows, as a terminal emulator reads it back.
 std::string glyphs(std::string_view bytes) {
   std::string text;
-  for (char c : bytes) text += platform::cp437Glyph(static_cast<std::uint8_t>(c));
+  for (char c : bytes) text += cp437Glyph(static_cast<std::uint8_t>(c));
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }

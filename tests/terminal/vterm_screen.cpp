@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "platform/utf8.h"
+#include "text/utf8.h"
 
 namespace postsift::testing {
 
@@ -87,7 +87,7 @@ int EmulatedTerminal::cursorRow() const {
 
 std::string utf8(char32_t c) {
   std::string out;
-  platform::appendUtf8(out, c);
+  appendUtf8(out, c);
   return out;
 }
 

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "board_plan/board_plan.h"
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 namespace postsift::testing {
 
@@ -139,7 +139,7 @@ std::vector<ConsoleDump> consoleDumps(const std::string& driverOutput) {
         const auto attribute =
             static_cast<std::uint8_t>(std::stoul(line.substr(at + 4, 2), nullptr, 16));
         // A glyph that is no code page 437 one shows as 0xFF 0x00, which no screen holds.
-        dump.cells.push_back(platform::Cell{platform::cp437Byte(unit).value_or(0), attribute});
+        dump.cells.push_back(platform::Cell{cp437Byte(unit).value_or(0), attribute});
       }
     }
     if (dump.cells.size() == platform::kScreenColumns * platform::kScreenRows) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/console/screen.h"
 
 namespace postsift::testing {
 

@@ -13,11 +13,12 @@
 #include <thread>
 
 #include "board_plan/board_plan.h"
-#include "platform/utf8.h"
+#include "platform/core/break_flag.h"
 #include "support/error_log.h"
 #include "support/header_rewrites.h"
 #include "support/journal.h"
 #include "support/scenario.h"
+#include "text/utf8.h"
 #include "wine/wine_process.h"
 
 namespace postsift::testing {
@@ -500,7 +501,7 @@ TEST_F(WineRunTest, TheDirectoryOfAUtf16ConfigurationIsTheHostsOwnPath) {
   std::string utf16 = "\xFF\xFE";
   const std::string text = configText(lines);
   for (std::size_t at = 0; at < text.size();) {
-    const std::optional<char32_t> c = platform::nextUtf8Character(text, at);
+    const std::optional<char32_t> c = nextUtf8Character(text, at);
     ASSERT_TRUE(c.has_value() && *c < 0x10000);
     utf16 += static_cast<char>(*c & 0xFF);
     utf16 += static_cast<char>(*c >> 8);

@@ -1,0 +1,36 @@
+# The lines of code of each room of src (cmake/rooms.cmake): lines that are not blank and not
+# a comment alone, tests left out.
+#
+#   cmake [-DSOURCE_DIR=DIR] -P cmake/room_lines.cmake
+cmake_minimum_required(VERSION 3.25)
+if(NOT SOURCE_DIR)
+  get_filename_component(SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/rooms.cmake)
+
+file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
+list(FILTER files EXCLUDE REGEX "_test\\.cpp$")
+set(total 0)
+foreach(file ${files})
+  postsift_room_of(${file} room)
+  if(room STREQUAL "")
+    set(room "(no room)")
+  endif()
+  # Read as a list of lines, with the characters that a CMake list takes for its own out.
+  file(READ ${SOURCE_DIR}/${file} text)
+  string(REGEX REPLACE "[][;\\]" "." text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  list(FILTER lines INCLUDE REGEX "^[ \t]*([^ \t/]|/[^/])")
+  list(LENGTH lines count)
+  math(EXPR lines_${room} "${lines_${room}} + ${count}")
+  math(EXPR files_${room} "${files_${room}} + 1")
+  math(EXPR total "${total} + ${count}")
+  list(APPEND seen ${room})
+endforeach()
+list(REMOVE_DUPLICATES seen)
+foreach(room ${POSTSIFT_ROOMS} "(no room)")
+  if(room IN_LIST seen)
+    message(NOTICE "${room}: ${lines_${room}} lines in ${files_${room}} files")
+  endif()
+endforeach()
+message(NOTICE "src: ${total} lines")

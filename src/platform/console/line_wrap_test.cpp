@@ -1,0 +1,42 @@
+// Lines broken at their blanks: never past the width, never inside a word that fits a line.
+#include "platform/console/line_wrap.h"
+
+#include <gtest/gtest.h>
+
+namespace postsift::platform {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(WrapAtBlanks, BreaksAtTheLastBlankThatFits) {
+  struct Case {
+    std::string text;
+    std::size_t columns;
+    Lines lines;
+  } cases[] = {
+      {"", 10, {}},
+      {"   ", 10, {}},
+      {"fits exactly", 12, {"fits exactly"}},
+      {"one too long", 11, {"one too", "long"}},
+      {"a b c d", 3, {"a b", "c d"}},
+      {"blanks  between   words ", 9, {"blanks", "between", "words"}},
+      {"  leading blanks", 20, {"leading blanks"}},
+      {"a wordlongerthanaline here", 6, {"a", "wordlo", "ngerth", "analin", "e here"}},
+      // A character beyond ASCII is one column, its bytes never split.
+      {"\xC3\xBC\xC3\xBC\xC3\xBC \xC3\xBC", 4, {"\xC3\xBC\xC3\xBC\xC3\xBC", "\xC3\xBC"}},
+      {"\xC3\xBC\xC3\xBC\xC3\xBC", 2, {"\xC3\xBC\xC3\xBC", "\xC3\xBC"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wrapAtBlanks(c.text, c.columns), c.lines) << c.text;
+}
+
+TEST(WrapAtBlanks, TheTotalsOfARunFitAConsoleLine) {
+  const std::string totals =
+      "Totals: 1216 messages searched in 2 bases (3 already deleted), 3 deleted, 1 kept; 1 base "
+      "skipped, 1 passed over.";
+  EXPECT_EQ(wrapAtBlanks(totals, 79),
+            (Lines{"Totals: 1216 messages searched in 2 bases (3 already deleted), 3 deleted, 1",
+                   "kept; 1 base skipped, 1 passed over."}));
+}
+
+}  // namespace
+}  // namespace postsift::platform
