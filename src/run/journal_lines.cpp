@@ -34,6 +34,14 @@ bool nextLine(JournalReader& journal, JournalLine& line) {
   return !ended;
 }
 
+std::string openGivenJournal(JournalReader& journal, const std::string& given,
+                             std::string_view nothingDone) {
+  const std::string path = given.empty() ? std::string(kDeletionLogName) : given;
+  platform::ioCheck(journal.open(path, !given.empty()));
+  refuseUtf16(journal, path, nothingDone);
+  return path;
+}
+
 void refuseUtf16(JournalReader& journal, const std::string& path, std::string_view nothingDone) {
   JournalLine first;
   if (nextLine(journal, first) &&

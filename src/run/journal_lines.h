@@ -32,6 +32,12 @@ bool nextLine(JournalReader& journal, JournalLine& line);
 // read again from its first line.
 void refuseUtf16(JournalReader& journal, const std::string& path, std::string_view nothingDone);
 
+// Opens the journal the command line gave (`given`; DELETED.LOG when it gave none) as
+// refuseUtf16 takes it; its path. DELETED.LOG is read from the disk; a journal of one's own may
+// come from a pipe, which is held. A failing open ends the run with its error.
+std::string openGivenJournal(JournalReader& journal, const std::string& given,
+                             std::string_view nothingDone);
+
 // What a person reads of a line: where the message was and what it was ("base #2 General
 // message #17 (From JOE SMITH, Subject "Cheap CASINO night")").
 std::string described(const DeletionEntry& e);

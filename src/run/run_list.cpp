@@ -53,13 +53,10 @@ std::string summaryLine(const RunSummary& run) {
 }  // namespace
 
 void listJournalRuns() {
-  const bool ofDeletedLog = commandOptions.journalPath.empty();
-  const std::string path =
-      ofDeletedLog ? std::string(kDeletionLogName) : commandOptions.journalPath;
-  const std::string shownPath = safeText(TextOrigin::kHost, path);
   JournalReader journal;
-  platform::ioCheck(journal.open(path, !ofDeletedLog));
-  refuseUtf16(journal, path, "nothing was listed");
+  const std::string path =
+      openGivenJournal(journal, commandOptions.journalPath, "nothing was listed");
+  const std::string shownPath = safeText(TextOrigin::kHost, path);
 
   std::vector<RunSummary> runs;
   std::map<std::string, std::size_t> indexOf;

@@ -236,14 +236,12 @@ void runUndelete() {
   findBoardHeaders();
 
   const bool ofDeletedLog = commandOptions.journalPath.empty();
+  // DELETED.LOG is read twice; a journal of one's own may come from a pipe, which is held.
+  JournalReader journal;
   const std::string path =
-      ofDeletedLog ? std::string(kDeletionLogName) : commandOptions.journalPath;
+      openGivenJournal(journal, commandOptions.journalPath, "nothing was restored");
   // The path as the command line gave it: host text, shown safe for a terminal.
   const std::string shownPath = safeText(TextOrigin::kHost, path);
-  JournalReader journal;
-  // DELETED.LOG is read twice; a journal of one's own may come from a pipe, which is held.
-  platform::ioCheck(journal.open(path, !ofDeletedLog));
-  refuseUtf16(journal, path, "nothing was restored");
   totals.began = true;
 
   // Every line of a journal of one's own, or the lines of one run: the latest of DELETED.LOG,
