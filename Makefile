@@ -89,8 +89,10 @@ bench: build/.deps-bench
 	cmake --build build-bench -j $(BENCH_JOBS)
 	@if [ -x build-bench/postsift_scan_benchmark ]; then build-bench/postsift_scan_benchmark; fi
 	python3 bench/speed.py --build build-bench
-	@# The exe's pacing under wine as well, once `make windows` has built it.
-	@if [ -x build-windows/postsift.exe ]; then bench/wine_pacing.sh 300; fi
+	@# The exe's pacing under wine as well, once `make windows` has configured its tree: built
+	@# again first, so that an exe older than the sources is never the one measured.
+	@if [ -f build-windows/CMakeCache.txt ]; then \
+	  cmake --build build-windows -j $(BENCH_JOBS) --target postsift && bench/wine_pacing.sh 300; fi
 
 # --- windows ---
 # postsift.exe, cross-built with mingw-w64 and linked statically, 64-bit (`windows`) and 32-bit
