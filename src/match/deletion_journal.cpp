@@ -18,10 +18,6 @@ namespace {
 
 platform::AppendFile journal;
 
-std::string timestamp(const platform::LocalTime& t) {
-  return timestampText(t.date.year, t.date.month, t.date.day, t.hour, t.minute, t.second);
-}
-
 // Why the current message is deleted, each hit as the report names it.
 std::string whyMatched() {
   const MatchState& m = matchState;
@@ -48,7 +44,7 @@ DeletionEntry currentMessageEntry(std::string_view run) {
   const MatchState& m = matchState;
   DeletionEntry e;
   e.run = run;
-  e.deletedAt = timestamp(platform::currentLocalTime());
+  e.deletedAt = deletionTime();
   e.baseNumber = b.baseNumber;
   e.baseName = stripColorCodes(b.baseRecord.name).str();
   e.messageNumber = b.messageIndex + 1;
@@ -72,6 +68,11 @@ bool journalDeletion() {
 
 platform::FileStatus journalLines(std::string_view lines) {
   return journal.append(lines);
+}
+
+std::string deletionTime() {
+  const platform::LocalTime t = platform::currentLocalTime();
+  return timestampText(t.date.year, t.date.month, t.date.day, t.hour, t.minute, t.second);
 }
 
 void closeDeletionJournal() {

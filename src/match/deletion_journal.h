@@ -2,6 +2,7 @@
 // forced to disk for each deletion before its deleted bit is set.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "bbs/deletion_log.h"
@@ -26,5 +27,7 @@ bool journalDeletion();
 platform::FileStatus journalLines(std::string_view lines);
 // Closes DELETED.LOG, ignoring the outcome: every line is on the disk already.
 void closeDeletionJournal();
+// The time a deletion made now is written down with ("2026-12-25 03:00:15").
+std::string deletionTime();
 
 }  // namespace postsift

@@ -25,8 +25,6 @@ namespace postsift {
 
 namespace {
 
-// Read and write, others may read and write: the board may be running.
-constexpr std::uint8_t kShareDenyNoneReadWrite = 66;
 // The lines taken at once: their records looked at, their DELETED.LOG lines written in one
 // append forced to disk once, then each deletion made with its own last look. Few enough that
 // a break is heard within a second, many enough that the forced writes cost little a line.
@@ -85,11 +83,9 @@ void decided(Pending& p, StatusChange found) {
       p.text = "already deleted";
       return;
     case StatusChange::kRecordDiffers:
-      return leftAlone(p, "changed since it was listed (packed or edited), left alone");
     case StatusChange::kFileShorter:
-      return leftAlone(p, "record gone (the file is shorter), left alone");
     case StatusChange::kFileReplaced:
-      return leftAlone(p, "header file replaced meanwhile, left alone");
+      return leftAlone(p, leftAloneText(found, "listed"));
     case StatusChange::kCheckedOnly:
       if (totals.dryRun) {
         p.outcome = Outcome::kDeleted;
@@ -193,10 +189,7 @@ void tell(const Group& group, const std::string& shownPath) {
 // the header file's one change, which looks at the record once more right before its write.
 void deleteGroup(Group& group, const std::string& shownPath) {
   std::string lines;
-  const std::string deletedAt = [] {
-    const platform::LocalTime t = platform::currentLocalTime();
-    return timestampText(t.date.year, t.date.month, t.date.day, t.hour, t.minute, t.second);
-  }();
+  const std::string deletedAt = deletionTime();
   for (const Pending& p : group.lines) {
     if (!p.toDelete) continue;
     DeletionEntry e = *p.entry;
@@ -222,13 +215,8 @@ void deleteGroup(Group& group, const std::string& shownPath) {
     // undelete then finds the record as it is.
     if (const platform::FileStatus made =
             header.file->setDeleted(p.entry->recordIndex, p.entry->check, false, change)) {
-      // After the write, the bit may be set on the disk, but nothing confirms it.
       header.written = header.written || change == StatusChange::kChanged;
-      failed(p,
-             change == StatusChange::kChanged                            ? "written, not confirmed"
-             : made.failure.operation == platform::FileOperation::kWrite ? "write failed"
-                                                                         : "cannot read",
-             made);
+      failed(p, changeFailureText(change, made), made);
       continue;
     }
     header.written = header.written || change == StatusChange::kChanged;
@@ -257,7 +245,7 @@ void runDeleteList() {
   totals = {};
   totals.dryRun = commandOptions.dryRun;
   platform::savedOpenMode = platform::fileOpenMode;
-  platform::fileOpenMode = kShareDenyNoneReadWrite;
+  platform::fileOpenMode = platform::kShareDenyNoneReadWrite;
   previousExitProcedure = platform::exitProcedure;
   platform::exitProcedure = &endOfDeletion;
   findBoardHeaders();

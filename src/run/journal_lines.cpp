@@ -34,6 +34,24 @@ bool nextLine(JournalReader& journal, JournalLine& line) {
   return !ended;
 }
 
+std::string leftAloneText(StatusChange found, std::string_view since) {
+  switch (found) {
+    case StatusChange::kFileShorter:
+      return "record gone (the file is shorter), left alone";
+    case StatusChange::kFileReplaced:
+      return "header file replaced meanwhile, left alone";
+    default:
+      return "changed since it was " + std::string(since) + " (packed or edited), left alone";
+  }
+}
+
+std::string_view changeFailureText(StatusChange found, const platform::FileStatus& failure) {
+  // After the write, the bit may have changed on the disk, but nothing confirms it.
+  if (found == StatusChange::kChanged) return "written, not confirmed";
+  return failure.failure.operation == platform::FileOperation::kWrite ? "write failed"
+                                                                      : "cannot read";
+}
+
 std::string openGivenJournal(JournalReader& journal, const std::string& given,
                              std::string_view nothingDone) {
   const std::string path = given.empty() ? std::string(kDeletionLogName) : given;

@@ -26,10 +26,7 @@
 
 namespace postsift {
 
-namespace {
-// Read and write, others may read and write: the board may keep running.
-constexpr std::uint8_t kShareDenyNoneReadWrite = 66;
-}  // namespace
+namespace {}  // namespace
 
 void resetRunState() {
   scanSettings = {};
@@ -68,7 +65,7 @@ void runProgram() {
   if (commandOptions.action == CommandOptions::Action::kUndelete) runUndelete();
   if (commandOptions.action == CommandOptions::Action::kDelete) runDeleteList();
   platform::savedOpenMode = platform::fileOpenMode;
-  platform::fileOpenMode = kShareDenyNoneReadWrite;
+  platform::fileOpenMode = platform::kShareDenyNoneReadWrite;
   // A batch transcript (output that is no terminal) names its run, so that nightly logs
   // appended to one file are told apart; a screen someone watches is left as it is.
   if (!environment.screenWaits) {

@@ -25,9 +25,6 @@ namespace postsift {
 
 namespace {
 
-// Read and write, others may read and write: the board may be running.
-constexpr std::uint8_t kShareDenyNoneReadWrite = 66;
-
 enum class Outcome { kRestored, kWouldRestore, kNotDeleted, kLeftAlone };
 
 struct Result {
@@ -80,21 +77,15 @@ Result restore(const DeletionEntry& e, bool dryRun) {
   StatusChange change = StatusChange::kAlreadyThat;
   if (const platform::FileStatus changed =
           header.clearDeleted(e.recordIndex, e.check, dryRun, change)) {
-    // After the write, the bit may be clear on the disk, but nothing confirms it.
-    if (change == StatusChange::kChanged) return failure("written, not confirmed", changed);
-    return failure(changed.failure.operation == platform::FileOperation::kWrite ? "write failed"
-                                                                                : "cannot read",
-                   changed);
+    return failure(changeFailureText(change, changed), changed);
   }
   switch (change) {
     case StatusChange::kAlreadyThat:
       return {Outcome::kNotDeleted, "already not deleted"};
     case StatusChange::kRecordDiffers:
-      return {Outcome::kLeftAlone, "changed since it was deleted (packed or edited), left alone"};
     case StatusChange::kFileShorter:
-      return {Outcome::kLeftAlone, "record gone (the file is shorter), left alone"};
     case StatusChange::kFileReplaced:
-      return {Outcome::kLeftAlone, "header file replaced meanwhile, left alone"};
+      return {Outcome::kLeftAlone, leftAloneText(change, "deleted")};
     case StatusChange::kCheckedOnly:
       return {Outcome::kWouldRestore, "would be restored"};
     case StatusChange::kChanged:
@@ -230,7 +221,7 @@ void runUndelete() {
   totals = {};
   totals.dryRun = commandOptions.dryRun;
   platform::savedOpenMode = platform::fileOpenMode;
-  platform::fileOpenMode = kShareDenyNoneReadWrite;
+  platform::fileOpenMode = platform::kShareDenyNoneReadWrite;
   previousExitProcedure = platform::exitProcedure;
   platform::exitProcedure = &endOfUndelete;
   findBoardHeaders();

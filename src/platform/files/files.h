@@ -65,6 +65,9 @@ struct [[nodiscard]] FileStatus {
 extern std::uint8_t fileOpenMode;
 // The `fileOpenMode` in force when the program started, put back before each orderly exit.
 extern std::uint8_t savedOpenMode;
+// The mode of a run: read and write, others may read and write, so that the board may keep
+// running.
+inline constexpr std::uint8_t kShareDenyNoneReadWrite = 66;
 
 // A path as the run was given it, and where its text came from: a failure report shows it by
 // that origin. A bare string is a host path (an argument, a name of the program's own); a path
