@@ -104,7 +104,7 @@ void writeErrorLog() {
   // A link planted in the log's place (another user's, in a folder he may write) leads to a
   // file that is not the log: it gets no entry, and the run keeps its own exit code.
   if (opened.failure.refusedLink) {
-    platform::reportDiagnostic(DiagnosticLine("postsift: ")
+    platform::reportAfterEnd(DiagnosticLine("postsift: ")
                                    .add(platform::describeFileFailure(opened.failure))
                                    .program("; no entry was written"));
   } else {
