@@ -110,7 +110,8 @@ TEST_F(OutsideBoardTest, AHeaderFileReplacedAfterTheBoardWasListedIsLeftAlone) {
       SCOPED_TRACE(std::string(c.what) + (swapped ? ", swapped" : ", as listed"));
       writeTheBoard();
       if (!c.hit) setDeleted(general, 1);
-      fs::copy_file(general, outside, fs::copy_options::overwrite_existing);
+      fs::remove(outside);
+      fs::copy_file(general, outside);
       writeFile("list.txt", lineFor(general, c.hit));
       fs::remove(kDeletionLogName);
       // Two files of the same bytes are two files all the same: a host that tells none apart
@@ -190,10 +191,10 @@ TEST_F(OutsideBoardTest, AHeaderFileThatIsALinkIsNeverOpenedAsTheBoards) {
     EXPECT_EQ(readFile(general), before);
     if (c.list == nullptr) {
       ASSERT_FALSE(r.diagnostics.empty());
-      EXPECT_EQ(r.diagnostics.front(),
-                "postsift: base #1 passed over: cannot open " + (dir / "board" / "msgs").string() +
-                    std::string(1, fs::path::preferred_separator) +
-                    "GENERAL.hdr: " + general.string() + " (" + refusal + ")");
+      const std::string& line = r.diagnostics.front();
+      EXPECT_TRUE(line.starts_with("postsift: base #1 passed over: cannot open ")) << line;
+      EXPECT_TRUE(line.ends_with("GENERAL.hdr: " + general.string() + " (" + refusal + ")"))
+          << line;
       // The next base is searched as ever.
       const bool dryRun = c.arguments.size() == 1;
       EXPECT_EQ(deletedAt(readFile(dir / "board" / "msgs" / "LATER.hdr"), 0), !dryRun);

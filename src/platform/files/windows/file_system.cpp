@@ -379,8 +379,8 @@ Result refuseLinkOpened(HANDLE& handle, const std::wstring& name, DWORD access, 
   FileIdentity entry, opened;
   const bool known = identityOf(handle, entry);
   drop();
-  handle = ::CreateFileW(name.c_str(), access, share, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  handle = ::CreateFileW(name.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
   if (handle == INVALID_HANDLE_VALUE)
     return windows::failure(::GetLastError(), dosError::kAccessDenied);
   if (!known || !identityOf(handle, opened) || !(opened == entry)) {

@@ -35,7 +35,7 @@ std::string reparseTarget(const void* data, std::size_t bytes) {
   const auto* buffer = static_cast<const unsigned char*>(data);
   if (bytes < kSymbolicLinkPathsAt) return "?";
   const std::uint32_t tag = wordAt(buffer, 0, 4);
-  const std::size_t paths = tag == IO_REPARSE_TAG_SYMLINK ? kSymbolicLinkPathsAt
+  const std::size_t paths = tag == IO_REPARSE_TAG_SYMLINK       ? kSymbolicLinkPathsAt
                             : tag == IO_REPARSE_TAG_MOUNT_POINT ? kMountPointPathsAt
                                                                 : 0;
   if (paths == 0) return "?";
