@@ -53,8 +53,8 @@ platform::FileStatus HeaderFile::open(platform::GivenPath path, platform::FileAc
     refused_ = StatusChange::kLinkedOut;
     return {};
   }
-  platform::FileStatus opened = file_.open(path, h::kSize, access, platform::FileKinds::kAny,
-                                           platform::LastLink::kRefuse);
+  platform::FileStatus opened =
+      file_.open(path, h::kSize, access, platform::FileKinds::kAny, platform::LastLink::kRefuse);
   // A link where the board's header file was: another file has taken its place.
   if (noted != nullptr && opened.failure.refusedLink) {
     refused_ = StatusChange::kFileReplaced;

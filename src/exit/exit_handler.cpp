@@ -105,8 +105,8 @@ void writeErrorLog() {
   // file that is not the log: it gets no entry, and the run keeps its own exit code.
   if (opened.failure.refusedLink) {
     platform::reportAfterEnd(DiagnosticLine("postsift: ")
-                                   .add(platform::describeFileFailure(opened.failure))
-                                   .program("; no entry was written"));
+                                 .add(platform::describeFileFailure(opened.failure))
+                                 .program("; no entry was written"));
   } else {
     lines.push_back(logSeparator);
     for (const std::string& line : lines) platform::ioCheck(errorLog.writeLine(line));

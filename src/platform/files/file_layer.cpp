@@ -173,8 +173,8 @@ os::Result readFully(std::intptr_t handle, std::uint64_t offset, void* buffer, s
 // every other program. The one text file written is ERRORS.LOG, in a folder others may write:
 // a link in its place is followed only when it is trusted.
 constexpr os::OpenMode kTextReading{os::Access::kRead, os::Sharing::kDenyNone};
-constexpr os::OpenMode kTextWriting{os::Access::kReadWrite, os::Sharing::kDenyNone,
-                                    FileKinds::kAny, LastLink::kFollowTrusted};
+constexpr os::OpenMode kTextWriting{os::Access::kReadWrite, os::Sharing::kDenyNone, FileKinds::kAny,
+                                    LastLink::kFollowTrusted};
 // A log that only grows is read at its end as well, for its last byte. It, and a list this run
 // makes, may hold private mail's senders and subjects: never written through a link, and made
 // for its owner's eyes alone.

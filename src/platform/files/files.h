@@ -282,8 +282,8 @@ class AppendFile {
 
 // A file that this run makes and alone writes (a list it leaves for the sysop): created new,
 // never over an entry that is there (error 80, whatever its kind, a link included), opened
-// read-write, deny none, its owner's alone to read and write. Each piece goes in at its end in one write; a write that fails part-way is cut back, so
-// that only whole pieces stay.
+// read-write, deny none, its owner's alone to read and write. Each piece goes in at its end in one
+// write; a write that fails part-way is cut back, so that only whole pieces stay.
 class NewFile {
  public:
   NewFile() = default;

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <optional>
 
@@ -125,9 +125,9 @@ int openThroughTrustedLinks(const std::string& path, int flags, mode_t created,
     }
     const std::string text(target, static_cast<std::size_t>(length));
     if (linkInfo.st_uid != ::geteuid() && linkInfo.st_uid != folderInfo.st_uid) {
-      refused = linkRefusal("a symbolic link", text,
-                            " owned by another user (uid " + std::to_string(linkInfo.st_uid) +
-                                "), not followed");
+      refused = linkRefusal(
+          "a symbolic link", text,
+          " owned by another user (uid " + std::to_string(linkInfo.st_uid) + "), not followed");
       return -1;
     }
     reached = text.starts_with('/') ? text : folder + "/" + text;
