@@ -1,7 +1,10 @@
 #include "match/matcher.h"
 
+#include <bitset>
+
 #include "bbs/board_files.h"
 #include "match/report.h"
+#include "run/command_options.h"
 #include "run/configuration.h"
 #include "run/screen_layout.h"
 #include "text/normalize.h"
@@ -20,7 +23,48 @@ bool equalsAny(const ShortString<kUserNameCapacity>& user, const MatchState::Upp
   return equal;
 }
 
+// The characters of `stored` that belong to a colour code: those stripColorCodes removes.
+std::bitset<256> colourCodeCharacters(std::string_view stored) {
+  std::bitset<256> inCode;
+  inCode.set();
+  for (std::size_t at : keptByStripColorCodes(stored)) inCode.reset(at);
+  return inCode;
+}
+
 }  // namespace
+
+bool isWordCharacter(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+         (c >= 0x80 && c <= 0x9A) || (c >= 0xA0 && c <= 0xA5) || c == 0xE1;
+}
+
+std::size_t findWholeWord(std::string_view upper, std::string_view stored, std::string_view word) {
+  if (word.empty()) return std::string_view::npos;
+  const bool boundedBefore = isWordCharacter(static_cast<unsigned char>(word.front()));
+  const bool boundedAfter = isWordCharacter(static_cast<unsigned char>(word.back()));
+  std::bitset<256> inCode;
+  bool codesKnown = false;
+  for (std::size_t at = upper.find(word); at != std::string_view::npos;
+       at = upper.find(word, at + 1)) {
+    // Rare: only where the word occurs at all.
+    if (!codesKnown) {
+      inCode = colourCodeCharacters(stored);
+      codesKnown = true;
+    }
+    const std::size_t end = at + word.size();  // the character after the word
+    // The character beside the word is looked at in the stored text, past the 80 searched too:
+    // a reader sees the word run on there.
+    const auto apart = [&](std::size_t beside) {
+      return beside >= stored.size() || inCode[beside] ||
+             !isWordCharacter(static_cast<unsigned char>(stored[beside]));
+    };
+    // A word's letters inside a colour code are none that a reader sees.
+    if (boundedBefore && (inCode[at] || (at > 0 && !apart(at - 1)))) continue;
+    if (boundedAfter && (inCode[end - 1] || !apart(end))) continue;
+    return at;
+  }
+  return std::string_view::npos;
+}
 
 void prepareNameVariants() {
   const MessageHeader& header = boardState.header;
@@ -57,11 +101,16 @@ bool matchWordsInLine(const ShortString<80>& subject) {
   MatchState& m = matchState;
   const ScanSettings& s = scanSettings;
   const ShortString<80> line = upcaseText(boardState.textLine);
+  const bool wholeWords = commandOptions.wholeWords;
   for (int w = 0; w < s.wordCount; ++w) {
     const std::string_view word = s.searchWords[w].view();
     if (word.empty()) continue;  // an empty word never occurs
-    const std::size_t inSubject = subject.view().find(word);
-    const std::size_t inLine = line.view().find(word);
+    const std::size_t inSubject =
+        wholeWords ? findWholeWord(subject.view(), boardState.header.subject.view(), word)
+                   : subject.view().find(word);
+    const std::size_t inLine = wholeWords
+                                   ? findWholeWord(line.view(), boardState.textLine.view(), word)
+                                   : line.view().find(word);
     if (inSubject == std::string_view::npos && inLine == std::string_view::npos) continue;
     if (inSubject != std::string_view::npos) {
       m.subjectMatched = 1;
