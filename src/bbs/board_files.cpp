@@ -177,4 +177,8 @@ void scanMessageBases() {
   ioCheck(b.baseListFile.close());
 }
 
+std::string baseFilePath(std::string_view fileName, std::string_view extension) {
+  return boardState.messageDirectory.str() + std::string(fileName) + std::string(extension);
+}
+
 }  // namespace postsift

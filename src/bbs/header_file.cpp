@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bbs/deletion_log.h"
+#include "bbs/records.h"
 
 namespace postsift {
 

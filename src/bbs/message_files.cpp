@@ -5,7 +5,6 @@
 #include <string>
 
 #include "bbs/board_files.h"
-#include "match/deletion_journal.h"
 #include "match/matcher.h"
 #include "platform/console/console.h"
 #include "platform/files/device_names.h"
@@ -22,11 +21,6 @@ namespace postsift {
 using platform::ioCheck;
 
 namespace {
-
-std::string basePath(std::string_view extension) {
-  return boardState.messageDirectory.str() + boardState.baseRecord.fileName.str() +
-         std::string(extension);
-}
 
 // Reads the current record into the header; false when the file now ends before the record does.
 bool readHeaderIfThere() {
@@ -91,8 +85,8 @@ const std::uint8_t* takeText(std::size_t count) {
 void scanBase() {
   BoardScanState& b = boardState;
   b.walkEnded = false;
-  const std::string headerPath = basePath(".hdr");
-  textPath = basePath(".dat");
+  const std::string headerPath = baseFilePath(boardState.baseRecord.fileName.view(), ".hdr");
+  textPath = baseFilePath(boardState.baseRecord.fileName.view(), ".dat");
   // Written only to mark a deletion, so a dry run reads it only.
   const platform::FileAccess headerAccess =
       commandOptions.dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode;
@@ -251,7 +245,6 @@ void closeAllFiles() {
   (void)b.headerFile.close();
   (void)configFile.close();
   (void)b.textFile.close();
-  closeDeletionJournal();
 }
 
 }  // namespace postsift

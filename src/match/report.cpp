@@ -9,9 +9,10 @@
 #include "bbs/board_files.h"
 #include "bbs/message_files.h"
 #include "exit/error_texts.h"
-#include "match/deletion_journal.h"
-#include "match/hits_list.h"
+#include "journal/deletion_journal.h"
+#include "journal/hits_list.h"
 #include "match/matcher.h"
+#include "match/message_entry.h"
 #include "platform/console/console.h"
 #include "platform/console/keys.h"
 #include "platform/core/run_end.h"
@@ -129,6 +130,7 @@ void reportMatch() {
       platform::consoleNoteEnd((answersEnded ? "answers ended at " : "ended by ESC at ") +
                                placeShown() + incompleteNote());
       closeAllFiles();
+      closeDeletionJournal();
       platform::fileOpenMode = platform::savedOpenMode;
       platform::haltProcess(searchIncomplete() ? kExitIncomplete : 0);
     }
@@ -142,7 +144,7 @@ void reportMatch() {
   clearWorkArea();
   if (commandOptions.dryRun) {
     // Its line first, as a deletion's: the list holds every message shown.
-    if (listingHits()) listHit();
+    if (listingHits()) listHit(currentMessageEntry());
     showReport(MatchReport::Kind::kUnwanted);
     // Taken as deleted for the rest of this message, as after a deletion, but only here.
     boardState.header.status |= layout::header::kDeletedBit;
@@ -156,7 +158,7 @@ void reportMatch() {
     // Then its line in DELETED.LOG, on the disk before the deletion is made: a deletion that
     // the log does not hold is never made. A message the board deleted meanwhile needs no line
     // and no deletion: the check took its header as it is now.
-    if (!journalDeletion()) {
+    if (!journalCurrentMessage()) {
       m.clearFlags();
       return;
     }

@@ -5,20 +5,21 @@
 #include <string>
 #include <vector>
 
-#include "bbs/deletion_log.h"
 #include "bbs/header_file.h"
-#include "bbs/journal_reader.h"
 #include "exit/error_texts.h"
-#include "match/deletion_journal.h"
+#include "journal/board_headers.h"
+#include "journal/deletion_journal.h"
+#include "journal/deletion_log.h"
+#include "journal/journal_lines.h"
+#include "journal/journal_reader.h"
+#include "journal/run_id.h"
 #include "platform/console/console.h"
 #include "platform/core/break_flag.h"
 #include "platform/core/run_end.h"
 #include "platform/files/files.h"
 #include "platform/host/run_process.h"
-#include "run/board_headers.h"
 #include "run/command_options.h"
-#include "run/journal_lines.h"
-#include "run/run_id.h"
+#include "run/line_commands.h"
 #include "text/diagnostic_line.h"
 
 namespace postsift {

@@ -1,4 +1,4 @@
-#include "run/journal_lines.h"
+#include "journal/journal_lines.h"
 
 #include "exit/error_texts.h"
 #include "platform/core/break_flag.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "bbs/deletion_log.h"
 #include "bbs/header_file.h"
-#include "bbs/journal_reader.h"
+#include "journal/deletion_log.h"
+#include "journal/journal_reader.h"
 
 namespace postsift {
 
