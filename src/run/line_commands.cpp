@@ -10,7 +10,8 @@
 
 namespace postsift {
 
-void findBoardHeaders() {
+void setUpLineCommand(const LineCommand& command) {
+  beginLineCommand(command, commandOptions.dryRun);
   loadConfiguration();
   loadSystemRecord();
   // A run that searched private mail journalled its deletions there: the private base is the
