@@ -42,7 +42,8 @@ platform::FileStatus HeaderFile::size(std::uint64_t& records) {
 platform::FileStatus HeaderFile::readIfThere(std::uint64_t index, HeaderBytes& record,
                                              bool& there) {
   there = false;
-  if (platform::FileStatus sought = file_.seek(static_cast<std::uint32_t>(index))) return sought;
+  if (platform::FileStatus sought = file_.seek(static_cast<std::uint32_t>(index)); sought.failed())
+    return sought;
   return file_.readIfThere(record.data(), there);
 }
 
@@ -83,21 +84,22 @@ platform::FileStatus HeaderFile::change(std::uint64_t index, std::uint64_t least
   // A base packed by writing a new file and renaming it over the old one: the open file is the
   // old one, whose bytes may still match, and a bit set there would be lost.
   bool named = false;
-  if (platform::FileStatus identified = file_.pathStillNamesIt(named)) return identified;
+  if (platform::FileStatus identified = file_.pathStillNamesIt(named); identified.failed())
+    return identified;
   if (!named) {
     outcome = StatusChange::kFileReplaced;
     return {};
   }
   // Fewer records than there should be: the indices no longer name the messages they did.
   std::uint64_t records = 0;
-  if (platform::FileStatus sized = file_.size(records)) return sized;
+  if (platform::FileStatus sized = file_.size(records); sized.failed()) return sized;
   if (records < std::max(leastRecords, index + 1)) {
     outcome = StatusChange::kFileShorter;
     return {};
   }
   // A file cut since its size was taken reads short: the record is gone, which is no failure.
   bool there = false;
-  if (platform::FileStatus read = readIfThere(index, now, there)) return read;
+  if (platform::FileStatus read = readIfThere(index, now, there); read.failed()) return read;
   if (!there) {
     outcome = StatusChange::kFileShorter;
     return {};
@@ -121,7 +123,8 @@ platform::FileStatus HeaderFile::change(std::uint64_t index, std::uint64_t least
       setBit ? static_cast<std::uint8_t>(status | h::kDeletedBit)
              : static_cast<std::uint8_t>(status & ~static_cast<std::uint8_t>(h::kDeletedBit));
   if (platform::FileStatus written =
-          file_.writeAt(recordOffset(index) + h::kStatusOffset, &wanted, 1))
+          file_.writeAt(recordOffset(index) + h::kStatusOffset, &wanted, 1);
+      written.failed())
     return written;
   // From here on a failure comes after the write: the caller may not take it for none.
   outcome = StatusChange::kChanged;
@@ -129,7 +132,7 @@ platform::FileStatus HeaderFile::change(std::uint64_t index, std::uint64_t least
   // edited right after the write, the record is another one now, and the bit went onto the one
   // compared: that one, as written, is the header.
   HeaderBytes back{};
-  if (platform::FileStatus reread = readIfThere(index, back, there)) return reread;
+  if (platform::FileStatus reread = readIfThere(index, back, there); reread.failed()) return reread;
   if (there && isTheRecord(back)) {
     // The board wrote the record back over ours at once, its old status with it: the message
     // is as it was.
@@ -144,7 +147,8 @@ platform::FileStatus HeaderFile::change(std::uint64_t index, std::uint64_t least
   }
   // Renamed over since the first look, the file written is one the board no longer has: the
   // message there is not changed.
-  if (platform::FileStatus identified = file_.pathStillNamesIt(named)) return identified;
+  if (platform::FileStatus identified = file_.pathStillNamesIt(named); identified.failed())
+    return identified;
   if (!named) {
     outcome = StatusChange::kFileReplaced;
     return {};

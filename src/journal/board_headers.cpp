@@ -28,8 +28,9 @@ void addBoardHeader(const std::string& path) {
   platform::DataFile file;
   platform::FileIdentity identity;
   if (file.open({path, TextOrigin::kCp437}, layout::header::kSize, platform::FileAccess::kReadOnly,
-                platform::FileKinds::kRegularOnly) ||
-      file.identity(identity))
+                platform::FileKinds::kRegularOnly)
+          .failed() ||
+      file.identity(identity).failed())
     return;
   (void)file.close();
   boardHeaders.push_back({path, identity});
@@ -39,7 +40,8 @@ const BoardHeader* boardHeaderNamed(const std::string& hostPath, platform::FileS
   failure = {};
   if (namesDevice(hostPath)) return nullptr;
   platform::FileIdentity named;
-  if ((failure = platform::identifyPath(hostPath, named))) return nullptr;
+  failure = platform::identifyPath(hostPath, named);
+  if (failure.failed()) return nullptr;
   const auto found = std::find_if(boardHeaders.begin(), boardHeaders.end(),
                                   [&](const BoardHeader& h) { return h.identity == named; });
   return found == boardHeaders.end() ? nullptr : &*found;

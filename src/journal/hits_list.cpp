@@ -41,7 +41,7 @@ void resetHitsList() {
 platform::FileStatus createHitsList(const std::string& path) {
   finished = false;
   platform::FileStatus created = list.create(path);
-  if (!created) listPath = path;
+  if (created.ok()) listPath = path;
   return created;
 }
 

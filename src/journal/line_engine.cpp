@@ -132,16 +132,16 @@ void look(Group& group, Pending& p) {
   // What is opened and written is the board's own path to its header file, never the line's.
   platform::FileStatus found;
   const BoardHeader* board = boardHeaderNamed(e.hostPath, found);
-  if (found) return failed(group, p, "cannot open", found);
+  if (found.failed()) return failed(group, p, "cannot open", found);
   if (board == nullptr) return leftAlone(p, "not a header file of this board, left alone");
   OpenHeader& header = headerOf(group, board, p.header);
-  if (header.opened) return failed(group, p, "cannot open", header.opened);
+  if (header.opened.failed()) return failed(group, p, "cannot open", header.opened);
   if (!run.totals.dryRun && !run.command.journals) {
     p.toChange = true;
     return;
   }
   StatusChange change = StatusChange::kRecordDiffers;
-  if (const platform::FileStatus looked = changeBit(*header.file, e, true, change))
+  if (const platform::FileStatus looked = changeBit(*header.file, e, true, change); looked.failed())
     return failed(group, p, changeFailureText(change, looked), looked);
   decided(p, change);
 }
@@ -179,7 +179,7 @@ void changeGroup(Group& group) {
     // undelete then finds the record as it is.
     const platform::FileStatus made = changeBit(*header.file, *p.entry, false, change);
     header.written = header.written || change == StatusChange::kChanged;
-    if (made) {
+    if (made.failed()) {
       failed(group, p, changeFailureText(change, made), made);
       continue;
     }
@@ -194,7 +194,7 @@ void closeGroup(Group& group) {
     OpenHeader& header = group.headers[i];
     if (!header.file->isOpen()) continue;
     const platform::FileStatus closed = header.file->close();
-    if (!closed || !header.written) continue;
+    if (closed.ok() || !header.written) continue;
     for (Pending& p : group.lines) {
       if (p.toChange && p.header == i && p.outcome == LineOutcome::kChanged)
         failed(group, p, "write failed", closed);
@@ -236,7 +236,7 @@ void journalGroup(Group& group, const std::string& shownPath) {
     lines += formatDeletionLine(e);
   }
   if (lines.empty()) return;
-  if (const platform::FileStatus journalled = journalLines(lines)) {
+  if (const platform::FileStatus journalled = journalLines(lines); journalled.failed()) {
     const std::string what =
         std::string(run.command.words.notChanged) + ": its DELETED.LOG line could not be written";
     for (Pending& p : group.lines) {

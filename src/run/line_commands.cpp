@@ -18,8 +18,9 @@ void setUpLineCommand(const LineCommand& command) {
   // board's own wherever MEMAIL.DAT is, asked for or not, and the skip list may name it.
   platform::FileIdentity there;
   if (commandOptions.privateMail ||
-      !platform::identifyPath({boardState.dataDirectory.str() + "memail.dat", TextOrigin::kCp437},
-                              there))
+      platform::identifyPath({boardState.dataDirectory.str() + "memail.dat", TextOrigin::kCp437},
+                             there)
+          .ok())
     loadPrivateMailBase();
   checkSkipList();
   clearBoardHeaders();
