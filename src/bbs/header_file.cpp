@@ -48,26 +48,26 @@ platform::FileStatus HeaderFile::readIfThere(std::uint64_t index, HeaderBytes& r
 }
 
 platform::FileStatus HeaderFile::markDeleted(std::uint64_t index, const HeaderBytes& judged,
-                                             std::uint64_t leastRecords, StatusChange& outcome,
+                                             std::uint64_t leastRecords, HeaderChange& outcome,
                                              HeaderBytes& now) {
   return change(index, leastRecords, sameButStatus(judged), true, false, outcome, now);
 }
 
 platform::FileStatus HeaderFile::checkJudged(std::uint64_t index, const HeaderBytes& judged,
-                                             std::uint64_t leastRecords, StatusChange& outcome,
+                                             std::uint64_t leastRecords, HeaderChange& outcome,
                                              HeaderBytes& now) {
   return change(index, leastRecords, sameButStatus(judged), true, true, outcome, now);
 }
 
 platform::FileStatus HeaderFile::clearDeleted(std::uint64_t index, std::uint64_t check,
-                                              bool readOnly, StatusChange& outcome) {
+                                              bool readOnly, HeaderChange& outcome) {
   HeaderBytes now{};
   const auto passes = [check](const HeaderBytes& record) { return recordCheck(record) == check; };
   return change(index, index + 1, passes, false, readOnly, outcome, now);
 }
 
 platform::FileStatus HeaderFile::setDeleted(std::uint64_t index, std::uint64_t check, bool readOnly,
-                                            StatusChange& outcome) {
+                                            HeaderChange& outcome) {
   HeaderBytes now{};
   const auto passes = [check](const HeaderBytes& record) { return recordCheck(record) == check; };
   return change(index, index + 1, passes, true, readOnly, outcome, now);
@@ -79,7 +79,7 @@ platform::FileStatus HeaderFile::setDeleted(std::uint64_t index, std::uint64_t c
 // never told as made.
 platform::FileStatus HeaderFile::change(std::uint64_t index, std::uint64_t leastRecords,
                                         const std::function<bool(const HeaderBytes&)>& isTheRecord,
-                                        bool setBit, bool readOnly, StatusChange& outcome,
+                                        bool setBit, bool readOnly, HeaderChange& outcome,
                                         HeaderBytes& now) {
   // A base packed by writing a new file and renaming it over the old one: the open file is the
   // old one, whose bytes may still match, and a bit set there would be lost.
@@ -87,35 +87,35 @@ platform::FileStatus HeaderFile::change(std::uint64_t index, std::uint64_t least
   if (platform::FileStatus identified = file_.pathStillNamesIt(named); identified.failed())
     return identified;
   if (!named) {
-    outcome = StatusChange::kFileReplaced;
+    outcome = HeaderChange::kReplacedMeanwhile;
     return {};
   }
   // Fewer records than there should be: the indices no longer name the messages they did.
   std::uint64_t records = 0;
   if (platform::FileStatus sized = file_.size(records); sized.failed()) return sized;
   if (records < std::max(leastRecords, index + 1)) {
-    outcome = StatusChange::kFileShorter;
+    outcome = HeaderChange::kRecordGone;
     return {};
   }
   // A file cut since its size was taken reads short: the record is gone, which is no failure.
   bool there = false;
   if (platform::FileStatus read = readIfThere(index, now, there); read.failed()) return read;
   if (!there) {
-    outcome = StatusChange::kFileShorter;
+    outcome = HeaderChange::kRecordGone;
     return {};
   }
   if (!isTheRecord(now)) {
-    outcome = StatusChange::kRecordDiffers;
+    outcome = HeaderChange::kChangedSince;
     return {};
   }
   const std::uint8_t status = now[h::kStatusOffset];
   const bool isSet = (status & h::kDeletedBit) != 0;
   if (isSet == setBit) {
-    outcome = StatusChange::kAlreadyThat;
+    outcome = HeaderChange::kAlreadyThat;
     return {};
   }
   if (readOnly) {
-    outcome = StatusChange::kCheckedOnly;
+    outcome = HeaderChange::kWouldWrite;
     return {};
   }
   // Only the deleted bit: the rest of the status byte stays as the board left it.
@@ -127,7 +127,7 @@ platform::FileStatus HeaderFile::change(std::uint64_t index, std::uint64_t least
       written.failed())
     return written;
   // From here on a failure comes after the write: the caller may not take it for none.
-  outcome = StatusChange::kChanged;
+  outcome = HeaderChange::kWritten;
   // Read back, as the record now stands: the header the run goes on with. Packed, cut or
   // edited right after the write, the record is another one now, and the bit went onto the one
   // compared: that one, as written, is the header.
@@ -138,7 +138,7 @@ platform::FileStatus HeaderFile::change(std::uint64_t index, std::uint64_t least
     // is as it was.
     if (((back[h::kStatusOffset] & h::kDeletedBit) != 0) != setBit) {
       now = back;
-      outcome = StatusChange::kRecordDiffers;
+      outcome = HeaderChange::kChangedSince;
       return {};
     }
     now = back;
@@ -150,10 +150,10 @@ platform::FileStatus HeaderFile::change(std::uint64_t index, std::uint64_t least
   if (platform::FileStatus identified = file_.pathStillNamesIt(named); identified.failed())
     return identified;
   if (!named) {
-    outcome = StatusChange::kFileReplaced;
+    outcome = HeaderChange::kReplacedMeanwhile;
     return {};
   }
-  outcome = StatusChange::kChanged;
+  outcome = HeaderChange::kWritten;
   return {};
 }
 

@@ -16,15 +16,21 @@ namespace postsift {
 
 using HeaderBytes = std::array<std::uint8_t, layout::header::kSize>;
 
-// What a change of the deleted bit found, and did.
-enum class StatusChange {
-  kChanged,        // the bit was changed and read back so
-  kAlreadyThat,    // the bit was as asked already: nothing was written
-  kRecordDiffers,  // the record is another one now (packed or edited): nothing was written
-  kFileShorter,    // the file no longer holds the record, or fewer records than it should
-  kFileReplaced,   // the path names another file now, or none
-  kCheckedOnly,    // the record would have been changed (reading only)
+// What a change of a record's deleted bit, or a look that writes nothing, found and did.
+enum class HeaderChange {
+  kWritten,            // the bit was written and read back so
+  kWouldWrite,         // a look: the record is the one, and its bit would be written
+  kAlreadyThat,        // the bit was as asked already: nothing was written
+  kChangedSince,       // the record is another one now (packed or edited): nothing was written
+  kRecordGone,         // the file no longer holds the record, or fewer records than it should
+  kReplacedMeanwhile,  // the path names another file now, or none
 };
+
+// The record is the one the caller had (written, would be, or already as asked).
+inline bool foundTheRecord(HeaderChange change) {
+  return change == HeaderChange::kWritten || change == HeaderChange::kWouldWrite ||
+         change == HeaderChange::kAlreadyThat;
+}
 
 class HeaderFile {
  public:
@@ -42,30 +48,30 @@ class HeaderFile {
   // `leastRecords` records and record `index`, and the record is `judged` in every byte but its
   // status byte. Then sets the deleted bit of the status byte as it is on disk now (the board's
   // own bits kept), and reads the record back into `now`. A failing file operation is its
-  // failure; `outcome` is then kChanged when it came after the write was made (the bit may be on
+  // failure; `outcome` is then kWritten when it came after the write was made (the bit may be on
   // the disk), and otherwise of no use.
   platform::FileStatus markDeleted(std::uint64_t index, const HeaderBytes& judged,
-                                   std::uint64_t leastRecords, StatusChange& outcome,
+                                   std::uint64_t leastRecords, HeaderChange& outcome,
                                    HeaderBytes& now);
-  // The same looks, and nothing written: kCheckedOnly when markDeleted would set the bit now,
+  // The same looks, and nothing written: kWouldWrite when markDeleted would set the bit now,
   // with `now` the record as it is.
   platform::FileStatus checkJudged(std::uint64_t index, const HeaderBytes& judged,
-                                   std::uint64_t leastRecords, StatusChange& outcome,
+                                   std::uint64_t leastRecords, HeaderChange& outcome,
                                    HeaderBytes& now);
   // The same for an undelete: the record must pass `check` (recordCheck of the record as it was
   // deleted), and its deleted bit is cleared. With `readOnly`, nothing is written and a record
-  // that would be restored is kCheckedOnly.
+  // that would be restored is kWouldWrite.
   platform::FileStatus clearDeleted(std::uint64_t index, std::uint64_t check, bool readOnly,
-                                    StatusChange& outcome);
+                                    HeaderChange& outcome);
   // The same for the deletion of a listed message: the record must pass `check` (recordCheck of
   // the record as it was listed), and its deleted bit is set.
   platform::FileStatus setDeleted(std::uint64_t index, std::uint64_t check, bool readOnly,
-                                  StatusChange& outcome);
+                                  HeaderChange& outcome);
 
  private:
   platform::FileStatus change(std::uint64_t index, std::uint64_t leastRecords,
                               const std::function<bool(const HeaderBytes&)>& isTheRecord,
-                              bool setBit, bool readOnly, StatusChange& outcome, HeaderBytes& now);
+                              bool setBit, bool readOnly, HeaderChange& outcome, HeaderBytes& now);
 
   platform::DataFile file_;
 };

@@ -124,7 +124,7 @@ void scanBase() {
     b.messageIndex = static_cast<std::uint32_t>(index);
     // The board may pack the base during the walk: a record no longer there ends it.
     if (!readHeaderIfThere()) {
-      endBaseWalk(ShownRecord::kFileShorter);
+      endBaseWalk(HeaderChange::kRecordGone);
       break;
     }
     countSearched(b.header.deleted());
@@ -175,59 +175,49 @@ void readTextLine() {
 
 namespace {
 
-// What a look at the current record, or a change of it, found, as the scan tells it. The header
-// takes the record as it is now when it is still the one judged.
-ShownRecord shownRecordOf(StatusChange found, const HeaderBytes& now) {
-  switch (found) {
-    case StatusChange::kRecordDiffers:
-      return ShownRecord::kChanged;
-    case StatusChange::kFileShorter:
-      return ShownRecord::kFileShorter;
-    case StatusChange::kFileReplaced:
-      return ShownRecord::kFileReplaced;
-    case StatusChange::kAlreadyThat:
-    case StatusChange::kChanged:
-    case StatusChange::kCheckedOnly:
-      break;
+// What a look at the current record, or a change of it, found. The header takes the record as
+// it is now when it is still the one judged.
+HeaderChange takenIfTheRecord(HeaderChange found, const HeaderBytes& now) {
+  if (foundTheRecord(found)) {
+    boardState.header.raw = now;
+    decodeHeader(boardState.header);
   }
-  boardState.header.raw = now;
-  decodeHeader(boardState.header);
-  return found == StatusChange::kAlreadyThat ? ShownRecord::kDeletedAlready : ShownRecord::kAsShown;
+  return found;
 }
 
 }  // namespace
 
-ShownRecord checkShownRecord() {
+HeaderChange checkShownRecord() {
   BoardScanState& b = boardState;
-  StatusChange found = StatusChange::kRecordDiffers;
+  HeaderChange found = HeaderChange::kChangedSince;
   HeaderBytes now{};
   ioCheck(b.headerFile.checkJudged(b.messageIndex, b.header.raw, b.headerCount, found, now));
-  const ShownRecord shown = shownRecordOf(found, now);
-  return shown == ShownRecord::kDeletedAlready ? ShownRecord::kAsShown : shown;
+  return takenIfTheRecord(found, now);
 }
 
-ShownRecord markDeleted() {
+HeaderChange markDeleted() {
   BoardScanState& b = boardState;
-  StatusChange made = StatusChange::kRecordDiffers;
+  HeaderChange made = HeaderChange::kChangedSince;
   HeaderBytes now{};
   ioCheck(b.headerFile.markDeleted(b.messageIndex, b.header.raw, b.headerCount, made, now));
-  return shownRecordOf(made, now);
+  return takenIfTheRecord(made, now);
 }
 
-void endBaseWalk(ShownRecord why) {
+void endBaseWalk(HeaderChange why) {
   BoardScanState& b = boardState;
   b.walkEnded = true;
   std::string reason = "its header file ";
   switch (why) {
-    case ShownRecord::kAsShown:
-    case ShownRecord::kDeletedAlready:
-    case ShownRecord::kChanged:
+    case HeaderChange::kWritten:
+    case HeaderChange::kWouldWrite:
+    case HeaderChange::kAlreadyThat:
+    case HeaderChange::kChangedSince:
       reason += "changed during the search";
       break;
-    case ShownRecord::kFileShorter:
+    case HeaderChange::kRecordGone:
       reason += "is shorter than when its search began";
       break;
-    case ShownRecord::kFileReplaced:
+    case HeaderChange::kReplacedMeanwhile:
       reason += "was replaced during the search";
       break;
   }

@@ -77,18 +77,18 @@ std::string wouldBe(std::string_view changed) {
 }
 
 // What a look at the record, or the change of its bit, found.
-void decided(Pending& p, StatusChange found) {
+void decided(Pending& p, HeaderChange found) {
   const LineWords& w = run.command.words;
   switch (found) {
-    case StatusChange::kAlreadyThat:
+    case HeaderChange::kAlreadyThat:
       p.outcome = LineOutcome::kAsAsked;
       p.text = w.asAsked;
       return;
-    case StatusChange::kRecordDiffers:
-    case StatusChange::kFileShorter:
-    case StatusChange::kFileReplaced:
+    case HeaderChange::kChangedSince:
+    case HeaderChange::kRecordGone:
+    case HeaderChange::kReplacedMeanwhile:
       return leftAlone(p, leftAloneText(found, w.since));
-    case StatusChange::kCheckedOnly:
+    case HeaderChange::kWouldWrite:
       if (run.totals.dryRun) {
         p.outcome = LineOutcome::kChanged;
         p.text = wouldBe(w.changed);
@@ -96,7 +96,7 @@ void decided(Pending& p, StatusChange found) {
         p.toChange = true;
       }
       return;
-    case StatusChange::kChanged:
+    case HeaderChange::kWritten:
       p.outcome = LineOutcome::kChanged;
       p.text = w.changed;
       return;
@@ -106,7 +106,7 @@ void decided(Pending& p, StatusChange found) {
 // The one change of the header file: set or clear the deleted bit of a record that passes the
 // line's check, or (`readOnly`) look whether it would.
 platform::FileStatus changeBit(HeaderFile& file, const DeletionEntry& e, bool readOnly,
-                               StatusChange& found) {
+                               HeaderChange& found) {
   return run.command.setsDeleted ? file.setDeleted(e.recordIndex, e.check, readOnly, found)
                                  : file.clearDeleted(e.recordIndex, e.check, readOnly, found);
 }
@@ -140,7 +140,7 @@ void look(Group& group, Pending& p) {
     p.toChange = true;
     return;
   }
-  StatusChange change = StatusChange::kRecordDiffers;
+  HeaderChange change = HeaderChange::kChangedSince;
   if (const platform::FileStatus looked = changeBit(*header.file, e, true, change); looked.failed())
     return failed(group, p, changeFailureText(change, looked), looked);
   decided(p, change);
@@ -174,11 +174,11 @@ void changeGroup(Group& group) {
   for (Pending& p : group.lines) {
     if (!p.toChange) continue;
     OpenHeader& header = group.headers[p.header];
-    StatusChange change = StatusChange::kRecordDiffers;
+    HeaderChange change = HeaderChange::kChangedSince;
     // A line whose change this last look refuses stays in DELETED.LOG, as in a scan; an
     // undelete then finds the record as it is.
     const platform::FileStatus made = changeBit(*header.file, *p.entry, false, change);
-    header.written = header.written || change == StatusChange::kChanged;
+    header.written = header.written || change == HeaderChange::kWritten;
     if (made.failed()) {
       failed(group, p, changeFailureText(change, made), made);
       continue;

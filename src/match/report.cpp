@@ -99,7 +99,7 @@ void showReport(MatchReport::Kind kind) {
 
 // The message is not the one shown any more: nothing is deleted, the refusal is shown as long as
 // a deletion report is, and the rest of the base is given up.
-void refuseDeletion(ShownRecord why) {
+void refuseDeletion(HeaderChange why) {
   showChangedMessage(static_cast<long long>(boardState.messageIndex) + 1);
   platform::reportDiagnostic(
       DiagnosticLine("postsift: " + placeShown() + " changed while it was shown; not deleted"));
@@ -151,7 +151,7 @@ void reportMatch() {
   } else {
     // The board may have packed or rewritten the base while the message was shown: first make
     // sure the record on disk is still the one judged and shown.
-    if (const ShownRecord check = checkShownRecord(); check != ShownRecord::kAsShown) {
+    if (const HeaderChange check = checkShownRecord(); !foundTheRecord(check)) {
       refuseDeletion(check);
       return;
     }
@@ -165,15 +165,16 @@ void reportMatch() {
     // Then the deletion, which looks at the record once more right before its write. Only a
     // deletion made is reported: the report may wait on its reader, and the board may pack
     // meanwhile. The line stays in the log; an undelete finds the record as it is then.
-    switch (const ShownRecord made = markDeleted()) {
-      case ShownRecord::kAsShown:
+    switch (const HeaderChange made = markDeleted()) {
+      case HeaderChange::kWritten:
         break;
-      case ShownRecord::kDeletedAlready:
+      case HeaderChange::kAlreadyThat:
         m.clearFlags();
         return;
-      case ShownRecord::kChanged:
-      case ShownRecord::kFileShorter:
-      case ShownRecord::kFileReplaced:
+      case HeaderChange::kWouldWrite:  // not from a write
+      case HeaderChange::kChangedSince:
+      case HeaderChange::kRecordGone:
+      case HeaderChange::kReplacedMeanwhile:
         refuseDeletion(made);
         return;
     }
