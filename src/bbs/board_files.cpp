@@ -7,7 +7,6 @@
 #include "bbs/message_files.h"
 #include "platform/console/console.h"
 #include "platform/files/files.h"
-#include "run/command_options.h"
 #include "run/configuration.h"
 #include "run/run_totals.h"
 #include "run/screen_layout.h"
