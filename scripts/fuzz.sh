@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 mode=${1:-regress}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(config_file text records key_decoder screen)
+[ ${#targets[@]} -gt 0 ] || targets=(config_file text records key_decoder screen journal_line)
 build=$(realpath -m "${FUZZ_BUILD:-build-fuzz}")
 # Absolute paths: a target may work in a directory of its own.
 corpora=$PWD/fuzz/corpus

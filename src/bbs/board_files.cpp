@@ -7,7 +7,6 @@
 #include "bbs/message_files.h"
 #include "platform/console/console.h"
 #include "platform/files/files.h"
-#include "run/command_options.h"
 #include "run/configuration.h"
 #include "run/run_totals.h"
 #include "run/screen_layout.h"
@@ -175,6 +174,10 @@ void scanMessageBases() {
     visitBase(b.baseNumber, b.baseRecord.name.view(), skipped);
   }
   ioCheck(b.baseListFile.close());
+}
+
+std::string baseFilePath(std::string_view fileName, std::string_view extension) {
+  return boardState.messageDirectory.str() + std::string(fileName) + std::string(extension);
 }
 
 }  // namespace postsift

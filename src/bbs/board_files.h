@@ -67,6 +67,9 @@ std::vector<std::string> readBaseFileNames();
 // Walks the private mail base when the run searches it (as base #0), then MBASES.DAT, showing
 // each base and scanning those the skip list does not name.
 void scanMessageBases();
+// The path of a base's file: the message directory as stored, then the base's `fileName` and
+// `extension` (".hdr", ".dat"), with no separator put in.
+std::string baseFilePath(std::string_view fileName, std::string_view extension);
 // True when the upper-cased file name equals one of the skip list's entries.
 bool isSkippedBase(std::string_view fileName);
 

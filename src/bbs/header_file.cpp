@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bbs/deletion_log.h"
+#include "bbs/records.h"
 
 namespace postsift {
 
@@ -38,7 +38,7 @@ platform::FileStatus HeaderFile::note(platform::GivenPath path, NotedHeader& not
     noted.linkedOut = true;
     return platform::identifyPath(path, noted.identity);
   }
-  if (opened) return opened;
+  if (opened.failed()) return opened;
   const platform::FileStatus identified = file.identity(noted.identity);
   (void)file.close();
   return identified;
@@ -50,28 +50,28 @@ platform::FileStatus HeaderFile::open(platform::GivenPath path, platform::FileAc
   noted_.reset();
   if (file_.isOpen()) (void)file_.close();
   if (noted != nullptr && noted->linkedOut) {
-    refused_ = StatusChange::kLinkedOut;
+    refused_ = HeaderChange::kLinkedOut;
     return {};
   }
   platform::FileStatus opened =
       file_.open(path, h::kSize, access, platform::FileKinds::kAny, platform::LastLink::kRefuse);
   // A link where the board's header file was: another file has taken its place.
   if (noted != nullptr && opened.failure.refusedLink) {
-    refused_ = StatusChange::kFileReplaced;
+    refused_ = HeaderChange::kReplacedMeanwhile;
     return {};
   }
-  if (opened || noted == nullptr) return opened;
+  if (opened.failed() || noted == nullptr) return opened;
   // The scan's own open is the file first taken: the file held open is it, as long as it is
   // held. Opened again for a line, it must be the file noted when the board was listed.
   noted_ = noted->identity;
   platform::FileIdentity held;
-  if (platform::FileStatus identified = file_.identity(held)) {
+  if (platform::FileStatus identified = file_.identity(held); identified.failed()) {
     (void)file_.close();
     return identified;
   }
   if (!(held == *noted_)) {
     (void)file_.close();
-    refused_ = StatusChange::kFileReplaced;
+    refused_ = HeaderChange::kReplacedMeanwhile;
   }
   return {};
 }
@@ -88,31 +88,32 @@ platform::FileStatus HeaderFile::size(std::uint64_t& records) {
 platform::FileStatus HeaderFile::readIfThere(std::uint64_t index, HeaderBytes& record,
                                              bool& there) {
   there = false;
-  if (platform::FileStatus sought = file_.seek(static_cast<std::uint32_t>(index))) return sought;
+  if (platform::FileStatus sought = file_.seek(static_cast<std::uint32_t>(index)); sought.failed())
+    return sought;
   return file_.readIfThere(record.data(), there);
 }
 
 platform::FileStatus HeaderFile::markDeleted(std::uint64_t index, const HeaderBytes& judged,
-                                             std::uint64_t leastRecords, StatusChange& outcome,
+                                             std::uint64_t leastRecords, HeaderChange& outcome,
                                              HeaderBytes& now) {
   return change(index, leastRecords, sameButStatus(judged), true, false, outcome, now);
 }
 
 platform::FileStatus HeaderFile::checkJudged(std::uint64_t index, const HeaderBytes& judged,
-                                             std::uint64_t leastRecords, StatusChange& outcome,
+                                             std::uint64_t leastRecords, HeaderChange& outcome,
                                              HeaderBytes& now) {
   return change(index, leastRecords, sameButStatus(judged), true, true, outcome, now);
 }
 
 platform::FileStatus HeaderFile::clearDeleted(std::uint64_t index, std::uint64_t check,
-                                              bool readOnly, StatusChange& outcome) {
+                                              bool readOnly, HeaderChange& outcome) {
   HeaderBytes now{};
   const auto passes = [check](const HeaderBytes& record) { return recordCheck(record) == check; };
   return change(index, index + 1, passes, false, readOnly, outcome, now);
 }
 
 platform::FileStatus HeaderFile::setDeleted(std::uint64_t index, std::uint64_t check, bool readOnly,
-                                            StatusChange& outcome) {
+                                            HeaderChange& outcome) {
   HeaderBytes now{};
   const auto passes = [check](const HeaderBytes& record) { return recordCheck(record) == check; };
   return change(index, index + 1, passes, true, readOnly, outcome, now);
@@ -124,7 +125,7 @@ platform::FileStatus HeaderFile::setDeleted(std::uint64_t index, std::uint64_t c
 // never told as made.
 platform::FileStatus HeaderFile::change(std::uint64_t index, std::uint64_t leastRecords,
                                         const std::function<bool(const HeaderBytes&)>& isTheRecord,
-                                        bool setBit, bool readOnly, StatusChange& outcome,
+                                        bool setBit, bool readOnly, HeaderChange& outcome,
                                         HeaderBytes& now) {
   if (refused_) {
     outcome = *refused_;
@@ -134,38 +135,39 @@ platform::FileStatus HeaderFile::change(std::uint64_t index, std::uint64_t least
   // old one, whose bytes may still match, and a bit set there would be lost. A file put in the
   // header's place is another file, whatever its bytes.
   bool named = false;
-  if (platform::FileStatus identified = file_.pathStillNamesIt(named, noted_ ? &*noted_ : nullptr))
+  if (platform::FileStatus identified = file_.pathStillNamesIt(named, noted_ ? &*noted_ : nullptr);
+      identified.failed())
     return identified;
   if (!named) {
-    outcome = StatusChange::kFileReplaced;
+    outcome = HeaderChange::kReplacedMeanwhile;
     return {};
   }
   // Fewer records than there should be: the indices no longer name the messages they did.
   std::uint64_t records = 0;
-  if (platform::FileStatus sized = file_.size(records)) return sized;
+  if (platform::FileStatus sized = file_.size(records); sized.failed()) return sized;
   if (records < std::max(leastRecords, index + 1)) {
-    outcome = StatusChange::kFileShorter;
+    outcome = HeaderChange::kRecordGone;
     return {};
   }
   // A file cut since its size was taken reads short: the record is gone, which is no failure.
   bool there = false;
-  if (platform::FileStatus read = readIfThere(index, now, there)) return read;
+  if (platform::FileStatus read = readIfThere(index, now, there); read.failed()) return read;
   if (!there) {
-    outcome = StatusChange::kFileShorter;
+    outcome = HeaderChange::kRecordGone;
     return {};
   }
   if (!isTheRecord(now)) {
-    outcome = StatusChange::kRecordDiffers;
+    outcome = HeaderChange::kChangedSince;
     return {};
   }
   const std::uint8_t status = now[h::kStatusOffset];
   const bool isSet = (status & h::kDeletedBit) != 0;
   if (isSet == setBit) {
-    outcome = StatusChange::kAlreadyThat;
+    outcome = HeaderChange::kAlreadyThat;
     return {};
   }
   if (readOnly) {
-    outcome = StatusChange::kCheckedOnly;
+    outcome = HeaderChange::kWouldWrite;
     return {};
   }
   // Only the deleted bit: the rest of the status byte stays as the board left it.
@@ -173,21 +175,22 @@ platform::FileStatus HeaderFile::change(std::uint64_t index, std::uint64_t least
       setBit ? static_cast<std::uint8_t>(status | h::kDeletedBit)
              : static_cast<std::uint8_t>(status & ~static_cast<std::uint8_t>(h::kDeletedBit));
   if (platform::FileStatus written =
-          file_.writeAt(recordOffset(index) + h::kStatusOffset, &wanted, 1))
+          file_.writeAt(recordOffset(index) + h::kStatusOffset, &wanted, 1);
+      written.failed())
     return written;
   // From here on a failure comes after the write: the caller may not take it for none.
-  outcome = StatusChange::kChanged;
+  outcome = HeaderChange::kWritten;
   // Read back, as the record now stands: the header the run goes on with. Packed, cut or
   // edited right after the write, the record is another one now, and the bit went onto the one
   // compared: that one, as written, is the header.
   HeaderBytes back{};
-  if (platform::FileStatus reread = readIfThere(index, back, there)) return reread;
+  if (platform::FileStatus reread = readIfThere(index, back, there); reread.failed()) return reread;
   if (there && isTheRecord(back)) {
     // The board wrote the record back over ours at once, its old status with it: the message
     // is as it was.
     if (((back[h::kStatusOffset] & h::kDeletedBit) != 0) != setBit) {
       now = back;
-      outcome = StatusChange::kRecordDiffers;
+      outcome = HeaderChange::kChangedSince;
       return {};
     }
     now = back;
@@ -196,13 +199,14 @@ platform::FileStatus HeaderFile::change(std::uint64_t index, std::uint64_t least
   }
   // Renamed over since the first look, the file written is one the board no longer has: the
   // message there is not changed.
-  if (platform::FileStatus identified = file_.pathStillNamesIt(named, noted_ ? &*noted_ : nullptr))
+  if (platform::FileStatus identified = file_.pathStillNamesIt(named, noted_ ? &*noted_ : nullptr);
+      identified.failed())
     return identified;
   if (!named) {
-    outcome = StatusChange::kFileReplaced;
+    outcome = HeaderChange::kReplacedMeanwhile;
     return {};
   }
-  outcome = StatusChange::kChanged;
+  outcome = HeaderChange::kWritten;
   return {};
 }
 

@@ -23,16 +23,16 @@ namespace postsift {
 
 using HeaderBytes = std::array<std::uint8_t, layout::header::kSize>;
 
-// What a change of the deleted bit found, and did.
-enum class StatusChange {
-  kChanged,        // the bit was changed and read back so
-  kAlreadyThat,    // the bit was as asked already: nothing was written
-  kRecordDiffers,  // the record is another one now (packed or edited): nothing was written
-  kFileShorter,    // the file no longer holds the record, or fewer records than it should
-  kFileReplaced,   // the path names another file now, or none
-  kCheckedOnly,    // the record would have been changed (reading only)
-  kLinkedOut,      // the path is a link (out of the board) where the header was noted: nothing
-                   // was opened
+// What a change of a record's deleted bit, or a look that writes nothing, found and did.
+enum class HeaderChange {
+  kWritten,            // the bit was written and read back so
+  kWouldWrite,         // a look: the record is the one, and its bit would be written
+  kAlreadyThat,        // the bit was as asked already: nothing was written
+  kChangedSince,       // the record is another one now (packed or edited): nothing was written
+  kRecordGone,         // the file no longer holds the record, or fewer records than it should
+  kReplacedMeanwhile,  // the path names another file now, or none
+  kLinkedOut,          // the path is a link (out of the board) where the header was noted:
+                       // nothing was opened
 };
 
 // What was noted of a header file when the board's header files were listed, for every later
@@ -44,6 +44,12 @@ struct NotedHeader {
   bool linkedOut = false;
 };
 
+// The record is the one the caller had (written, would be, or already as asked).
+inline bool foundTheRecord(HeaderChange change) {
+  return change == HeaderChange::kWritten || change == HeaderChange::kWouldWrite ||
+         change == HeaderChange::kAlreadyThat;
+}
+
 class HeaderFile {
  public:
   // Notes what the header file `path` is now, as a regular file only; its failure otherwise.
@@ -51,7 +57,7 @@ class HeaderFile {
   // Opens `path` (a link as its last component is refused, error 5): the file opened is the one
   // every look holds it to. With `noted`, the file must be the one noted: one that is another,
   // or a link now, is closed again, and the open succeeds with nothing open, so that every
-  // change of it finds kFileReplaced (kLinkedOut for a link noted so) and writes nothing.
+  // change of it finds kReplacedMeanwhile (kLinkedOut for a link noted so) and writes nothing.
   platform::FileStatus open(platform::GivenPath path, platform::FileAccess access,
                             const NotedHeader* noted = nullptr);
   platform::FileStatus close();
@@ -68,36 +74,36 @@ class HeaderFile {
   // `leastRecords` records and record `index`, and the record is `judged` in every byte but its
   // status byte. Then sets the deleted bit of the status byte as it is on disk now (the board's
   // own bits kept), and reads the record back into `now`. A failing file operation is its
-  // failure; `outcome` is then kChanged when it came after the write was made (the bit may be on
+  // failure; `outcome` is then kWritten when it came after the write was made (the bit may be on
   // the disk), and otherwise of no use.
   platform::FileStatus markDeleted(std::uint64_t index, const HeaderBytes& judged,
-                                   std::uint64_t leastRecords, StatusChange& outcome,
+                                   std::uint64_t leastRecords, HeaderChange& outcome,
                                    HeaderBytes& now);
-  // The same looks, and nothing written: kCheckedOnly when markDeleted would set the bit now,
+  // The same looks, and nothing written: kWouldWrite when markDeleted would set the bit now,
   // with `now` the record as it is.
   platform::FileStatus checkJudged(std::uint64_t index, const HeaderBytes& judged,
-                                   std::uint64_t leastRecords, StatusChange& outcome,
+                                   std::uint64_t leastRecords, HeaderChange& outcome,
                                    HeaderBytes& now);
   // The same for an undelete: the record must pass `check` (recordCheck of the record as it was
   // deleted), and its deleted bit is cleared. With `readOnly`, nothing is written and a record
-  // that would be restored is kCheckedOnly.
+  // that would be restored is kWouldWrite.
   platform::FileStatus clearDeleted(std::uint64_t index, std::uint64_t check, bool readOnly,
-                                    StatusChange& outcome);
+                                    HeaderChange& outcome);
   // The same for the deletion of a listed message: the record must pass `check` (recordCheck of
   // the record as it was listed), and its deleted bit is set.
   platform::FileStatus setDeleted(std::uint64_t index, std::uint64_t check, bool readOnly,
-                                  StatusChange& outcome);
+                                  HeaderChange& outcome);
 
  private:
   platform::FileStatus change(std::uint64_t index, std::uint64_t leastRecords,
                               const std::function<bool(const HeaderBytes&)>& isTheRecord,
-                              bool setBit, bool readOnly, StatusChange& outcome, HeaderBytes& now);
+                              bool setBit, bool readOnly, HeaderChange& outcome, HeaderBytes& now);
 
   platform::DataFile file_;
   // The file noted for the header, when it was opened for one; the scan's is the file held.
   std::optional<platform::FileIdentity> noted_;
   // Why nothing was opened for the file noted: what every change then finds.
-  std::optional<StatusChange> refused_;
+  std::optional<HeaderChange> refused_;
 };
 
 }  // namespace postsift

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "bbs/board_files.h"
-#include "match/deletion_journal.h"
 #include "match/matcher.h"
 #include "platform/console/console.h"
 #include "platform/files/device_names.h"
@@ -22,11 +21,6 @@ namespace postsift {
 using platform::ioCheck;
 
 namespace {
-
-std::string basePath(std::string_view extension) {
-  return boardState.messageDirectory.str() + boardState.baseRecord.fileName.str() +
-         std::string(extension);
-}
 
 // Reads the current record into the header; false when the file now ends before the record does.
 bool readHeaderIfThere() {
@@ -91,8 +85,8 @@ const std::uint8_t* takeText(std::size_t count) {
 void scanBase() {
   BoardScanState& b = boardState;
   b.walkEnded = false;
-  const std::string headerPath = basePath(".hdr");
-  textPath = basePath(".dat");
+  const std::string headerPath = baseFilePath(boardState.baseRecord.fileName.view(), ".hdr");
+  textPath = baseFilePath(boardState.baseRecord.fileName.view(), ".dat");
   // Written only to mark a deletion, so a dry run reads it only.
   const platform::FileAccess headerAccess =
       commandOptions.dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode;
@@ -130,7 +124,7 @@ void scanBase() {
     b.messageIndex = static_cast<std::uint32_t>(index);
     // The board may pack the base during the walk: a record no longer there ends it.
     if (!readHeaderIfThere()) {
-      endBaseWalk(ShownRecord::kFileShorter);
+      endBaseWalk(HeaderChange::kRecordGone);
       break;
     }
     countSearched(b.header.deleted());
@@ -181,60 +175,50 @@ void readTextLine() {
 
 namespace {
 
-// What a look at the current record, or a change of it, found, as the scan tells it. The header
-// takes the record as it is now when it is still the one judged.
-ShownRecord shownRecordOf(StatusChange found, const HeaderBytes& now) {
-  switch (found) {
-    case StatusChange::kRecordDiffers:
-      return ShownRecord::kChanged;
-    case StatusChange::kFileShorter:
-      return ShownRecord::kFileShorter;
-    case StatusChange::kFileReplaced:
-    case StatusChange::kLinkedOut:
-      return ShownRecord::kFileReplaced;
-    case StatusChange::kAlreadyThat:
-    case StatusChange::kChanged:
-    case StatusChange::kCheckedOnly:
-      break;
+// What a look at the current record, or a change of it, found. The header takes the record as
+// it is now when it is still the one judged.
+HeaderChange takenIfTheRecord(HeaderChange found, const HeaderBytes& now) {
+  if (foundTheRecord(found)) {
+    boardState.header.raw = now;
+    decodeHeader(boardState.header);
   }
-  boardState.header.raw = now;
-  decodeHeader(boardState.header);
-  return found == StatusChange::kAlreadyThat ? ShownRecord::kDeletedAlready : ShownRecord::kAsShown;
+  return found;
 }
 
 }  // namespace
 
-ShownRecord checkShownRecord() {
+HeaderChange checkShownRecord() {
   BoardScanState& b = boardState;
-  StatusChange found = StatusChange::kRecordDiffers;
+  HeaderChange found = HeaderChange::kChangedSince;
   HeaderBytes now{};
   ioCheck(b.headerFile.checkJudged(b.messageIndex, b.header.raw, b.headerCount, found, now));
-  const ShownRecord shown = shownRecordOf(found, now);
-  return shown == ShownRecord::kDeletedAlready ? ShownRecord::kAsShown : shown;
+  return takenIfTheRecord(found, now);
 }
 
-ShownRecord markDeleted() {
+HeaderChange markDeleted() {
   BoardScanState& b = boardState;
-  StatusChange made = StatusChange::kRecordDiffers;
+  HeaderChange made = HeaderChange::kChangedSince;
   HeaderBytes now{};
   ioCheck(b.headerFile.markDeleted(b.messageIndex, b.header.raw, b.headerCount, made, now));
-  return shownRecordOf(made, now);
+  return takenIfTheRecord(made, now);
 }
 
-void endBaseWalk(ShownRecord why) {
+void endBaseWalk(HeaderChange why) {
   BoardScanState& b = boardState;
   b.walkEnded = true;
   std::string reason = "its header file ";
   switch (why) {
-    case ShownRecord::kAsShown:
-    case ShownRecord::kDeletedAlready:
-    case ShownRecord::kChanged:
+    case HeaderChange::kWritten:
+    case HeaderChange::kWouldWrite:
+    case HeaderChange::kAlreadyThat:
+    case HeaderChange::kChangedSince:
       reason += "changed during the search";
       break;
-    case ShownRecord::kFileShorter:
+    case HeaderChange::kRecordGone:
       reason += "is shorter than when its search began";
       break;
-    case ShownRecord::kFileReplaced:
+    case HeaderChange::kReplacedMeanwhile:
+    case HeaderChange::kLinkedOut:
       reason += "was replaced during the search";
       break;
   }
@@ -252,7 +236,6 @@ void closeAllFiles() {
   (void)b.headerFile.close();
   (void)configFile.close();
   (void)b.textFile.close();
-  closeDeletionJournal();
 }
 
 }  // namespace postsift

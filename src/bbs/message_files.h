@@ -3,20 +3,10 @@
 // deletion mark written back in place.
 #pragma once
 
+#include "bbs/header_file.h"
 #include "text/diagnostic_line.h"
 
 namespace postsift {
-
-// The current message's header record as the file holds it now, against the one judged and
-// shown (`boardState.header`).
-enum class ShownRecord {
-  kAsShown,       // the same bytes but perhaps the status byte, in the same file
-  kChanged,       // another byte differs
-  kFileShorter,   // the file holds fewer records than when the walk of the base began
-  kFileReplaced,  // the header file's path names another file now, or none
-  // The record as shown, but the board set its deleted bit before the deletion could
-  kDeletedAlready,
-};
 
 // Walks every header of the base in `boardState.baseRecord`.
 void scanBase();
@@ -26,17 +16,20 @@ void scanBase();
 void scanMessageText();
 // Reads one line (a length byte and that many characters) into `boardState.textLine`.
 void readTextLine();
-// Reads the current message's record again and compares it with the header judged and shown;
-// when it is that record, the header takes its status byte as it is now. Writes nothing.
-ShownRecord checkShownRecord();
+// Reads the current message's record again and compares it with the header judged and shown
+// (`boardState.header`), every byte but the status byte, in the same file: foundTheRecord when
+// it is that record (kWouldWrite, or kAlreadyThat when the board set its deleted bit
+// meanwhile), and the header then takes its status byte as it is now. Writes nothing.
+HeaderChange checkShownRecord();
 // Marks the current message deleted on disk through the header file's one change, which looks
 // at the file and the record once more right before its write: the status byte as it is on
-// disk now with the deleted bit set, and the header reloaded. Anything but kAsShown: nothing
+// disk now with the deleted bit set, and the header reloaded. Anything but kWritten: nothing
 // was written.
-ShownRecord markDeleted();
-// Gives up the rest of the current base's walk (`why` is not kAsShown): its remaining indices
-// no longer name the messages they were counted for. The base is passed over.
-void endBaseWalk(ShownRecord why);
+HeaderChange markDeleted();
+// Gives up the rest of the current base's walk (`why` is kChangedSince, kRecordGone or
+// kReplacedMeanwhile): its remaining indices no longer name the messages they were counted
+// for. The base is passed over.
+void endBaseWalk(HeaderChange why);
 // A base not searched to its end, or not at all, is passed over with passOverBase
 // (run/run_totals.h), which names it on standard error and counts it.
 // Closes every file of the run, ignoring every outcome.

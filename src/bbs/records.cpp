@@ -69,4 +69,13 @@ void decodeHeader(MessageHeader& header) {
   header.subject = cutTo<h::kSubjectCapacity>(decodeString(record, h::kSubjectOffset));
 }
 
+std::uint64_t recordCheck(Bytes record) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (std::size_t i = 0; i < record.size() && i < layout::header::kSize; ++i) {
+    if (i == layout::header::kStatusOffset) continue;
+    hash = (hash ^ record[i]) * 1099511628211ull;
+  }
+  return hash;
+}
+
 }  // namespace postsift

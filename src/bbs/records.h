@@ -59,4 +59,9 @@ struct MessageHeader {
 // Fills the decoded fields of `header` from its raw bytes.
 void decodeHeader(MessageHeader& header);
 
+// A 64-bit FNV-1a over the header record's bytes but its status byte: the board may set other
+// status bits, and the deleted bit is ours; every other change tells a different record.
+// `record` holds a whole header. DELETED.LOG and a list of hits carry it, for a later look.
+std::uint64_t recordCheck(Bytes record);
+
 }  // namespace postsift

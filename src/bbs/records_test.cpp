@@ -1,9 +1,10 @@
 // The layout of a board's system file told from its size and version string, and the records
-// of a real 1.25 board decoded in that layout.
+// of a real 1.25 board decoded in that layout; the check of a header record.
 #include "bbs/records.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -109,6 +110,34 @@ TEST(RealBoardRecords, Renegade125InItsLayout) {
     EXPECT_EQ(base.name, "Test Message Area #" + std::to_string(i + 1));
     EXPECT_EQ(base.fileName, "TESTM" + std::to_string(i + 1));
   }
+}
+
+std::array<std::uint8_t, layout::header::kSize> sampleRecord() {
+  std::array<std::uint8_t, layout::header::kSize> record{};
+  for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<std::uint8_t>(i * 7);
+  return record;
+}
+
+TEST(RecordCheck, TheStatusByteAloneMayChange) {
+  const auto record = sampleRecord();
+  const std::uint64_t check = recordCheck(record);
+  auto statusChanged = record;
+  statusChanged[layout::header::kStatusOffset] ^= 0xFF;
+  EXPECT_EQ(recordCheck(statusChanged), check);
+  // Every other byte tells, one at a time, and so does a change that keeps the bytes' sum.
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    if (i == layout::header::kStatusOffset) continue;
+    auto changed = record;
+    changed[i] ^= 0x01;
+    EXPECT_NE(recordCheck(changed), check) << i;
+  }
+  auto sameSum = record;
+  sameSum[10] = static_cast<std::uint8_t>(sameSum[10] + 1);
+  sameSum[11] = static_cast<std::uint8_t>(sameSum[11] - 1);
+  EXPECT_NE(recordCheck(sameSum), check);
+  auto swapped = record;
+  std::swap(swapped[3], swapped[4]);
+  EXPECT_NE(recordCheck(swapped), check);
 }
 
 }  // namespace

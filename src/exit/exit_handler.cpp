@@ -29,7 +29,7 @@ platform::FileStatus tryToOpen(Attempt attempt) {
   platform::FileStatus status;
   for (int counter = 1; counter <= maxOpenAttempts; ++counter) {
     status = attempt();
-    if (!status || status.failure.refusedLink) break;
+    if (status.ok() || status.failure.refusedLink) break;
   }
   return status;
 }
@@ -68,7 +68,7 @@ platform::FileStatus openErrorLog() {
   const bool existed = platform::fileExists(kErrorLogName);
   platform::FileStatus opened;
   if (existed) opened = tryToOpen([] { return errorLog.openAppend(kErrorLogName); });
-  if ((!existed || opened) && !opened.failure.refusedLink &&
+  if ((!existed || opened.failed()) && !opened.failure.refusedLink &&
       (!existed || !platform::fileExists(kErrorLogName))) {
     opened = tryToOpen(
         [] { return errorLog.openAppend(kErrorLogName, platform::TextFile::Missing::kCreate); });

@@ -9,9 +9,10 @@
 #include "bbs/board_files.h"
 #include "bbs/message_files.h"
 #include "exit/error_texts.h"
-#include "match/deletion_journal.h"
-#include "match/hits_list.h"
+#include "journal/deletion_journal.h"
+#include "journal/hits_list.h"
 #include "match/matcher.h"
+#include "match/message_entry.h"
 #include "platform/console/console.h"
 #include "platform/console/keys.h"
 #include "platform/core/run_end.h"
@@ -98,7 +99,7 @@ void showReport(MatchReport::Kind kind) {
 
 // The message is not the one shown any more: nothing is deleted, the refusal is shown as long as
 // a deletion report is, and the rest of the base is given up.
-void refuseDeletion(ShownRecord why) {
+void refuseDeletion(HeaderChange why) {
   showChangedMessage(static_cast<long long>(boardState.messageIndex) + 1);
   platform::reportDiagnostic(
       DiagnosticLine("postsift: " + placeShown() + " changed while it was shown; not deleted"));
@@ -129,6 +130,7 @@ void reportMatch() {
       platform::consoleNoteEnd((answersEnded ? "answers ended at " : "ended by ESC at ") +
                                placeShown() + incompleteNote());
       closeAllFiles();
+      closeDeletionJournal();
       platform::fileOpenMode = platform::savedOpenMode;
       platform::haltProcess(searchIncomplete() ? kExitIncomplete : 0);
     }
@@ -142,36 +144,38 @@ void reportMatch() {
   clearWorkArea();
   if (commandOptions.dryRun) {
     // Its line first, as a deletion's: the list holds every message shown.
-    if (listingHits()) listHit();
+    if (listingHits()) listHit(currentMessageEntry());
     showReport(MatchReport::Kind::kUnwanted);
     // Taken as deleted for the rest of this message, as after a deletion, but only here.
     boardState.header.status |= layout::header::kDeletedBit;
   } else {
     // The board may have packed or rewritten the base while the message was shown: first make
     // sure the record on disk is still the one judged and shown.
-    if (const ShownRecord check = checkShownRecord(); check != ShownRecord::kAsShown) {
+    if (const HeaderChange check = checkShownRecord(); !foundTheRecord(check)) {
       refuseDeletion(check);
       return;
     }
     // Then its line in DELETED.LOG, on the disk before the deletion is made: a deletion that
     // the log does not hold is never made. A message the board deleted meanwhile needs no line
     // and no deletion: the check took its header as it is now.
-    if (!journalDeletion()) {
+    if (!journalCurrentMessage()) {
       m.clearFlags();
       return;
     }
     // Then the deletion, which looks at the record once more right before its write. Only a
     // deletion made is reported: the report may wait on its reader, and the board may pack
     // meanwhile. The line stays in the log; an undelete finds the record as it is then.
-    switch (const ShownRecord made = markDeleted()) {
-      case ShownRecord::kAsShown:
+    switch (const HeaderChange made = markDeleted()) {
+      case HeaderChange::kWritten:
         break;
-      case ShownRecord::kDeletedAlready:
+      case HeaderChange::kAlreadyThat:
         m.clearFlags();
         return;
-      case ShownRecord::kChanged:
-      case ShownRecord::kFileShorter:
-      case ShownRecord::kFileReplaced:
+      case HeaderChange::kWouldWrite:  // not from a write
+      case HeaderChange::kChangedSince:
+      case HeaderChange::kRecordGone:
+      case HeaderChange::kReplacedMeanwhile:
+      case HeaderChange::kLinkedOut:
         refuseDeletion(made);
         return;
     }

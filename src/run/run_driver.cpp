@@ -8,8 +8,9 @@
 #include "bbs/message_files.h"
 #include "exit/error_texts.h"
 #include "exit/exit_handler.h"
-#include "match/deletion_journal.h"
-#include "match/hits_list.h"
+#include "journal/deletion_journal.h"
+#include "journal/hits_list.h"
+#include "journal/run_id.h"
 #include "match/matcher.h"
 #include "match/report.h"
 #include "platform/console/console.h"
@@ -19,7 +20,6 @@
 #include "run/command_options.h"
 #include "run/configuration.h"
 #include "run/delete_list.h"
-#include "run/run_id.h"
 #include "run/run_totals.h"
 #include "run/screen_layout.h"
 #include "run/undelete.h"
@@ -35,10 +35,12 @@ void resetRunState() {
   platform::savedOpenMode = 0;
   commandOptions = {};
   resetRunTotals();
+  resetHitsList();
 }
 
 void completeRun() {
   closeAllFiles();
+  closeDeletionJournal();
   finishHitsList();
   showCompletion();
   platform::fileOpenMode = platform::savedOpenMode;

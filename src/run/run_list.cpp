@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "bbs/deletion_log.h"
-#include "bbs/journal_reader.h"
+#include "journal/deletion_log.h"
+#include "journal/journal_lines.h"
+#include "journal/journal_reader.h"
+#include "journal/run_id.h"
 #include "platform/console/console.h"
 #include "platform/core/run_end.h"
 #include "platform/files/files.h"
 #include "run/command_options.h"
-#include "run/journal_lines.h"
-#include "run/run_id.h"
 #include "text/diagnostic_line.h"
 
 namespace postsift {

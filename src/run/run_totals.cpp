@@ -1,5 +1,6 @@
 #include "run/run_totals.h"
 
+#include "journal/hits_list.h"
 #include "platform/host/run_process.h"
 #include "text/diagnostic_line.h"
 
@@ -142,10 +143,9 @@ std::vector<std::string> totalsLines(bool dryRun, bool soFar) {
              (skipped != 0 ? std::to_string(passedOver) : counted(passedOver, "base", "bases")) +
              " passed over";
   }
-  if (!runTotals.hitsList.empty()) {
-    total += "; " + counted(runTotals.hitsListed, "hit", "hits") + " listed in " +
-             safeText(TextOrigin::kHost, runTotals.hitsList) +
-             (soFar ? ", an incomplete list" : "");
+  if (!hitsListPath().empty()) {
+    total += "; " + counted(hitsListed(), "hit", "hits") + " listed in " +
+             safeText(TextOrigin::kHost, hitsListPath()) + (soFar ? ", an incomplete list" : "");
   }
   total += dryRun ? "; nothing was changed." : ".";
   lines.push_back(std::move(total));

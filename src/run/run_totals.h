@@ -28,9 +28,6 @@ struct RunTotals {
   bool walkBegan = false;
   bool answersEnded = false;
   std::vector<BaseTotals> bases;
-  // A dry run's list of hits: its path as given (empty: none is made), and its lines so far.
-  std::string hitsList;
-  std::uint64_t hitsListed = 0;
 };
 
 extern RunTotals runTotals;

@@ -3,8 +3,8 @@
 // it stopped), and the system's reason; and no such line for any other end.
 #include <gtest/gtest.h>
 
-#include "bbs/deletion_log.h"
 #include "board_plan/board_plan.h"
+#include "journal/deletion_log.h"
 #include "platform/core/break_flag.h"
 #include "support/scenario.h"
 

@@ -3,9 +3,9 @@
 // the text in peace, and bytes past the counted lines never change an outcome.
 #include <gtest/gtest.h>
 
-#include "bbs/deletion_log.h"
 #include "bbs/layout.h"
 #include "board_plan/board_plan.h"
+#include "journal/deletion_log.h"
 #include "platform/files/files.h"
 #include "support/scenario.h"
 

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <regex>
 
-#include "bbs/deletion_log.h"
 #include "bbs/layout.h"
+#include "bbs/records.h"
 #include "board_plan/board_plan.h"
+#include "journal/deletion_log.h"
 #include "platform/core/break_flag.h"
 #include "support/error_log.h"
 #include "support/journal.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "bbs/deletion_log.h"
 #include "board_plan/board_plan.h"
+#include "journal/deletion_log.h"
 
 namespace postsift::testing {
 

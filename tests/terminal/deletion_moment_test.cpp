@@ -7,9 +7,10 @@
 #include <filesystem>
 #include <set>
 
-#include "bbs/deletion_log.h"
 #include "bbs/layout.h"
+#include "bbs/records.h"
 #include "board_plan/board_plan.h"
+#include "journal/deletion_log.h"
 #include "support/header_rewrites.h"
 #include "support/journal.h"
 #include "terminal/pty_run.h"

@@ -23,9 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "bbs/deletion_log.h"
 #include "bbs/layout.h"
+#include "bbs/records.h"
 #include "board_plan/board_plan.h"
+#include "journal/deletion_log.h"
 #include "terminal/pty_run.h"
 #include "terminal/pty_test.h"
 #include "tools/fastclock.h"

@@ -12,7 +12,7 @@
 #include <set>
 #include <thread>
 
-#include "bbs/deletion_log.h"
+#include "journal/deletion_log.h"
 #include "bbs/layout.h"
 #include "board_plan/board_plan.h"
 #include "platform/core/break_flag.h"

@@ -424,7 +424,7 @@ FileStatus TextFile::openRead(GivenPath path, std::uint64_t mostBytes, Utf16 utf
   utf16_ = false;
   FileStatus status = openHandle(FileOperation::kOpen, name_, kTextReading,
                                  os::Creation::kOpenExisting, handle_, forgetter());
-  mode_ = status ? Mode::kClosed : Mode::kInput;
+  mode_ = status.failed() ? Mode::kClosed : Mode::kInput;
   return status;
 }
 
@@ -440,7 +440,7 @@ FileStatus TextFile::openForWriting(GivenPath path, FileOperation operation,
   kept_.clear();
   // Read as well as written: the flush looks at the last bytes.
   FileStatus status = openHandle(operation, name_, kTextWriting, creation, handle_, forgetter());
-  mode_ = status ? Mode::kClosed : Mode::kOutput;
+  mode_ = status.failed() ? Mode::kClosed : Mode::kOutput;
   return status;
 }
 
@@ -460,7 +460,7 @@ FileStatus TextFile::close() {
   mode_ = Mode::kClosed;
   kept_.clear();
   FileStatus closed = outcome(FileOperation::kClose, name_, closeHandle(handle_));
-  return flushed ? flushed : closed;
+  return flushed.failed() ? flushed : closed;
 }
 
 FileStatus TextFile::fill() {
@@ -532,7 +532,7 @@ FileStatus TextFile::readUtf16() {
   while (!atEnd_) {
     buffer_.clear();
     bufferPos_ = 0;
-    if (FileStatus status = fill()) return status;
+    if (FileStatus status = fill(); status.failed()) return status;
     raw += buffer_;
   }
   utf16_ = true;
@@ -560,12 +560,12 @@ FileStatus TextFile::readLine(std::string& line, std::size_t capacity, bool* end
   };
   bool any = false;
   for (;;) {
-    if (FileStatus status = refill()) return status;
+    if (FileStatus status = refill(); status.failed()) return status;
     int c = nextByte();
     if (c < 0) break;
     any = true;
     if (c == '\r') {
-      if (FileStatus status = refill()) return status;
+      if (FileStatus status = refill(); status.failed()) return status;
       if (bufferPos_ < buffer_.size() && buffer_[bufferPos_] == '\n') ++bufferPos_;
       break;
     }
@@ -590,7 +590,7 @@ FileStatus TextFile::flush() {
     return notOpen(FileOperation::kFlush, name_, dosError::kNotOpenForOutput);
   if (kept_.empty()) return {};
   FileStatus status = appendToLog(handle_, name_, kept_, OldTextEnd::kAtCtrlZ);
-  if (!status) kept_.clear();
+  if (status.ok()) kept_.clear();
   return status;
 }
 
@@ -615,7 +615,8 @@ FileStatus AppendFile::close() {
 
 FileStatus AppendFile::append(std::string_view text) {
   if (!isOpen()) return notOpen(FileOperation::kWrite, name_, dosError::kNotOpenForOutput);
-  if (FileStatus added = appendToLog(handle_, name_, text, OldTextEnd::kAtFileEnd)) return added;
+  if (FileStatus added = appendToLog(handle_, name_, text, OldTextEnd::kAtFileEnd); added.failed())
+    return added;
   // Outside the lock: another run's line need not wait for this one to reach the disk.
   return outcome(FileOperation::kFlush, name_, os::fileSystem().syncToDisk(handle_));
 }

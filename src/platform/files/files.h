@@ -55,9 +55,8 @@ struct [[nodiscard]] FileStatus {
   IoStatus code = dosError::kNone;
   FileFailure failure;
 
-  bool failed() const { return code != dosError::kNone; }
-  // True for a failure, as a non-zero error number is.
-  explicit operator bool() const { return failed(); }
+  bool ok() const { return code == dosError::kNone; }
+  bool failed() const { return !ok(); }
   friend bool operator==(const FileStatus& status, IoStatus code) { return status.code == code; }
 };
 

@@ -1,11 +1,10 @@
-#include "bbs/deletion_log.h"
+#include "journal/deletion_log.h"
 
 #include <array>
 #include <charconv>
 #include <cstdio>
 #include <vector>
 
-#include "bbs/layout.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
 
@@ -137,15 +136,6 @@ std::optional<std::string> unescapeField(std::string_view text) {
     out += static_cast<char>(*stored);
   }
   return out;
-}
-
-std::uint64_t recordCheck(std::span<const std::uint8_t> record) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (std::size_t i = 0; i < record.size() && i < layout::header::kSize; ++i) {
-    if (i == layout::header::kStatusOffset) continue;
-    hash = (hash ^ record[i]) * 1099511628211ull;
-  }
-  return hash;
 }
 
 std::string timestampText(int year, int month, int day, int hour, int minute, int second) {

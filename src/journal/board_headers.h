@@ -18,10 +18,11 @@ struct BoardHeader {
   NotedHeader noted;
 };
 
-// Reads the configuration, RENEGADE.DAT, MBASES.DAT and, where there is one, MEMAIL.DAT as a
-// scan does (read only; a failure ends the run as it ends a scan) and finds the header file of
-// each base, skipped or not, and of the private mail base.
-void findBoardHeaders();
+// Forgets the header files taken so far.
+void clearBoardHeaders();
+// Takes `path` (code page 437, as the board stores it) as one of the board's header files when
+// it names a regular file or a link now; a name that a scan never opens is not taken.
+void addBoardHeader(const std::string& path);
 
 // The board's header file that `hostPath` (a line's field 11) names now, however it reaches it
 // (a link, "..", another letter case); a Windows device name is never looked at. Null when it

@@ -1,22 +1,17 @@
-#include "match/deletion_journal.h"
+#include "match/message_entry.h"
 
 #include <string>
 
 #include "bbs/board_files.h"
-#include "bbs/deletion_log.h"
+#include "bbs/records.h"
+#include "journal/deletion_journal.h"
 #include "match/matcher.h"
-#include "platform/console/console.h"
-#include "platform/files/file_failure.h"
-#include "platform/files/files.h"
 #include "run/configuration.h"
-#include "run/run_id.h"
 #include "text/normalize.h"
 
 namespace postsift {
 
 namespace {
-
-platform::AppendFile journal;
 
 // Why the current message is deleted, each hit as the report names it.
 std::string whyMatched() {
@@ -35,15 +30,10 @@ std::string whyMatched() {
 
 }  // namespace
 
-void openDeletionJournal() {
-  platform::ioCheck(journal.open(kDeletionLogName));
-}
-
-DeletionEntry currentMessageEntry(std::string_view run) {
+DeletionEntry currentMessageEntry() {
   BoardScanState& b = boardState;
   const MatchState& m = matchState;
   DeletionEntry e;
-  e.run = run;
   e.deletedAt = deletionTime();
   e.baseNumber = b.baseNumber;
   e.baseName = stripColorCodes(b.baseRecord.name).str();
@@ -52,31 +42,18 @@ DeletionEntry currentMessageEntry(std::string_view run) {
   e.to = upcaseText(stripColorCodes(m.upperToNames[2])).str();
   e.subject = stripColorCodes(b.header.subject).str();
   e.why = whyMatched();
-  e.boardPath = b.messageDirectory.str() + b.baseRecord.fileName.str() + ".hdr";
+  e.boardPath = baseFilePath(b.baseRecord.fileName.view(), ".hdr");
   e.hostPath = b.headerFile.hostPath();
   e.recordIndex = b.messageIndex;
   e.check = recordCheck(b.header.raw);
   return e;
 }
 
-bool journalDeletion() {
+bool journalCurrentMessage() {
   if (boardState.header.deleted()) return false;
   // The record on disk is the one judged but for its status byte, which the check leaves out.
-  platform::ioCheck(journal.append(formatDeletionLine(currentMessageEntry(runId()))));
+  journalDeletion(currentMessageEntry());
   return true;
-}
-
-platform::FileStatus journalLines(std::string_view lines) {
-  return journal.append(lines);
-}
-
-std::string deletionTime() {
-  const platform::LocalTime t = platform::currentLocalTime();
-  return timestampText(t.date.year, t.date.month, t.date.day, t.hour, t.minute, t.second);
-}
-
-void closeDeletionJournal() {
-  if (journal.isOpen()) (void)journal.close();
 }
 
 }  // namespace postsift

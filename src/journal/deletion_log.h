@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -48,11 +47,6 @@ struct DeletionEntry {
 std::string escapeField(std::string_view cp437);
 // The bytes an escaped field stands for; nothing when it is not one escapeField writes.
 std::optional<std::string> unescapeField(std::string_view text);
-
-// A 64-bit FNV-1a over the header record's bytes but its status byte: the board may set other
-// status bits, and the deleted bit is ours; every other change tells a different record.
-// `record` holds a whole header.
-std::uint64_t recordCheck(std::span<const std::uint8_t> record);
 
 // The line for `entry`, CR LF included.
 std::string formatDeletionLine(const DeletionEntry& entry);

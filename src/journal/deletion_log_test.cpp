@@ -1,13 +1,9 @@
-// The lines of DELETED.LOG: the one escape and its way back, the record check, and lines that
-// are not understood.
-#include "bbs/deletion_log.h"
+// The lines of DELETED.LOG: the one escape and its way back, and lines that are not understood.
+#include "journal/deletion_log.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <vector>
-
-#include "bbs/layout.h"
 
 namespace postsift {
 namespace {
@@ -50,34 +46,6 @@ TEST(DeletionLogEscape, WhatNoEscapeWritesIsRefused) {
                                 "\xFF", "\xE2\x82", "\xC0\xAF", "\xE2\x82\xAC"}) {
     EXPECT_EQ(unescapeField(text), std::nullopt) << ::testing::PrintToString(text);
   }
-}
-
-std::array<std::uint8_t, layout::header::kSize> sampleRecord() {
-  std::array<std::uint8_t, layout::header::kSize> record{};
-  for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<std::uint8_t>(i * 7);
-  return record;
-}
-
-TEST(RecordCheck, TheStatusByteAloneMayChange) {
-  const auto record = sampleRecord();
-  const std::uint64_t check = recordCheck(record);
-  auto statusChanged = record;
-  statusChanged[layout::header::kStatusOffset] ^= 0xFF;
-  EXPECT_EQ(recordCheck(statusChanged), check);
-  // Every other byte tells, one at a time, and so does a change that keeps the bytes' sum.
-  for (std::size_t i = 0; i < record.size(); ++i) {
-    if (i == layout::header::kStatusOffset) continue;
-    auto changed = record;
-    changed[i] ^= 0x01;
-    EXPECT_NE(recordCheck(changed), check) << i;
-  }
-  auto sameSum = record;
-  sameSum[10] = static_cast<std::uint8_t>(sameSum[10] + 1);
-  sameSum[11] = static_cast<std::uint8_t>(sameSum[11] - 1);
-  EXPECT_NE(recordCheck(sameSum), check);
-  auto swapped = record;
-  std::swap(swapped[3], swapped[4]);
-  EXPECT_NE(recordCheck(swapped), check);
 }
 
 DeletionEntry sampleEntry() {

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "bbs/deletion_log.h"
 #include "bbs/header_file.h"
-#include "bbs/journal_reader.h"
+#include "journal/deletion_log.h"
+#include "journal/journal_reader.h"
 
 namespace postsift {
 
@@ -40,12 +40,12 @@ std::string openGivenJournal(JournalReader& journal, const std::string& given,
                              std::string_view nothingDone);
 
 // Why a line's record is left alone, for what the header file's change found there
-// (kRecordDiffers, kFileShorter, kFileReplaced or kLinkedOut); `since` is what the line was
+// (kChangedSince, kRecordGone, kReplacedMeanwhile or kLinkedOut); `since` is what the line was
 // written for ("deleted", "listed").
-std::string leftAloneText(StatusChange found, std::string_view since);
+std::string leftAloneText(HeaderChange found, std::string_view since);
 // What a failing change of the header file is told as: its write made but not confirmed, the
 // write failed, or a look before it failed.
-std::string_view changeFailureText(StatusChange found, const platform::FileStatus& failure);
+std::string_view changeFailureText(HeaderChange found, const platform::FileStatus& failure);
 
 // What a person reads of a line: where the message was and what it was ("base #2 General
 // message #17 (From JOE SMITH, Subject "Cheap CASINO night")").

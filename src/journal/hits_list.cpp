@@ -1,12 +1,9 @@
-#include "match/hits_list.h"
+#include "journal/hits_list.h"
 
-#include "bbs/deletion_log.h"
-#include "match/deletion_journal.h"
+#include "journal/run_id.h"
 #include "platform/console/console.h"
 #include "platform/core/run_end.h"
 #include "platform/files/files.h"
-#include "run/run_id.h"
-#include "run/run_totals.h"
 #include "text/diagnostic_line.h"
 
 namespace postsift {
@@ -14,15 +11,17 @@ namespace postsift {
 namespace {
 
 platform::NewFile list;
+std::string listPath;
+std::uint64_t listed = 0;
 bool finished = false;
 platform::ExitProcedure previousExitProcedure = nullptr;
 
 // An end before the completion: what was written stays, whole lines only, and the transcript
 // says the list is not all the run would have found.
 void endOfHitsList() {
-  if (!finished && !runTotals.hitsList.empty()) {
-    platform::consoleNoteUnfinished(
-        "the list of hits " + safeText(TextOrigin::kHost, runTotals.hitsList) + " is incomplete");
+  if (!finished && !listPath.empty()) {
+    platform::consoleNoteUnfinished("the list of hits " + safeText(TextOrigin::kHost, listPath) +
+                                    " is incomplete");
   }
   if (list.isOpen()) {
     (void)list.sync();
@@ -33,10 +32,16 @@ void endOfHitsList() {
 
 }  // namespace
 
+void resetHitsList() {
+  listPath.clear();
+  listed = 0;
+  finished = false;
+}
+
 platform::FileStatus createHitsList(const std::string& path) {
   finished = false;
   platform::FileStatus created = list.create(path);
-  if (!created) runTotals.hitsList = path;
+  if (created.ok()) listPath = path;
   return created;
 }
 
@@ -49,10 +54,10 @@ bool listingHits() {
   return list.isOpen();
 }
 
-void listHit() {
-  platform::ioCheck(
-      list.append(formatDeletionLine(currentMessageEntry(runId() + std::string(kDryRunMark)))));
-  ++runTotals.hitsListed;
+void listHit(DeletionEntry entry) {
+  entry.run = runId() + std::string(kDryRunMark);
+  platform::ioCheck(list.append(formatDeletionLine(entry)));
+  ++listed;
 }
 
 void finishHitsList() {
@@ -60,6 +65,14 @@ void finishHitsList() {
   platform::ioCheck(list.sync());
   platform::ioCheck(list.close());
   finished = true;
+}
+
+const std::string& hitsListPath() {
+  return listPath;
+}
+
+std::uint64_t hitsListed() {
+  return listed;
 }
 
 }  // namespace postsift

@@ -1,4 +1,4 @@
-#include "run/journal_lines.h"
+#include "journal/journal_lines.h"
 
 #include "exit/error_texts.h"
 #include "platform/core/break_flag.h"
@@ -34,22 +34,22 @@ bool nextLine(JournalReader& journal, JournalLine& line) {
   return !ended;
 }
 
-std::string leftAloneText(StatusChange found, std::string_view since) {
+std::string leftAloneText(HeaderChange found, std::string_view since) {
   switch (found) {
-    case StatusChange::kFileShorter:
+    case HeaderChange::kRecordGone:
       return "record gone (the file is shorter), left alone";
-    case StatusChange::kFileReplaced:
+    case HeaderChange::kReplacedMeanwhile:
       return "header file replaced meanwhile, left alone";
-    case StatusChange::kLinkedOut:
+    case HeaderChange::kLinkedOut:
       return "a link out of the board, left alone";
     default:
       return "changed since it was " + std::string(since) + " (packed or edited), left alone";
   }
 }
 
-std::string_view changeFailureText(StatusChange found, const platform::FileStatus& failure) {
+std::string_view changeFailureText(HeaderChange found, const platform::FileStatus& failure) {
   // After the write, the bit may have changed on the disk, but nothing confirms it.
-  if (found == StatusChange::kChanged) return "written, not confirmed";
+  if (found == HeaderChange::kWritten) return "written, not confirmed";
   return failure.failure.operation == platform::FileOperation::kWrite ? "write failed"
                                                                       : "cannot read";
 }

@@ -1,4 +1,4 @@
-#include "run/run_id.h"
+#include "journal/run_id.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,16 @@
 // taken for a deletion.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "journal/deletion_log.h"
 #include "platform/files/files.h"
 
 namespace postsift {
 
+// Forgets the list of an earlier run in this process.
+void resetHitsList();
 // Makes the list, new, before anything is read: error 80 (kFileExists) when an entry of that
 // name is there, which is left as it is; any other failure is the create's.
 platform::FileStatus createHitsList(const std::string& path);
@@ -18,10 +22,13 @@ platform::FileStatus createHitsList(const std::string& path);
 void installHitsListEnd();
 // Whether a list is being made.
 bool listingHits();
-// Writes the line of the current message as judged (`boardState.header`, `matchState`); a
+// Writes the line of `entry`, a message as judged, with this run's id marked as a dry run's; a
 // failure to write it ends the run with that error.
-void listHit();
+void listHit(DeletionEntry entry);
 // The completion: the list forced to disk once and closed; a failure ends the run with it.
 void finishHitsList();
+// The list's path as given (empty: none is made), and its lines so far, for the totals.
+const std::string& hitsListPath();
+std::uint64_t hitsListed();
 
 }  // namespace postsift

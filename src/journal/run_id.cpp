@@ -1,10 +1,10 @@
-#include "run/run_id.h"
+#include "journal/run_id.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 
-#include "bbs/deletion_log.h"
+#include "journal/deletion_log.h"
 #include "platform/console/console.h"
 #include "platform/host/run_process.h"
 #include "text/diagnostic_line.h"

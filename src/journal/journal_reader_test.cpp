@@ -1,4 +1,4 @@
-#include "bbs/journal_reader.h"
+#include "journal/journal_reader.h"
 
 #include <gtest/gtest.h>
 

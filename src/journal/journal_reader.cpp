@@ -1,4 +1,4 @@
-#include "bbs/journal_reader.h"
+#include "journal/journal_reader.h"
 
 #include <algorithm>
 
@@ -15,7 +15,8 @@ platform::FileStatus JournalReader::open(platform::GivenPath path, bool pipes) {
   number_ = 0;
   if (platform::FileStatus opened =
           file_.open(path, 1, platform::FileAccess::kReadOnly,
-                     pipes ? platform::FileKinds::kNoDevice : platform::FileKinds::kRegularOnly))
+                     pipes ? platform::FileKinds::kNoDevice : platform::FileKinds::kRegularOnly);
+      opened.failed())
     return opened;
   // A pipe is read to its end here, within the file layer's bound.
   return file_.size(size_);
@@ -38,7 +39,8 @@ platform::FileStatus JournalReader::fill() {
   const std::size_t want =
       static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size_ - bufferStart_));
   if (want == 0) return {};
-  if (platform::FileStatus read = file_.readAt(bufferStart_, buffer_.data(), want)) return read;
+  if (platform::FileStatus read = file_.readAt(bufferStart_, buffer_.data(), want); read.failed())
+    return read;
   filled_ = want;
   return {};
 }
@@ -51,7 +53,7 @@ platform::FileStatus JournalReader::next(JournalLine& line, bool& ended) {
   ended = false;
   for (;;) {
     if (at_ == filled_) {
-      if (platform::FileStatus read = fill()) return read;
+      if (platform::FileStatus read = fill(); read.failed()) return read;
       if (filled_ == 0) break;  // the end of the journal
     }
     const char* from = buffer_.data() + at_;
@@ -67,7 +69,7 @@ platform::FileStatus JournalReader::next(JournalLine& line, bool& ended) {
     // The LF after a CR belongs to its line end, also where the CR ends a chunk.
     if (*stop == '\r') {
       if (at_ == filled_) {
-        if (platform::FileStatus read = fill()) return read;
+        if (platform::FileStatus read = fill(); read.failed()) return read;
       }
       if (at_ < filled_ && buffer_[at_] == '\n') ++at_;
     }

@@ -1,0 +1,74 @@
+// The one engine under --delete and --undelete. It reads the lines of a list of hits or of a
+// journal, understands each, finds the board's header file it names, checks the record, writes
+// its DELETED.LOG line first where the command deletes, changes the deleted bit through the
+// header file, and hands the line's outcome back to be written; then the totals. A command is
+// its words and a few settings; what it reads and how it ends are the engine's.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "journal/journal_lines.h"
+#include "journal/journal_reader.h"
+
+namespace postsift {
+
+// A command's own words in its output, which batch logs grep.
+struct LineWords {
+  std::string_view command;      // "Delete": its totals line begins so
+  std::string_view changed;      // "deleted"; "would be deleted" in a dry run
+  std::string_view asAsked;      // "already deleted": the bit was so already
+  std::string_view notChanged;   // "not deleted": the totals' lines left alone
+  std::string_view since;        // "listed": what the line was written when the record was
+  std::string_view otherKind;    // a line of the other kind (a journal's in a list), left alone
+  std::string_view nothing;      // after the path, when it has no line: "lists no hits; ..."
+  std::string_view nothingDone;  // a journal refused before its first line: "nothing was ..."
+};
+
+// What the command did so far.
+struct LineTotals {
+  bool dryRun = false;
+  long considered = 0, changed = 0, asAsked = 0, leftAlone = 0;
+};
+
+struct LineCommand {
+  LineWords words;
+  bool setsDeleted = false;     // --delete sets the deleted bit, --undelete clears it
+  bool journals = false;        // each change is written to DELETED.LOG first, after its look
+  bool takesHits = false;       // its lines are a dry run's list's, not DELETED.LOG's
+  bool endedLinesOnly = false;  // a line the file ends inside may have been cut short: refused
+  // The lines taken at once: their records looked at, their DELETED.LOG lines written in one
+  // append, their bits changed, then their outcomes written.
+  std::size_t groupLines = 1;
+  // What follows the totals line, at the end and in the totals so far.
+  std::string (*afterTotals)(const LineTotals&) = nullptr;
+};
+
+// Takes the process for `command`: the open mode of a run (others may read and write), and an
+// exit hook that tells the totals so far of a run that went through part of its lines. With
+// `dryRun` the records are only looked at.
+void beginLineCommand(const LineCommand& command, bool dryRun);
+// Opens the journal the command line gave (`given`; DELETED.LOG when it gave none) as
+// openGivenJournal does, and for a command that journals, DELETED.LOG (a run that cannot write
+// its deletions down deletes nothing); from here on the lines are being gone through. The
+// journal's path as the command line gave it, shown safe for a terminal.
+std::string startLines(JournalReader& journal, const std::string& given);
+// Nothing was done, and the run ends on the command line's behalf: no totals follow.
+void cancelLines();
+
+// Which lines of the journal are the command's, line by line in the journal's order.
+enum class LineChoice { kTake, kPass, kStop };
+using LineChooser = std::function<LineChoice(const JournalLine&, const Reading&)>;
+
+// Goes through the lines of `journal` (shown as `shownPath`) that `choose` takes, every one
+// that is not blank without it; each line's outcome on standard output once its group is done.
+// A break ends the run between groups, or at a failed file operation before anything of its
+// group is written down.
+void runLines(JournalReader& journal, const std::string& shownPath, const LineChooser& choose = {});
+// Closes the journal and ends with the totals: exit code 0 when no line was left alone, 10
+// otherwise.
+[[noreturn]] void endLines(JournalReader& journal, const std::string& shownPath);
+
+}  // namespace postsift
