@@ -69,8 +69,13 @@ void decodeHeader(MessageHeader& header) {
   header.subject = cutTo<h::kSubjectCapacity>(decodeString(record, h::kSubjectOffset));
 }
 
+std::uint64_t fnv1a64(Bytes bytes, std::uint64_t hash) {
+  for (const std::uint8_t byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+  return hash;
+}
+
 std::uint64_t recordCheck(Bytes record) {
-  std::uint64_t hash = 14695981039346656037ull;
+  std::uint64_t hash = kFnvStart;
   for (std::size_t i = 0; i < record.size() && i < layout::header::kSize; ++i) {
     if (i == layout::header::kStatusOffset) continue;
     hash = (hash ^ record[i]) * 1099511628211ull;

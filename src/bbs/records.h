@@ -59,6 +59,11 @@ struct MessageHeader {
 // Fills the decoded fields of `header` from its raw bytes.
 void decodeHeader(MessageHeader& header);
 
+// The 64-bit FNV-1a of `bytes`, going on from `hash` (the start value by default): the one hash
+// of the checks a journal carries.
+inline constexpr std::uint64_t kFnvStart = 14695981039346656037ull;
+std::uint64_t fnv1a64(Bytes bytes, std::uint64_t hash = kFnvStart);
+
 // A 64-bit FNV-1a over the header record's bytes but its status byte: the board may set other
 // status bits, and the deleted bit is ours; every other change tells a different record.
 // `record` holds a whole header. DELETED.LOG and a list of hits carry it, for a later look.

@@ -19,12 +19,12 @@ void clearBoardHeaders() {
   boardHeaders.clear();
 }
 
-void addBoardHeader(const std::string& path) {
+void addBoardHeader(const std::string& path, const std::string& fileName) {
   // A zero byte in the name: a scan never opens it either.
   if (platform::holdsZeroByte(path) || namesDevice(path)) return;
   NotedHeader noted;
   if (HeaderFile::note({path, TextOrigin::kCp437}, noted).failed()) return;
-  boardHeaders.push_back({path, noted});
+  boardHeaders.push_back({path, noted, fileName});
 }
 
 const BoardHeader* boardHeaderNamed(const std::string& hostPath, platform::FileStatus& failure) {

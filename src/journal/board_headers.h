@@ -16,13 +16,15 @@ namespace postsift {
 struct BoardHeader {
   std::string path;  // code page 437, as the board stores it
   NotedHeader noted;
+  std::string fileName;  // the base's, as MBASES.DAT or MEMAIL.DAT gives it
 };
 
 // Forgets the header files taken so far.
 void clearBoardHeaders();
 // Takes `path` (code page 437, as the board stores it) as one of the board's header files when
 // it names a regular file or a link now; a name that a scan never opens is not taken.
-void addBoardHeader(const std::string& path);
+// `fileName` is the base's file name the path was made of.
+void addBoardHeader(const std::string& path, const std::string& fileName = "");
 
 // The board's header file that `hostPath` (a line's field 11) names now, however it reaches it
 // (a link, "..", another letter case); a Windows device name is never looked at. Null when it

@@ -33,13 +33,15 @@ bool parseNumber(std::string_view text, Number& value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-std::string checkText(std::uint64_t check) {
+}  // namespace
+
+std::string checkField(std::uint64_t check) {
   std::string text(kCheckPrefix);
   for (int shift = 60; shift >= 0; shift -= 4) text += kHexDigits[(check >> shift) & 0xF];
   return text;
 }
 
-bool parseCheck(std::string_view text, std::uint64_t& check) {
+bool parseCheckField(std::string_view text, std::uint64_t& check) {
   if (!text.starts_with(kCheckPrefix) || text.size() != kCheckPrefix.size() + 16) return false;
   check = 0;
   for (char c : text.substr(kCheckPrefix.size())) {
@@ -49,8 +51,6 @@ bool parseCheck(std::string_view text, std::uint64_t& check) {
   }
   return true;
 }
-
-}  // namespace
 
 std::string escapeField(std::string_view cp437) {
   std::string out;
@@ -151,7 +151,7 @@ std::string formatDeletionLine(const DeletionEntry& e) {
       escapeField(e.baseName),  std::to_string(e.messageNumber), escapeField(e.from),
       escapeField(e.to),        escapeField(e.subject),          escapeField(e.why),
       escapeField(e.boardPath), escapeField(e.hostPath),         std::to_string(e.recordIndex),
-      checkText(e.check),
+      checkField(e.check),
   };
   std::string line;
   for (const std::string& field : fields) {
@@ -194,7 +194,8 @@ std::optional<DeletionEntry> parseDeletionLine(std::string_view line, std::strin
   if (!parseNumber(fields[2], e.baseNumber)) return refuse("the base number is not a number");
   if (!parseNumber(fields[4], e.messageNumber)) return refuse("the message number is not a number");
   if (!parseNumber(fields[11], e.recordIndex)) return refuse("the record index is not a number");
-  if (!parseCheck(fields[12], e.check)) return refuse("the check is not fnv1a64: and 16 digits");
+  if (!parseCheckField(fields[12], e.check))
+    return refuse("the check is not fnv1a64: and 16 digits");
   return e;
 }
 

@@ -54,6 +54,10 @@ std::string formatDeletionLine(const DeletionEntry& entry);
 // when it is not a line formatDeletionLine writes.
 std::optional<DeletionEntry> parseDeletionLine(std::string_view line, std::string* problem);
 
+// A check as a field writes it ("fnv1a64:" and 16 hex digits), and back.
+std::string checkField(std::uint64_t check);
+bool parseCheckField(std::string_view text, std::uint64_t& check);
+
 // "2026-12-25 03:00:12".
 std::string timestampText(int year, int month, int day, int hour, int minute, int second);
 

@@ -1,6 +1,7 @@
 #include "journal/journal_lines.h"
 
 #include "exit/error_texts.h"
+#include "journal/keep_log.h"
 #include "platform/core/break_flag.h"
 #include "platform/core/run_end.h"
 #include "platform/files/files.h"
@@ -23,7 +24,8 @@ Reading understood(JournalLine& line) {
   }
   // A line of blanks stands for nothing, as an empty one.
   r.blank = line.text.find_first_not_of(" \t") == std::string::npos;
-  if (!r.blank) r.entry = parseDeletionLine(line.text, &r.problem);
+  r.keep = !r.blank && isKeepLine(line.text);
+  if (!r.blank && !r.keep) r.entry = parseDeletionLine(line.text, &r.problem);
   return r;
 }
 

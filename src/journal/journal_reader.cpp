@@ -8,14 +8,15 @@ namespace {
 constexpr std::size_t kChunk = 64 * 1024;
 }  // namespace
 
-platform::FileStatus JournalReader::open(platform::GivenPath path, bool pipes) {
+platform::FileStatus JournalReader::open(platform::GivenPath path, bool pipes,
+                                         platform::LastLink lastLink) {
   buffer_.resize(kChunk);
   bufferStart_ = 0;
   at_ = filled_ = 0;
   number_ = 0;
-  if (platform::FileStatus opened =
-          file_.open(path, 1, platform::FileAccess::kReadOnly,
-                     pipes ? platform::FileKinds::kNoDevice : platform::FileKinds::kRegularOnly);
+  if (platform::FileStatus opened = file_.open(
+          path, 1, platform::FileAccess::kReadOnly,
+          pipes ? platform::FileKinds::kNoDevice : platform::FileKinds::kRegularOnly, lastLink);
       opened.failed())
     return opened;
   // A pipe is read to its end here, within the file layer's bound.

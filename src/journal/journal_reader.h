@@ -27,8 +27,9 @@ class JournalReader {
  public:
   // Opens `path` for reading: a regular file, or (with `pipes`) a pipe, read through once; a
   // device or a directory is refused (5). The journal is read as it stands now: what is
-  // appended after the open is not read.
-  platform::FileStatus open(platform::GivenPath path, bool pipes);
+  // appended after the open is not read. A link in its place is taken as `lastLink` says.
+  platform::FileStatus open(platform::GivenPath path, bool pipes,
+                            platform::LastLink lastLink = platform::LastLink::kFollow);
   void close();
   // The next line; `ended` when there is none left. A failing read is that read's error.
   platform::FileStatus next(JournalLine& line, bool& ended);

@@ -10,6 +10,7 @@
 #include "journal/board_headers.h"
 #include "journal/deletion_journal.h"
 #include "journal/deletion_log.h"
+#include "journal/keep_list.h"
 #include "journal/run_id.h"
 #include "platform/console/console.h"
 #include "platform/core/break_flag.h"
@@ -41,6 +42,7 @@ struct Pending {
   std::string shown;                   // what a person reads of a line understood
   std::size_t header = 0;              // in the group's header files
   bool toChange = false;               // its bit is to be changed (after its journal line)
+  std::string keepLine;                // --keep: the line to append for it
   LineOutcome outcome = LineOutcome::kLeftAlone;
   std::string text;
 };
@@ -76,6 +78,12 @@ std::string wouldBe(std::string_view changed) {
   return "would be " + std::string(changed);
 }
 
+// What a dry run says it would do to a line.
+std::string wouldChange() {
+  const LineWords& w = run.command.words;
+  return w.wouldChange.empty() ? wouldBe(w.changed) : std::string(w.wouldChange);
+}
+
 // What a look at the record, or the change of its bit, found.
 void decided(Pending& p, HeaderChange found) {
   const LineWords& w = run.command.words;
@@ -92,7 +100,7 @@ void decided(Pending& p, HeaderChange found) {
     case HeaderChange::kWouldWrite:
       if (run.totals.dryRun) {
         p.outcome = LineOutcome::kChanged;
-        p.text = wouldBe(w.changed);
+        p.text = wouldChange();
       } else {
         p.toChange = true;
       }
@@ -119,12 +127,53 @@ OpenHeader& headerOf(Group& group, const BoardHeader* board, std::size_t& index)
   OpenHeader h;
   h.board = board;
   h.file = std::make_unique<HeaderFile>();
-  h.opened = h.file->open(
-      {board->path, TextOrigin::kCp437},
-      run.totals.dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode,
-      &board->noted);
+  h.opened = h.file->open({board->path, TextOrigin::kCp437},
+                          run.totals.dryRun || run.command.keeps ? platform::FileAccess::kReadOnly
+                                                                 : platform::FileAccess::kOpenMode,
+                          &board->noted);
   group.headers.push_back(std::move(h));
   return group.headers.back();
+}
+
+// --keep: the record must still be the one the line names, deleted or not; then what it is
+// known by is read, its text too, and its KEEP.LOG line made unless it is kept already.
+void lookToKeep(Group& group, Pending& p, OpenHeader& header) {
+  const DeletionEntry& e = *p.entry;
+  HeaderChange found = HeaderChange::kChangedSince;
+  if (const platform::FileStatus looked =
+          header.file->setDeleted(e.recordIndex, e.check, true, found);
+      looked.failed())
+    return failed(group, p, changeFailureText(found, looked), looked);
+  if (found != HeaderChange::kWouldWrite && found != HeaderChange::kAlreadyThat)
+    return leftAlone(p, leftAloneText(found, run.command.words.since));
+  KeptMessage message;
+  bool same = false;
+  if (const platform::FileStatus read =
+          keptMessageAt(*header.file, *header.board, e.recordIndex, e.check, message, same);
+      read.failed())
+    return failed(group, p, "cannot read", read);
+  if (!same)
+    return leftAlone(p, leftAloneText(HeaderChange::kChangedSince, run.command.words.since));
+  const std::uint64_t key = keptKey(message);
+  if (keepListHolds(key, message.textCheck)) {
+    p.outcome = LineOutcome::kAsAsked;
+    p.text = run.command.words.asAsked;
+    return;
+  }
+  // A second line of the same message in this run finds it kept.
+  holdInKeepList(key, message.textCheck);
+  DeletionEntry kept = e;
+  kept.run = runId();
+  kept.deletedAt = deletionTime();
+  p.keepLine = formatKeepLine(kept, message);
+  p.text =
+      found == HeaderChange::kAlreadyThat ? " (still deleted: set it back with --undelete)" : "";
+  if (run.totals.dryRun) {
+    p.outcome = LineOutcome::kChanged;
+    p.text = wouldChange() + p.text;
+  } else {
+    p.toChange = true;
+  }
 }
 
 // The line's board header found and opened; then, where the change waits for its journal line
@@ -138,6 +187,7 @@ void look(Group& group, Pending& p) {
   if (board == nullptr) return leftAlone(p, "not a header file of this board, left alone");
   OpenHeader& header = headerOf(group, board, p.header);
   if (header.opened.failed()) return failed(group, p, "cannot open", header.opened);
+  if (run.command.keeps) return lookToKeep(group, p, header);
   if (!run.totals.dryRun && !run.command.journals) {
     p.toChange = true;
     return;
@@ -153,11 +203,13 @@ Pending taken(Group& group, const JournalLine& line, Reading r) {
   Pending p;
   p.number = line.number;
   if (r.entry) p.shown = described(*r.entry);
-  if (!r.entry) {
+  if (r.keep) {
+    leftAlone(p, "a line of KEEP.LOG, left alone");
+  } else if (!r.entry) {
     leftAlone(p, "line not understood (" + r.problem + ")");
   } else if (run.command.endedLinesOnly && line.unended) {
     leftAlone(p, "line not understood (the list ends inside it, without its line end)");
-  } else if (r.entry->isHit() != run.command.takesHits) {
+  } else if (!run.command.keeps && r.entry->isHit() != run.command.takesHits) {
     leftAlone(p, std::string(run.command.words.otherKind));
   } else {
     p.entry = std::move(r.entry);
@@ -250,14 +302,37 @@ void journalGroup(Group& group, const std::string& shownPath) {
   group.journalled = true;
 }
 
+// --keep: the group's KEEP.LOG lines in one append forced to disk; if that fails, not one of
+// them is kept, and the run ends with the write's error.
+void keepGroup(Group& group, const std::string& shownPath) {
+  std::string lines;
+  for (const Pending& p : group.lines)
+    if (p.toChange) lines += p.keepLine;
+  if (lines.empty()) return;
+  const LineWords& w = run.command.words;
+  if (const platform::FileStatus kept = keepLines(lines); kept.failed()) {
+    for (Pending& p : group.lines) {
+      if (p.toChange)
+        leftAlone(p, std::string(w.notChanged) + ": its KEEP.LOG line could not be written (" +
+                         kept.failure.reason + ")");
+    }
+    tell(group, shownPath);
+    platform::raiseFileError(kept);
+  }
+  for (Pending& p : group.lines) {
+    if (!p.toChange) continue;
+    p.outcome = LineOutcome::kChanged;
+    p.text = std::string(w.changed) + p.text;
+  }
+}
+
 std::string totalsLine(bool soFar) {
   const LineWords& w = run.command.words;
   const LineTotals& t = run.totals;
   return std::string(w.command) + (t.dryRun ? " (dry run)" : "") + (soFar ? " so far: " : ": ") +
          std::to_string(t.considered) + (t.considered == 1 ? " line, " : " lines, ") +
-         std::to_string(t.changed) + " " +
-         (t.dryRun ? wouldBe(w.changed) : std::string(w.changed)) + ", " +
-         std::to_string(t.asAsked) + " " + std::string(w.asAsked) + ", " +
+         std::to_string(t.changed) + " " + (t.dryRun ? wouldChange() : std::string(w.changed)) +
+         ", " + std::to_string(t.asAsked) + " " + std::string(w.asAsked) + ", " +
          std::to_string(t.leftAlone) + " " + std::string(w.notChanged) +
          (t.dryRun ? "; nothing was changed.\n" : ".\n");
 }
@@ -288,6 +363,7 @@ void beginLineCommand(const LineCommand& command, bool dryRun) {
 std::string startLines(JournalReader& journal, const std::string& given) {
   const std::string path = openGivenJournal(journal, given, run.command.words.nothingDone);
   if (run.command.journals && !run.totals.dryRun) openDeletionJournal();
+  if (run.command.keeps && !run.totals.dryRun) openKeepLog();
   run.began = true;
   return safeText(TextOrigin::kHost, path);
 }
@@ -312,7 +388,9 @@ void runLines(JournalReader& journal, const std::string& shownPath, const LineCh
         if (group.lines.size() < run.command.groupLines) continue;
       }
     }
-    if (!run.totals.dryRun) {
+    if (run.command.keeps) {
+      if (!run.totals.dryRun) keepGroup(group, shownPath);
+    } else if (!run.totals.dryRun) {
       if (run.command.journals) journalGroup(group, shownPath);
       changeGroup(group);
     }
@@ -326,6 +404,7 @@ void endLines(JournalReader& journal, const std::string& shownPath) {
   run.finished = true;
   journal.close();
   closeDeletionJournal();
+  closeKeepLog();
   platform::fileOpenMode = platform::savedOpenMode;
   if (run.totals.considered == 0) {
     platform::writeOutputLines(shownPath + " " + std::string(run.command.words.nothing) + "\n");

@@ -25,6 +25,7 @@ struct LineWords {
   std::string_view otherKind;    // a line of the other kind (a journal's in a list), left alone
   std::string_view nothing;      // after the path, when it has no line: "lists no hits; ..."
   std::string_view nothingDone;  // a journal refused before its first line: "nothing was ..."
+  std::string_view wouldChange = {};  // in a dry run; "would be " and `changed` when empty
 };
 
 // What the command did so far.
@@ -39,6 +40,9 @@ struct LineCommand {
   bool journals = false;        // each change is written to DELETED.LOG first, after its look
   bool takesHits = false;       // its lines are a dry run's list's, not DELETED.LOG's
   bool endedLinesOnly = false;  // a line the file ends inside may have been cut short: refused
+  // --keep: lines of either kind; each message still as its line names it gets its KEEP.LOG
+  // line, unless it is kept already; no bit is set or cleared, no header written.
+  bool keeps = false;
   // The lines taken at once: their records looked at, their DELETED.LOG lines written in one
   // append, their bits changed, then their outcomes written.
   std::size_t groupLines = 1;

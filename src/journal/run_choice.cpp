@@ -35,8 +35,8 @@ ChosenRun latestRun(JournalReader& journal) {
   return latest;
 }
 
-ChosenRun namedRun(JournalReader& journal, const std::string& wanted,
-                   const std::string& shownPath) {
+ChosenRun namedRun(JournalReader& journal, const std::string& wanted, const std::string& shownPath,
+                   std::string_view nothingDone) {
   struct Candidate {
     ChosenRun run;
     std::string key;  // its start, as it sorts
@@ -72,12 +72,13 @@ ChosenRun namedRun(JournalReader& journal, const std::string& wanted,
   }
   if (candidates.size() == 1) return candidates.front().run;
   if (candidates.empty()) {
-    refuseRunId(
-        {DiagnosticLine("postsift: no run of ")
-             .program(shownPath)
-             .program(" is named '")
-             .host(wanted)
-             .program("'; nothing was restored (postsift --undelete --list shows its runs)")});
+    refuseRunId({DiagnosticLine("postsift: no run of ")
+                     .program(shownPath)
+                     .program(" is named '")
+                     .host(wanted)
+                     .program("'; ")
+                     .program(nothingDone)
+                     .program(" (postsift --undelete --list shows its runs)")});
   }
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Candidate& a, const Candidate& b) { return a.key < b.key; });
@@ -86,7 +87,9 @@ ChosenRun namedRun(JournalReader& journal, const std::string& wanted,
           .host(wanted)
           .program("' names " + std::to_string(candidates.size()) + " runs of ")
           .program(shownPath)
-          .program("; nothing was restored. Give one of them with --run:")};
+          .program("; ")
+          .program(nothingDone)
+          .program(". Give one of them with --run:")};
   constexpr std::size_t kMostNamed = 20;
   for (std::size_t i = 0; i < candidates.size() && i < kMostNamed; ++i) {
     const Candidate& c = candidates[i];

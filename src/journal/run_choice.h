@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "journal/journal_reader.h"
 #include "journal/line_engine.h"
@@ -20,8 +21,10 @@ ChosenRun latestRun(JournalReader& journal);
 
 // The run that `wanted` names: the one whose id it is, or else the one run whose id it begins,
 // or whose time it gives without the milliseconds with its process id. One that names no run,
-// or several, is refused on the command line's behalf with the runs it names (exit code 2).
-ChosenRun namedRun(JournalReader& journal, const std::string& wanted, const std::string& shownPath);
+// or several, is refused on the command line's behalf with the runs it names (exit code 2),
+// saying `nothingDone`.
+ChosenRun namedRun(JournalReader& journal, const std::string& wanted, const std::string& shownPath,
+                   std::string_view nothingDone = "nothing was restored");
 
 // The lines of `chosen`, from its first line on: a line not understood in its stretch may be
 // one of its own, so it is taken. Every line without a chosen run.

@@ -11,6 +11,7 @@
 #include "exit/error_texts.h"
 #include "journal/deletion_journal.h"
 #include "journal/hits_list.h"
+#include "match/kept_messages.h"
 #include "match/matcher.h"
 #include "match/message_entry.h"
 #include "platform/console/console.h"
@@ -112,6 +113,8 @@ void refuseDeletion(HeaderChange why) {
 }  // namespace
 
 void reportMatch() {
+  // What the sysop kept stays kept: not shown, asked about, deleted or listed.
+  if (heldByKeepList()) return;
   MatchState& m = matchState;
   clearWorkArea();
   if (scanSettings.actionMode == "ASK" && !commandOptions.dryRun) {

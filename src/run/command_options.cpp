@@ -22,6 +22,8 @@ constexpr std::string_view kDeleteSynopsis =
 constexpr std::string_view kUndeleteSynopsis =
     "       postsift --undelete [--dry-run] [--config CONFIG] [--run ID] [FILE]";
 constexpr std::string_view kListSynopsis = "       postsift --undelete --list [FILE]";
+constexpr std::string_view kKeepSynopsis =
+    "       postsift --keep [--dry-run] [--config CONFIG] [--run ID] [LIST]";
 
 CommandOptions refused(DiagnosticLine problem) {
   CommandOptions options;
@@ -44,6 +46,7 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
   // Looked for first: they say what the path is, for a refusal that may come before them.
   bool undelete = false;
   bool deleteList = false;
+  bool keep = false;
   for (std::size_t i = 0; i < arguments.size() && arguments[i] != "--"; ++i) {
     if (takesValue(arguments[i]))
       ++i;  // its value, whatever it is
@@ -51,11 +54,19 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
       undelete = true;
     else if (arguments[i] == "--delete")
       deleteList = true;
+    else if (arguments[i] == "--keep")
+      keep = true;
   }
-  if (undelete && deleteList)
-    return refused(DiagnosticLine("--undelete and --delete together: one at a time"));
+  if (int{undelete} + int{deleteList} + int{keep} > 1) {
+    return refused(DiagnosticLine(undelete && deleteList ? "--undelete and --delete"
+                                  : undelete             ? "--undelete and --keep"
+                                                         : "--delete and --keep")
+                       .program(" together: one at a time"));
+  }
+  const bool lineCommand = undelete || deleteList || keep;
   const std::string noun = undelete     ? "journal path"
                            : deleteList ? "hits list path"
+                           : keep       ? "list path"
                                         : "configuration path";
   // The one path, the configuration named by --config, the run --run names and the list --hits
   // makes; set when given.
@@ -94,7 +105,7 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
         options.dryRun = true;
         continue;
       }
-      if (argument == "--undelete" || argument == "--delete") continue;
+      if (argument == "--undelete" || argument == "--delete" || argument == "--keep") continue;
       if (argument == "--list") {
         list = true;
         continue;
@@ -112,8 +123,7 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
         if (argument == "--config") {
           // Without --undelete or --delete the configuration may be the one path as well: the
           // same slot.
-          problem =
-              take(undelete || deleteList ? config : path, arguments[i], "configuration path");
+          problem = take(lineCommand ? config : path, arguments[i], "configuration path");
         } else if (argument == "--run") {
           problem = take(run, arguments[i], "run id");
         } else {
@@ -139,8 +149,10 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
   }
   // With --undelete the one path is the journal, with --delete the list, wherever the option
   // stands.
-  if (undelete || deleteList) {
-    (undelete ? options.journalPath : options.deleteListPath) = path.value_or("");
+  if (lineCommand) {
+    (undelete     ? options.journalPath
+     : deleteList ? options.deleteListPath
+                  : options.keepListPath) = path.value_or("");
     options.configPath = config.value_or("");
   } else {
     options.configPath = path.value_or("");
@@ -159,8 +171,9 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
   }
   // Options that mean nothing for what is asked are refused, never ignored.
   using Line = DiagnosticLine;
-  if ((list || run) && !undelete)
-    return refused(Line(list ? "--list" : "--run").program(" is an option of --undelete"));
+  if (list && !undelete) return refused(Line("--list is an option of --undelete"));
+  if (run && !undelete && !keep)
+    return refused(Line("--run is an option of --undelete and --keep"));
   if (list && run)
     return refused(Line("--list and --run together: --list shows the runs, --run sets one back"));
   if (list && (options.dryRun || config || options.privateMail))
@@ -169,21 +182,28 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
                                 : config       ? "--config"
                                                : "--private-mail")
                        .program(" means nothing with it"));
-  if (hits && (undelete || deleteList))
-    return refused(Line("--hits is an option of a scan's dry run, not of ")
-                       .program(undelete ? "--undelete" : "--delete"));
+  const std::string_view command = undelete ? "--undelete" : deleteList ? "--delete" : "--keep";
+  if (hits && lineCommand)
+    return refused(Line("--hits is an option of a scan's dry run, not of ").program(command));
   if (hits && !options.dryRun)
     return refused(Line("--hits needs --dry-run: only a dry run makes a list of hits"));
-  if (options.wholeWords && (undelete || deleteList))
+  if (options.wholeWords && lineCommand)
     return refused(Line("--whole-words is an option of a scan: ")
-                       .program(undelete ? "--undelete" : "--delete")
+                       .program(command)
                        .program(" matches no words"));
   if (deleteList && !path)
     return refused(Line("--delete needs the path of a dry run's list of hits"));
+  if (keep && !path && !run) {
+    return refused(
+        Line("--keep needs a list (of a dry run, or lines of DELETED.LOG), or --run "
+             "and a run of DELETED.LOG"));
+  }
   if (undelete) {
     options.action = CommandOptions::Action::kUndelete;
   } else if (deleteList) {
     options.action = CommandOptions::Action::kDelete;
+  } else if (keep) {
+    options.action = CommandOptions::Action::kKeep;
   }
   return options;
 }
@@ -191,7 +211,7 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
 std::string helpText() {
   return std::string(kSynopsis) + "\n" + std::string(kHitsSynopsis) + "\n" +
          std::string(kDeleteSynopsis) + "\n" + std::string(kUndeleteSynopsis) + "\n" +
-         std::string(kListSynopsis) +
+         std::string(kListSynopsis) + "\n" + std::string(kKeepSynopsis) +
          "\n\n"
          "Finds unwanted messages in every message base of a Renegade BBS and marks them\n"
          "deleted. CONFIG is the configuration file; without it, postsift.cfg in the\n"
@@ -295,6 +315,7 @@ std::vector<DiagnosticLine> usageLines(const DiagnosticLine& problem) {
           DiagnosticLine(kDeleteSynopsis),
           DiagnosticLine(kUndeleteSynopsis),
           DiagnosticLine(kListSynopsis),
+          DiagnosticLine(kKeepSynopsis),
           DiagnosticLine("Try 'postsift --help' for more.")};
 }
 
@@ -308,6 +329,7 @@ std::optional<platform::EarlyEnd> earlyEndOf(const CommandOptions& options) {
       return platform::EarlyEnd{0, versionText(), {}};
     case CommandOptions::Action::kUndelete:
     case CommandOptions::Action::kDelete:
+    case CommandOptions::Action::kKeep:
       return std::nullopt;  // a run, which shows no screen
     case CommandOptions::Action::kRefuse:
       break;
@@ -318,7 +340,8 @@ std::optional<platform::EarlyEnd> earlyEndOf(const CommandOptions& options) {
 platform::StartPlan startPlan(const std::vector<std::string>& arguments) {
   const CommandOptions options = parseCommandOptions(arguments);
   return {earlyEndOf(options), options.action == CommandOptions::Action::kUndelete ||
-                                   options.action == CommandOptions::Action::kDelete};
+                                   options.action == CommandOptions::Action::kDelete ||
+                                   options.action == CommandOptions::Action::kKeep};
 }
 
 }  // namespace postsift

@@ -10,7 +10,7 @@
 namespace postsift {
 
 struct CommandOptions {
-  enum class Action { kRun, kHelp, kVersion, kUndelete, kDelete, kRefuse };
+  enum class Action { kRun, kHelp, kVersion, kUndelete, kDelete, kKeep, kRefuse };
   Action action = Action::kRun;
   // Show every unwanted message, delete none, write nothing.
   bool dryRun = false;
@@ -32,6 +32,9 @@ struct CommandOptions {
   std::string hitsPath;
   // With --delete: the list of hits whose messages are deleted, as given.
   std::string deleteListPath;
+  // With --keep: the list whose messages KEEP.LOG is to keep, as given; empty for DELETED.LOG
+  // (with --run).
+  std::string keepListPath;
 
   // Why the arguments are refused (kRefuse only).
   DiagnosticLine problem;

@@ -150,6 +150,7 @@ TEST(CommandOptionsTest, EarlyEndsAndTheirStreams) {
             "       postsift --delete [--dry-run] [--config CONFIG] LIST\n"
             "       postsift --undelete [--dry-run] [--config CONFIG] [--run ID] [FILE]\n"
             "       postsift --undelete --list [FILE]\n"
+            "       postsift --keep [--dry-run] [--config CONFIG] [--run ID] [LIST]\n"
             "Try 'postsift --help' for more.\n");
 }
 
@@ -208,7 +209,11 @@ TEST(CommandOptionsTest, ListAndRunAreOptionsOfTheUndelete) {
        "",
        "more than one run id: 'a' and 'b'"},
       {{"--list"}, Action::kRefuse, false, "", "--list is an option of --undelete"},
-      {{"--run", "x", "my.cfg"}, Action::kRefuse, false, "", "--run is an option of --undelete"},
+      {{"--run", "x", "my.cfg"},
+       Action::kRefuse,
+       false,
+       "",
+       "--run is an option of --undelete and --keep"},
       {{"--undelete", "--list", "--run", "x"},
        Action::kRefuse,
        false,
@@ -294,7 +299,7 @@ TEST(CommandOptionsTest, HitsListsADryRunAndDeleteTakesTheListAsItsPath) {
        "",
        "",
        "",
-       "--run is an option of --undelete"},
+       "--run is an option of --undelete and --keep"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -383,6 +388,80 @@ TEST(CommandOptionsTest, ConfigNamesTheConfigurationForAScanAndAnUndelete) {
        "more than one configuration path: '--config' and 'x'"},
   };
   for (const Parsed& c : cases) expectParsed(c, &CommandOptions::configPath);
+}
+
+// --keep takes a list, or the lines of one run of DELETED.LOG, and the options of the commands
+// that act on lines; nothing of a scan's.
+TEST(CommandOptionsTest, KeepTakesAListOrARunOfTheJournal) {
+  const struct {
+    Arguments arguments;
+    Action action;
+    std::string list, config, run, problem;
+  } cases[] = {
+      {{"--keep", "keep.txt"}, Action::kKeep, "keep.txt", "", "", ""},
+      {{"keep.txt", "--keep", "-n", "--config", "b.cfg"},
+       Action::kKeep,
+       "keep.txt",
+       "b.cfg",
+       "",
+       ""},
+      {{"--keep", "--run", "2027-01-03"}, Action::kKeep, "", "", "2027-01-03", ""},
+      {{"--keep", "old.log", "--run", "x"}, Action::kKeep, "old.log", "", "x", ""},
+      {{"--keep", "--", "--run"}, Action::kKeep, "--run", "", "", ""},
+      {{"--keep"},
+       Action::kRefuse,
+       "",
+       "",
+       "",
+       "--keep needs a list (of a dry run, or lines of DELETED.LOG), or --run and a run of "
+       "DELETED.LOG"},
+      {{"--keep", "a.txt", "b.txt"},
+       Action::kRefuse,
+       "",
+       "",
+       "",
+       "more than one list path: 'a.txt' and 'b.txt'"},
+      {{"--keep", "a.txt", "--whole-words"},
+       Action::kRefuse,
+       "",
+       "",
+       "",
+       "--whole-words is an option of a scan: --keep matches no words"},
+      {{"--keep", "a.txt", "--delete"},
+       Action::kRefuse,
+       "",
+       "",
+       "",
+       "--delete and --keep together: one at a time"},
+      {{"--undelete", "--keep", "--run", "x"},
+       Action::kRefuse,
+       "",
+       "",
+       "",
+       "--undelete and --keep together: one at a time"},
+      {{"--keep", "--list"}, Action::kRefuse, "", "", "", "--list is an option of --undelete"},
+      {{"--keep", "a.txt", "-n", "--hits", "h.txt"},
+       Action::kRefuse,
+       "",
+       "",
+       "",
+       "--hits is an option of a scan's dry run, not of --keep"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandOptions options = parseCommandOptions(c.arguments);
+    EXPECT_EQ(options.action, c.action);
+    if (c.action != Action::kKeep) {
+      EXPECT_EQ(options.problem.text(), c.problem);
+      continue;
+    }
+    EXPECT_EQ(options.keepListPath, c.list);
+    EXPECT_EQ(options.configPath, c.config);
+    EXPECT_EQ(options.runGiven, !c.run.empty());
+    EXPECT_EQ(options.runWanted, c.run);
+  }
+  // It shows no screen, as --delete.
+  EXPECT_TRUE(startPlan({"--keep", "keep.txt"}).plainLines);
 }
 
 }  // namespace

@@ -25,9 +25,11 @@ void setUpLineCommand(const LineCommand& command) {
   checkSkipList();
   clearBoardHeaders();
   for (const std::string& fileName : readBaseFileNames())
-    addBoardHeader(baseFilePath(fileName, ".hdr"));
-  if (boardState.privateMail)
-    addBoardHeader(baseFilePath(boardState.privateMail->fileName.view(), ".hdr"));
+    addBoardHeader(baseFilePath(fileName, ".hdr"), fileName);
+  if (boardState.privateMail) {
+    const std::string fileName = boardState.privateMail->fileName.str();
+    addBoardHeader(baseFilePath(fileName, ".hdr"), fileName);
+  }
 }
 
 }  // namespace postsift

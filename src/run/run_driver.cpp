@@ -10,6 +10,7 @@
 #include "exit/exit_handler.h"
 #include "journal/deletion_journal.h"
 #include "journal/hits_list.h"
+#include "journal/keep_list.h"
 #include "journal/run_id.h"
 #include "match/matcher.h"
 #include "match/report.h"
@@ -20,13 +21,42 @@
 #include "run/command_options.h"
 #include "run/configuration.h"
 #include "run/delete_list.h"
+#include "run/keep.h"
 #include "run/run_totals.h"
 #include "run/screen_layout.h"
 #include "run/undelete.h"
 
 namespace postsift {
 
-namespace {}  // namespace
+namespace {
+
+// KEEP.LOG, read before anything is searched. A line not understood may be one that keeps a
+// message: a run that may delete refuses it as a doubtful line of the configuration; a dry run
+// says so and goes on.
+void takeKeepList() {
+  KeepListProblem problem;
+  loadKeepList(problem);
+  runTotals.keepList = keepListInUse();
+  if (problem.count == 0) return;
+  const std::string where = std::string(kKeepLogName) + " line " + std::to_string(problem.line);
+  std::string why = "not understood (" + problem.why + ")";
+  if (problem.count > 1) why += ", and " + std::to_string(problem.count - 1) + " more lines";
+  if (commandOptions.dryRun) {
+    platform::reportDiagnostic(DiagnosticLine("postsift: " + where + ": ")
+                                   .program(why)
+                                   .program("; the dry run goes on without it, a run that may "
+                                            "delete stops here"));
+    return;
+  }
+  showConfigurationRefusal(where + ": ", why);
+  platform::reportDiagnostic(DiagnosticLine("postsift: " + where + ": ")
+                                 .program(why)
+                                 .program("; nothing was searched, so that nothing kept is "
+                                          "deleted. Mend or remove the line."));
+  platform::raiseRunTimeError(platform::dosError::kBadNumericFormat);
+}
+
+}  // namespace
 
 void resetRunState() {
   scanSettings = {};
@@ -36,6 +66,7 @@ void resetRunState() {
   commandOptions = {};
   resetRunTotals();
   resetHitsList();
+  resetKeepList();
 }
 
 void completeRun() {
@@ -66,6 +97,7 @@ void runProgram() {
   }
   if (commandOptions.action == CommandOptions::Action::kUndelete) runUndelete();
   if (commandOptions.action == CommandOptions::Action::kDelete) runDeleteList();
+  if (commandOptions.action == CommandOptions::Action::kKeep) runKeep();
   platform::savedOpenMode = platform::fileOpenMode;
   platform::fileOpenMode = platform::kShareDenyNoneReadWrite;
   // A batch transcript (output that is no terminal) names its run, so that nightly logs
@@ -103,6 +135,7 @@ void runProgram() {
   if (commandOptions.privateMail) loadPrivateMailBase();
   // Before anything is written or searched: a skip entry that protects nothing is refused.
   checkSkipList();
+  takeKeepList();
   // Every deletion is written down first: a run that may delete and cannot write it down
   // searches nothing.
   if (!commandOptions.dryRun) openDeletionJournal();

@@ -23,6 +23,7 @@ std::string work(const BaseTotals& counts, bool dryRun, std::string_view where =
                      " already deleted), " + std::to_string(counts.deleted) +
                      (dryRun ? " would have been deleted" : " deleted");
   if (!dryRun) text += ", " + std::to_string(counts.kept) + " kept";
+  if (runTotals.keepList) text += ", " + std::to_string(counts.keptByList) + " kept by KEEP.LOG";
   return text;
 }
 
@@ -71,6 +72,14 @@ void countKept() {
   }
 }
 
+void countKeptByList() {
+  if (BaseTotals* base = currentBase()) ++base->keptByList;
+}
+
+void countKeepUnchecked() {
+  ++runTotals.keepUnchecked;
+}
+
 void passOverBase(const DiagnosticLine& reason) {
   BaseTotals* base = currentBase();
   if (base == nullptr) return;
@@ -92,16 +101,27 @@ std::size_t basesWith(BaseTotals::Outcome outcome) {
   for (const BaseTotals& base : runTotals.bases) count += base.outcome == outcome ? 1 : 0;
   return count;
 }
+
+// "1 message unjudged (text unread for KEEP.LOG)": it was neither reported nor deleted.
+std::string uncheckedWords() {
+  return counted(runTotals.keepUnchecked, "message", "messages") +
+         " unjudged (text unread for KEEP.LOG)";
+}
 }  // namespace
 
 bool searchIncomplete() {
-  return runTotals.answersEnded || basesWith(BaseTotals::Outcome::kPassedOver) != 0;
+  return runTotals.answersEnded || basesWith(BaseTotals::Outcome::kPassedOver) != 0 ||
+         runTotals.keepUnchecked != 0;
 }
 
 std::string incompleteNote() {
   const std::size_t passedOver = basesWith(BaseTotals::Outcome::kPassedOver);
-  if (passedOver == 0) return "";
-  return "; incomplete: " + counted(passedOver, "base", "bases") + " passed over";
+  std::string note;
+  if (passedOver != 0) note = counted(passedOver, "base", "bases") + " passed over";
+  if (runTotals.keepUnchecked != 0) {
+    note += (note.empty() ? "" : ", ") + uncheckedWords();
+  }
+  return note.empty() ? note : "; incomplete: " + note;
 }
 
 std::vector<std::string> totalsLines(bool dryRun, bool soFar) {
@@ -129,6 +149,7 @@ std::vector<std::string> totalsLines(bool dryRun, bool soFar) {
     all.alreadyDeleted += base.alreadyDeleted;
     all.deleted += base.deleted;
     all.kept += base.kept;
+    all.keptByList += base.keptByList;
   }
   // One row of a terminal, as a rule: the bases left out are named only when there are any.
   std::string total = dryRun ? "Dry run totals" : "Totals";
@@ -143,6 +164,7 @@ std::vector<std::string> totalsLines(bool dryRun, bool soFar) {
              (skipped != 0 ? std::to_string(passedOver) : counted(passedOver, "base", "bases")) +
              " passed over";
   }
+  if (runTotals.keepUnchecked != 0) total += "; " + uncheckedWords();
   if (!hitsListPath().empty()) {
     total += "; " + counted(hitsListed(), "hit", "hits") + " listed in " +
              safeText(TextOrigin::kHost, hitsListPath()) + (soFar ? ", an incomplete list" : "");

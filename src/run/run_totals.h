@@ -21,12 +21,17 @@ struct BaseTotals {
   std::uint64_t deleted = 0;         // in a dry run: would have been
   std::uint64_t kept = 0;            // messages answered with anything but Y, and not deleted
   bool currentKept = false;          // the message being judged is among `kept`
+  std::uint64_t keptByList = 0;      // held back by a line of KEEP.LOG: not reported at all
   DiagnosticLine reason;             // why it was passed over
 };
 
 struct RunTotals {
   bool walkBegan = false;
   bool answersEnded = false;
+  // KEEP.LOG holds lines: the totals say what it kept. Messages it may keep whose text could
+  // not be read to tell were neither reported nor deleted: the search is incomplete.
+  bool keepList = false;
+  std::uint64_t keepUnchecked = 0;
   std::vector<BaseTotals> bases;
 };
 
@@ -44,6 +49,10 @@ void countSearched(bool alreadyDeleted);
 // or, if either answer deleted it, as deleted.
 void countDeleted();
 void countKept();
+// The current message is kept by a line of KEEP.LOG; or it may be, and its text could not be
+// read to tell.
+void countKeptByList();
+void countKeepUnchecked();
 // The current base is passed over, or its walk ends, for `reason` (a header file that cannot
 // be opened, a record that changed while it was shown, ...): told on standard error after
 // "postsift: base #N passed over: ", counted in the totals, and the search is incomplete.

@@ -3,21 +3,34 @@
 #include <optional>
 #include <string>
 
+#include "journal/deletion_log.h"
 #include "journal/journal_reader.h"
 #include "journal/line_engine.h"
 #include "journal/run_choice.h"
 #include "run/command_options.h"
 #include "run/line_commands.h"
 #include "run/run_list.h"
+#include "text/diagnostic_line.h"
 
 namespace postsift {
 
 namespace {
 
-std::string reminder(const LineTotals& totals) {
-  if (totals.considered == 0) return "";
-  return "The users and words that deleted them will delete them again on the next run unless "
-         "the configuration changes.\n";
+// The run set back, when one was chosen.
+std::optional<ChosenRun> chosen;
+
+// The users and words that deleted them would delete them again: the command that keeps what
+// is back, the same lines of the same journal, over the same board.
+std::string keepThem(const LineTotals& totals) {
+  if (totals.dryRun || totals.changed + totals.asAsked == 0) return "";
+  const auto quoted = [](const std::string& path) {
+    return "\"" + safeText(TextOrigin::kHost, path) + "\"";
+  };
+  std::string line = "To keep them from the next run: postsift --keep";
+  if (!commandOptions.journalPath.empty()) line += " " + quoted(commandOptions.journalPath);
+  if (chosen) line += " --run \"" + escapeField(chosen->id) + "\"";
+  if (!commandOptions.configPath.empty()) line += " --config " + quoted(commandOptions.configPath);
+  return line + "\n";
 }
 
 // Nothing was deleted by a line of a dry run's list, and what it names may have been deleted
@@ -26,7 +39,7 @@ const LineCommand kUndelete{
     .words = {"Undelete", "restored", "already not deleted", "not restored", "deleted",
               "a line of a dry run's list of hits, not of DELETED.LOG, left alone",
               "lists no deletion; nothing to restore.", "nothing was restored"},
-    .afterTotals = &reminder,
+    .afterTotals = &keepThem,
 };
 
 }  // namespace
@@ -39,7 +52,7 @@ void runUndelete() {
   const std::string shownPath = startLines(journal, commandOptions.journalPath);
   // Every line of a journal of one's own, or the lines of one run: the latest of DELETED.LOG,
   // or the one --run names.
-  std::optional<ChosenRun> chosen;
+  chosen.reset();
   if (commandOptions.runGiven) {
     chosen = namedRun(journal, commandOptions.runWanted, shownPath);
     journal.restart();

@@ -21,9 +21,10 @@ namespace fs = std::filesystem;
 constexpr std::size_t kHeader = layout::header::kSize;
 constexpr std::size_t kStatus = layout::header::kStatusOffset;
 
-const std::string kReminder =
-    "The users and words that deleted them will delete them again on the next run unless the "
-    "configuration changes.\n";
+// The undelete's last line: the command that keeps what it set back.
+std::string keepThem(const std::string& runId) {
+  return "To keep them from the next run: postsift --keep --run \"" + escapeField(runId) + "\"";
+}
 
 // Board strings that would shift a field or act on a terminal if written bare.
 MessagePlan hostileMessage() {
@@ -134,7 +135,7 @@ TEST_F(UndeleteTest, ADeletionRunThenUndeleteGivesBackEveryHeaderByte) {
             "DELETED.LOG line 4: base #2 Local message #1 (From CARL, Subject "
             "\"casino\"): restored");
   EXPECT_EQ(lines[4], "Undelete: 4 lines, 4 restored, 0 already not deleted, 0 not restored.");
-  EXPECT_EQ(lines[5] + "\n", kReminder);
+  EXPECT_EQ(lines[5], keepThem(journalEntries().at(0).run));
 
   // Again: nothing is deleted any more, which is no failure.
   RunResult again = run({"--undelete"});
@@ -201,8 +202,7 @@ TEST_F(UndeleteTest, AfterAPackOrAnEditTheRecordIsLeftAloneAndTheExitCodeIs10) {
                 "\"lunch\"): record gone (the file is shorter), left alone",
                 "DELETED.LOG line 4: base #2 Local message #1 (From CARL, Subject \"casino\"): "
                 "changed since it was deleted (packed or edited), left alone",
-                "Undelete: 4 lines, 0 restored, 0 already not deleted, 4 not restored.",
-                kReminder.substr(0, kReminder.size() - 1)}));
+                "Undelete: 4 lines, 0 restored, 0 already not deleted, 4 not restored."}));
   EXPECT_EQ(headers("GENERAL"), general);
   EXPECT_EQ(headers("LOCAL"), local);
   EXPECT_FALSE(fs::exists("ERRORS.LOG"));
@@ -425,7 +425,7 @@ TEST_F(UndeleteTest, ARunNamedByItsIdTakesItsLinesAndWhatItMayHaveTorn) {
                 "\"lunch\"): restored",
                 "DELETED.LOG line 5: line not understood (1 fields, not 13)",
                 "Undelete: 3 lines, 2 restored, 0 already not deleted, 1 not restored.",
-                kReminder.substr(0, kReminder.size() - 1)}));
+                keepThem(mine)}));
   EXPECT_EQ(headerStatuses(header("GENERAL")), (std::vector<int>{0, 0x80, 1, 0}));
   EXPECT_EQ(headers("LOCAL"), deletedLocal);
 
@@ -587,7 +587,7 @@ TEST_F(UndeleteTest, ABreakEndsItWithTheTotalsSoFar) {
                        (lines.size() == 3 ? " line, " : " lines, ") +
                        std::to_string(lines.size() - 2) +
                        " restored, 0 already not deleted, 0 not restored.");
-  EXPECT_EQ(lines.back() + "\n", kReminder);
+  EXPECT_EQ(lines.back(), keepThem(journalEntries().at(0).run));
   EXPECT_FALSE(fs::exists("ERRORS.LOG"));
 }
 

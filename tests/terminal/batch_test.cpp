@@ -165,8 +165,8 @@ TEST_F(BatchTest, TheLatestRunIsTakenBackOnTheTerminal) {
             "DELETED.LOG line 3: base #2 Test Message Area #2 message #1 (From BOB, Subject "
             "\"Re: watches\"): restored\r\n"
             "Undelete: 3 lines, 3 restored, 0 already not deleted, 0 not restored.\r\n"
-            "The users and words that deleted them will delete them again on the next run unless "
-            "the configuration changes.\r\n");
+            "To keep them from the next run: postsift --keep --run \"" +
+                escapeField(journalEntries(dir / kDeletionLogName).at(0).run) + "\"\r\n");
   EXPECT_EQ(readFile(dir / "drive" / "RENEGADE" / "MSGS" / "TESTM1.HDR"), before);
   EXPECT_EQ(statuses("TESTM2"), (std::vector<int>{0}));
   EXPECT_FALSE(fs::exists(dir / "ERRORS.LOG"));

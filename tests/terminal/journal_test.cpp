@@ -38,9 +38,10 @@ namespace fs = std::filesystem;
 namespace h = layout::header;
 using namespace std::chrono_literals;
 
-const std::string kReminder =
-    "The users and words that deleted them will delete them again on the next run unless the "
-    "configuration changes.\n";
+// The undelete's last line: the command that keeps what it set back, from the run `runId`.
+std::string keepThem(const std::string& runId) {
+  return "To keep them from the next run: postsift --keep --run \"" + escapeField(runId) + "\"\n";
+}
 
 // A program's end, started by spawn().
 struct Ended {
@@ -181,7 +182,7 @@ TEST_F(JournalTest, ATornOrUnendedJournalThenARunAndABareUndeleteGiveBackEveryBy
     EXPECT_TRUE(
         out.ends_with("Undelete: 3 lines, 3 restored, 0 already not deleted, 0 not "
                       "restored.\n" +
-                      kReminder))
+                      keepThem(journalEntries(dir / "added.log").at(0).run)))
         << out;
     EXPECT_EQ(readFile(general()), before);
     fs::remove(dir / "ERRORS.LOG");
@@ -401,9 +402,10 @@ TEST_F(JournalTest, ABreakEndsALongUndeleteWithinASecondWithItsTotalsSoFar) {
 
     // The totals so far are those of the lines said, which are those the header file shows.
     const std::string& out = run.output();
-    ASSERT_TRUE(out.ends_with(kReminder))
+    const std::string kept = keepThem(journalEntries(dir / kDeletionLogName).back().run);
+    ASSERT_TRUE(out.ends_with(kept))
         << out.substr(out.size() - std::min<std::size_t>(out.size(), 300));
-    const std::string body = out.substr(0, out.size() - kReminder.size());
+    const std::string body = out.substr(0, out.size() - kept.size());
     const std::size_t last = body.rfind('\n', body.size() - 2) + 1;
     const std::string soFar = body.substr(last);
     const long said = std::count(body.begin(), body.begin() + static_cast<long>(last), '\n');
@@ -632,7 +634,7 @@ TEST_F(JournalTest, RunsAreListedAndSetBackOneByOne) {
             "restored\n"
             "DELETED.LOG line 4: base #2 Local message #1 (From SPAM, Subject \"Note\"): restored\n"
             "Undelete: 2 lines, 2 restored, 0 already not deleted, 0 not restored.\n" +
-                kReminder);
+                keepThem("2027-01-03 04:00:01.951 pid 4242"));
   EXPECT_EQ(statuses(), (std::vector<int>{0, 1, 0, 0, 0, 1}));
   EXPECT_EQ(readFile(localHeaders), localBefore);
   // The older journal's id as it stands, then the first run's as listed.

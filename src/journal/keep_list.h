@@ -1,0 +1,60 @@
+// KEEP.LOG in a run: read once at the start into a flat index of the messages kept, so that
+// a scan looks a message up only where it would report it, and `--keep` knows what is kept
+// already; and appended to, as DELETED.LOG is, by `--keep`.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "bbs/header_file.h"
+#include "journal/board_headers.h"
+#include "journal/keep_log.h"
+#include "platform/files/files.h"
+
+namespace postsift {
+
+// The first line of KEEP.LOG that was not understood, and how many were not.
+struct KeepListProblem {
+  long line = 0;  // 0: every line was understood
+  std::string why;
+  long count = 0;
+};
+
+// Forgets the index of an earlier run in this process.
+void resetKeepList();
+// Reads KEEP.LOG in the current directory (a regular file, never through a link in its place;
+// none there is an empty one) into the index; a line that is not understood is passed over and
+// told in `problem`. A failing open or read ends the run with its error; a break ends it.
+void loadKeepList(KeepListProblem& problem);
+// Whether KEEP.LOG held a line understood.
+bool keepListInUse();
+// The bytes the index takes.
+std::size_t keepListBytes();
+
+// Whether a line of KEEP.LOG names the base of `baseFileName`.
+bool keepListNamesBase(std::string_view baseFileName);
+// Whether a line of KEEP.LOG has `key` (keptKey): only then is the text worth a look.
+bool keepListMayHold(std::uint64_t key);
+// Whether a line of KEEP.LOG, or one added in this run, is of the message of `key` and
+// `textCheck`.
+bool keepListHolds(std::uint64_t key, std::uint64_t textCheck);
+// Takes the message in as kept for the rest of the run.
+void holdInKeepList(std::uint64_t key, std::uint64_t textCheck);
+
+// What record `index` of `file`, a header file of the board's base `board`, is known by, its
+// text read for the check; `same` is clear, and nothing more read, when the record no longer
+// passes `check` (recordCheck of the record as a line has it).
+platform::FileStatus keptMessageAt(HeaderFile& file, const BoardHeader& board, std::uint64_t index,
+                                   std::uint64_t check, KeptMessage& message, bool& same);
+
+// Opens KEEP.LOG for appending as DELETED.LOG is (created when missing, its owner's alone; a
+// link, a device, a pipe or a directory refused); a failure ends the run with the open's error.
+void openKeepLog();
+// Writes `lines`, whole lines that formatKeepLine made, in one append forced to disk.
+platform::FileStatus keepLines(std::string_view lines);
+// Closes KEEP.LOG, ignoring the outcome: every line is on the disk already.
+void closeKeepLog();
+
+}  // namespace postsift
