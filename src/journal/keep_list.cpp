@@ -72,7 +72,6 @@ void loadKeepList(KeepListProblem& problem) {
   reader.close();
   std::sort(kept.begin(), kept.end());
   kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
-  kept.shrink_to_fit();
   std::sort(baseKeys.begin(), baseKeys.end());
   baseKeys.erase(std::unique(baseKeys.begin(), baseKeys.end()), baseKeys.end());
   baseKeys.shrink_to_fit();
