@@ -4,9 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "board_plan/board_plan.h"
+#include "journal/keep_log.h"
 #include "platform/core/break_flag.h"
 #include "platform/host/run_process.h"
 #include "run/run_driver.h"
@@ -89,6 +92,96 @@ BENCHMARK(BM_Scan)
     ->Args({200'000, 0})
     ->Args({200'000, 1})
     ->Unit(benchmark::kMillisecond);
+
+// A batch dry run over 100,000 headers of which 5 % are hits, with a KEEP.LOG of 100,000 lines
+// that names the base (half the hits among them) or without one: the cost of the look-ups.
+constexpr int kKeepHeaders = 100'000;
+constexpr int kKeepLines = 100'000;
+
+platform::ProcessEnvironment batchRun(std::vector<std::string> arguments, NoWaitClock& clock,
+                                      NoKeys& keys) {
+  platform::ProcessEnvironment environment;
+  environment.arguments = std::move(arguments);
+  environment.clock = &clock;
+  environment.keyboard = &keys;
+  return environment;
+}
+
+// The board, and the two folders a run is made in: one with KEEP.LOG, one without.
+fs::path makeKeepBoard() {
+  const fs::path root = fs::temp_directory_path() / "postsift-bench-keep";
+  if (fs::exists(root / "with" / "KEEP.LOG")) return root;
+  fs::remove_all(root);
+  testing::BasePlan base{.name = "Keeps", .fileName = "KEEPS"};
+  for (int i = 0; i < kKeepHeaders; ++i) {
+    const bool hit = i % 20 == 0;
+    base.messages.push_back(
+        testing::message("Sender " + std::to_string(i), "All",
+                         (hit ? "Cheap casino " : "Subject ") + std::to_string(i),
+                         {"A line of ordinary message text.",
+                          "Another one, somewhat longer than the first.", "", "Bye."}));
+  }
+  testing::writeBoard(root, testing::BoardPlan{.bases = {base}});
+  for (const char* folder : {"with", "without"}) {
+    fs::create_directories(root / folder);
+    testing::writeConfiguration(root / folder / "postsift.cfg",
+                                {.boardDirectory = testing::directoryOf(root),
+                                 .fieldMode = "BOTH",
+                                 .actionMode = "AUTO",
+                                 .users = {"NOBODY"},
+                                 .words = {"CASINO"}});
+  }
+  // Half the hits kept by --keep from a dry run's list, then lines of messages not there.
+  const fs::path previous = fs::current_path();
+  fs::current_path(root / "with");
+  NoWaitClock clock;
+  NoKeys keys;
+  platform::ProcessEnvironment listing = batchRun({"--dry-run", "--hits", "hits.txt"}, clock, keys);
+  (void)platform::runProcess(listing, runProgram);
+  std::ifstream hits("hits.txt", std::ios::binary);
+  std::ofstream half("half.txt", std::ios::binary);
+  int taken = 0;
+  for (std::string line; std::getline(hits, line); ++taken)
+    if (taken % 2 == 0) half << line << "\n";
+  half.close();
+  platform::ProcessEnvironment keeping = batchRun({"--keep", "half.txt"}, clock, keys);
+  (void)platform::runProcess(keeping, runProgram);
+  std::ifstream keepLog("KEEP.LOG", std::ios::binary);
+  std::string first;
+  std::getline(keepLog, first);
+  keepLog.close();
+  first.pop_back();  // its CR
+  const std::optional<KeepLine> model = parseKeepLine(first, nullptr);
+  std::ofstream more("KEEP.LOG", std::ios::binary | std::ios::app);
+  for (int i = taken / 2; i < kKeepLines && model; ++i) {
+    KeptMessage m = model->message;
+    m.subject = "Cheap casino, gone " + std::to_string(i);
+    DeletionEntry e = model->entry;
+    e.run.resize(e.run.size() - kKeepMark.size());
+    more << formatKeepLine(e, m);
+  }
+  fs::current_path(previous);
+  return root;
+}
+
+void BM_KeepList(benchmark::State& state) {
+  const bool withKeepList = state.range(0) != 0;
+  const fs::path root = makeKeepBoard();
+  const fs::path previous = fs::current_path();
+  fs::current_path(root / (withKeepList ? "with" : "without"));
+  NoWaitClock clock;
+  NoKeys keys;
+  for (auto _ : state) {
+    platform::ProcessEnvironment environment = batchRun({"--dry-run"}, clock, keys);
+    platform::clearBreak();
+    if (platform::runProcess(environment, runProgram) != 0) state.SkipWithError("run failed");
+  }
+  state.counters["headers/s"] = benchmark::Counter(
+      static_cast<double>(kKeepHeaders) * state.iterations(), benchmark::Counter::kIsRate);
+  fs::current_path(previous);
+}
+// The argument: with a KEEP.LOG of 100,000 lines (1) or without one (0).
+BENCHMARK(BM_KeepList)->ArgNames({"keep_log"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -12,9 +12,10 @@
 #include <set>
 #include <thread>
 
-#include "journal/deletion_log.h"
 #include "bbs/layout.h"
 #include "board_plan/board_plan.h"
+#include "journal/deletion_log.h"
+#include "journal/keep_log.h"
 #include "platform/core/break_flag.h"
 #include "support/error_log.h"
 #include "support/header_rewrites.h"
@@ -199,7 +200,10 @@ TEST_F(WineRunTest, DeletedLogAndUndeleteAlike) {
   const Both undelete = runBoth("", {"--undelete"});
   EXPECT_EQ(undelete.linux.exitCode, 0) << undelete.linux.errors;
   EXPECT_EQ(undelete.windows.exitCode, 0) << undelete.windows.errors;
-  EXPECT_EQ(undelete.windows.output, undelete.linux.output);
+  // Each names the command that keeps what it set back with its own run's id.
+  const std::regex id("--run \"[^\"]+\"");
+  EXPECT_EQ(std::regex_replace(undelete.windows.output, id, "--run ID"),
+            std::regex_replace(undelete.linux.output, id, "--run ID"));
   EXPECT_NE(undelete.linux.output.find("Undelete: 3 lines, 3 restored, "), std::string::npos)
       << undelete.linux.output;
   EXPECT_TRUE(snapshot(linuxBoard()) == before);
@@ -262,9 +266,77 @@ TEST_F(WineRunTest, TheReviewOfAListOfHitsAlike) {
   const Both undelete = runBoth("", {"--undelete"});
   EXPECT_EQ(undelete.linux.exitCode, 0) << undelete.linux.output;
   EXPECT_EQ(undelete.windows.exitCode, 0) << undelete.windows.errors;
-  EXPECT_EQ(undelete.windows.output, undelete.linux.output);
+  EXPECT_EQ(std::regex_replace(undelete.windows.output, id, "--run ID"),
+            std::regex_replace(undelete.linux.output, id, "--run ID"));
   EXPECT_TRUE(snapshot(linuxBoard()) == before);
   EXPECT_TRUE(snapshot(windowsBoard()) == before);
+}
+
+// What the sysop kept stays kept on both hosts: a line of the list kept with --keep, the
+// nightly run passing it by, the rest set back and kept with the command the undelete names;
+// then nothing is deleted, and each KEEP.LOG holds the same messages.
+TEST_F(WineRunTest, TheKeepRoundTripAlike) {
+  placeBoard("PSKEEP", [](const fs::path& root) { writeGeneratedBoard(root, "PSKEEP"); });
+  configure(generatedConfiguration("PSKEEP", "auto"));
+  const auto before = snapshot(linuxBoard());
+  ASSERT_EQ(runBoth("", {"--dry-run", "--hits", "HITS.TXT"}).linux.exitCode, 0);
+  // The first line of each list kept.
+  for (const fs::path& folder : {dir, windowsDir()}) {
+    const std::vector<std::uint8_t> bytes = readFile(folder / "HITS.TXT");
+    const std::string text(bytes.begin(), bytes.end());
+    writeFile(folder / "KEEP.TXT", text.substr(0, text.find("\r\n") + 2));
+  }
+  const Both keeping = runBoth("", {"--keep", "KEEP.TXT"});
+  EXPECT_EQ(keeping.linux.exitCode, 0) << keeping.linux.output << keeping.linux.errors;
+  EXPECT_EQ(keeping.windows.exitCode, 0) << keeping.windows.errors;
+  EXPECT_EQ(keeping.windows.output, keeping.linux.output);
+  EXPECT_NE(keeping.linux.output.find("Keep: 1 line, 1 kept from now on, "), std::string::npos)
+      << keeping.linux.output;
+
+  const Both nightly = runBoth("");
+  expectSameRuns(nightly);
+  EXPECT_NE(nightly.linux.output.find("2 deleted, 0 kept, 1 kept by KEEP.LOG"), std::string::npos)
+      << nightly.linux.output;
+  const Both undelete = runBoth("", {"--undelete"});
+  EXPECT_EQ(undelete.windows.exitCode, 0) << undelete.windows.errors;
+  EXPECT_TRUE(snapshot(windowsBoard()) == before);
+  // Each host's own command, as it names it.
+  const std::regex command("To keep them from the next run: postsift --keep --run \"([^\"]+)\"");
+  std::smatch linuxId, windowsId;
+  ASSERT_TRUE(std::regex_search(undelete.linux.output, linuxId, command)) << undelete.linux.output;
+  ASSERT_TRUE(std::regex_search(undelete.windows.output, windowsId, command))
+      << undelete.windows.output;
+  EXPECT_NE(linuxId[1].str(), windowsId[1].str());
+  Started linuxKeep({POSTSIFT_BINARY, "--keep", "--run", linuxId[1].str()}, dir, "");
+  Started windowsKeep(Wine::command({POSTSIFT_WINDOWS_EXE, "--keep", "--run", windowsId[1].str()}),
+                      windowsDir(), "", Wine::environment());
+  const auto linuxKept = linuxKeep.wait();
+  const auto windowsKept = windowsKeep.wait();
+  EXPECT_EQ(linuxKept.exitCode, 0) << linuxKept.output << linuxKept.errors;
+  EXPECT_EQ(windowsKept.exitCode, 0) << windowsKept.errors;
+  EXPECT_EQ(windowsKept.output, linuxKept.output);
+
+  const Both kept = runBoth("");
+  expectSameRuns(kept);
+  EXPECT_NE(kept.linux.output.find("0 deleted, 0 kept, 3 kept by KEEP.LOG"), std::string::npos)
+      << kept.linux.output;
+  EXPECT_TRUE(snapshot(linuxBoard()) == before);
+  // Alike but for the runs, the times and where each host opened the header files.
+  const auto keptMessages = [](const fs::path& file) {
+    std::vector<KeptMessage> messages;
+    const std::vector<std::uint8_t> bytes = readFile(file);
+    const std::string text(bytes.begin(), bytes.end());
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find("\r\n", at);
+      const std::optional<KeepLine> line = parseKeepLine(text.substr(at, end - at), nullptr);
+      EXPECT_TRUE(line) << text.substr(at, end - at);
+      if (line) messages.push_back(line->message);
+      at = end + 2;
+    }
+    return messages;
+  };
+  EXPECT_EQ(keptMessages(windowsDir() / "KEEP.LOG"), keptMessages(dir / "KEEP.LOG"));
+  EXPECT_EQ(keptMessages(dir / "KEEP.LOG").size(), 3u);
 }
 
 // The cases of --whole-words on both hosts: a dry run without the option reports every one; the
