@@ -143,6 +143,8 @@ void reportMatch() {
   if (commandOptions.dryRun) {
     // Its line first, as a deletion's: the list holds every message shown.
     if (listingHits()) listHit();
+    // Counted with its line, before the report that a break may cut short.
+    countDeleted();
     showReport(MatchReport::Kind::kUnwanted);
     // Taken as deleted for the rest of this message, as after a deletion, but only here.
     boardState.header.status |= layout::header::kDeletedBit;
@@ -175,11 +177,18 @@ void reportMatch() {
         refuseDeletion(made);
         return;
     }
+    // Counted once made: a break during its report leaves it in the totals all the same.
+    countDeleted();
     showReport(MatchReport::Kind::kDeletion);
   }
-  countDeleted();
   m.clearFlags();
   platform::waitMilliseconds(1500);
+  // A run that makes a list makes no waits (the run driver stopped them): its last hit stays
+  // in sight below the progress line until the next one, however briefly each was shown.
+  if (listingHits()) {
+    keepReportShown();
+    return;
+  }
   clearWorkArea();
 }
 

@@ -89,7 +89,11 @@ void runProgram() {
   }
   installExitHandler();
   platform::ioCheck(hits);
-  if (listingHits()) installHitsListEnd();
+  if (listingHits()) {
+    installHitsListEnd();
+    // The list is what such a run is for: the screen keeps up with it, never holds it back.
+    platform::stopScreenWaits();
+  }
   showBanner();
   for (int i = 0; i < kMaxListEntries; ++i) {
     scanSettings.userNames[i].clear();

@@ -42,7 +42,14 @@ class ScenarioClock : public platform::RecordingClock {
  public:
   ScenarioClock();
   std::vector<platform::Screen> screensAtDeletions;  // the screen at each 1500 ms wait
+  // How far its steady time moves at each look, besides the waits (none by default: only the
+  // waits take time).
+  unsigned steadyStep = 0;
   void wait(unsigned milliseconds) override;
+  std::int64_t steadyMilliseconds() override;
+
+ private:
+  std::int64_t stepped_ = 0;
 };
 
 struct RunResult {
