@@ -352,7 +352,7 @@ class Bench:
         batch_wall = statistics.median(r.wall for r in batch)
         ratio = watched_wall / batch_wall
         self.figure(
-            "dry run with --hits, terminal against file",
+            "--hits on a terminal against a file",
             f"{ratio:.3f} x ({1000 * watched_wall:.0f} ms against {1000 * batch_wall:.0f} ms)",
             f"<= {LISTING_ON_TERMINAL_RATIO:g} x",
             ratio <= LISTING_ON_TERMINAL_RATIO,

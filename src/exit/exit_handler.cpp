@@ -9,6 +9,7 @@
 #include "platform/files/files.h"
 #include "run/command_options.h"
 #include "run/run_totals.h"
+#include "run/way_back.h"
 
 namespace postsift {
 
@@ -50,6 +51,8 @@ void ExitHandler() {
     const std::int16_t code = platform::exitCode;
     const bool soFar = platform::errorAddress.pending() || (code != 0 && code != kExitIncomplete);
     platform::consoleNoteTotals(totalsLines(commandOptions.dryRun, soFar));
+    // However the run ended: the deletions it made are as easily set back.
+    if (scanDeleted()) platform::consoleNoteAfterTotals(wayBackLine());
   }
   writeErrorLog();
   platform::exitProcedure = previousExitProcedure;

@@ -21,6 +21,7 @@
 #include "run/configuration.h"
 #include "run/run_totals.h"
 #include "run/screen_layout.h"
+#include "run/way_back.h"
 #include "text/normalize.h"
 
 namespace postsift {
@@ -165,7 +166,10 @@ void reportMatch() {
     // Then the deletion, which looks at the record once more right before its write. Only a
     // deletion made is reported: the report may wait on its reader, and the board may pack
     // meanwhile. The line stays in the log; an undelete finds the record as it is then.
-    switch (const ShownRecord made = markDeleted()) {
+    deletionUnderway();
+    const ShownRecord made = markDeleted();
+    deletionSettled(made == ShownRecord::kAsShown);
+    switch (made) {
       case ShownRecord::kAsShown:
         break;
       case ShownRecord::kDeletedAlready:

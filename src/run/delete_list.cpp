@@ -19,6 +19,7 @@
 #include "run/command_options.h"
 #include "run/journal_lines.h"
 #include "run/run_id.h"
+#include "run/way_back.h"
 #include "text/diagnostic_line.h"
 
 namespace postsift {
@@ -153,7 +154,7 @@ std::string totalsLine(bool soFar) {
 // How the deletions of this run are set back, when it made any.
 std::string undoLine() {
   if (totals.dryRun || totals.deleted == 0) return "";
-  return "To set them back: postsift --undelete --run \"" + escapeField(runId()) + "\"\n";
+  return wayBackLine() + "\n";
 }
 
 // At every end: a run that went through part of the list (a break, a failure) says what it did

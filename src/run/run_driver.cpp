@@ -23,6 +23,7 @@
 #include "run/run_totals.h"
 #include "run/screen_layout.h"
 #include "run/undelete.h"
+#include "run/way_back.h"
 
 namespace postsift {
 
@@ -35,6 +36,7 @@ void resetRunState() {
   platform::savedOpenMode = 0;
   commandOptions = {};
   resetRunTotals();
+  resetWayBack();
 }
 
 void completeRun() {

@@ -52,6 +52,11 @@ class ScenarioClock : public platform::RecordingClock {
   std::int64_t stepped_ = 0;
 };
 
+// The line that ends the totals of a run that deleted something, for a run of the scenario
+// clock's start with no configuration named.
+inline const std::string kWayBack =
+    "To set them back: postsift --undelete --run \"1999-03-07 03:00:12.000 pid 0\"\n";
+
 struct RunResult {
   int exitCode = 0;
   platform::Screen screen;

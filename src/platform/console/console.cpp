@@ -94,6 +94,10 @@ void consoleNoteTotals(const std::vector<std::string>& lines) {
   if (bound.sink != nullptr) bound.sink->noteTotals(lines);
 }
 
+void consoleNoteAfterTotals(std::string_view line) {
+  if (bound.sink != nullptr) bound.sink->noteAfterTotals(line);
+}
+
 void consoleNoteRun(std::string_view line) {
   if (bound.sink != nullptr) bound.sink->noteRun(line);
 }

@@ -49,6 +49,8 @@ void consoleNotePrompt(int firstRow, int lastRow);
 void consoleNoteAnswer(std::string_view answer);
 // The totals of the run: a line per base, then the line of totals.
 void consoleNoteTotals(const std::vector<std::string>& lines);
+// A line that follows the totals (ConsoleSink::noteAfterTotals).
+void consoleNoteAfterTotals(std::string_view line);
 // How the run ends, when it ends on its own terms before its completion (ESC, the end of the
 // answers): for the transcript's last line.
 void consoleNoteEnd(std::string_view how);
