@@ -186,7 +186,11 @@ TEST_F(WayBackRunTest, TheConfigurationGivenIsNamedQuotedForTheShell) {
   configure("my bbs/sysop's.cfg", "auto");
   const std::string line =
       "To set them back: postsift --undelete --run \"1999-03-07 03:00:12.000 pid 0\" --config "
+#ifdef _WIN32
+      "\"my bbs/sysop's.cfg\"\n";  // as the command prompt takes it
+#else
       "'my bbs/sysop'\\''s.cfg'\n";
+#endif
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"my bbs/sysop's.cfg"},
         std::vector<std::string>{"--config", "my bbs/sysop's.cfg"}}) {
