@@ -519,7 +519,18 @@ TEST_F(WineRunTest, AConfigurationPathOutsideCodePage437IsFoundAlike) {
   const Both runs = runBoth("", {folder + "\\postsift.cfg"}, {"LC_ALL=C.UTF-8"});
   EXPECT_EQ(runs.linux.exitCode, 0) << runs.linux.errors;
   EXPECT_EQ(runs.windows.exitCode, 0) << runs.windows.errors;
-  EXPECT_EQ(runs.windows.output, runs.linux.output);
+  // Alike but for the way back, whose path each quotes for its own shell.
+  const std::regex wayBack("\nTo set them back: postsift --undelete --run \"[^\"]+\" --config ");
+  const std::string linuxOutput = std::regex_replace(runs.linux.output, wayBack, "\nWAY BACK ");
+  const std::string windowsOutput = std::regex_replace(runs.windows.output, wayBack, "\nWAY BACK ");
+  EXPECT_NE(linuxOutput.find("\nWAY BACK '" + folder + "\\postsift.cfg'\n"), std::string::npos)
+      << linuxOutput;
+  std::string asLinux = windowsOutput;
+  const std::string windowsQuoted = "\nWAY BACK \"" + folder + "\\postsift.cfg\"\n";
+  ASSERT_NE(asLinux.find(windowsQuoted), std::string::npos) << windowsOutput;
+  asLinux.replace(asLinux.find(windowsQuoted), windowsQuoted.size(),
+                  "\nWAY BACK '" + folder + "\\postsift.cfg'\n");
+  EXPECT_EQ(asLinux, linuxOutput);
   EXPECT_TRUE(snapshot(windowsBoard()) == snapshot(linuxBoard()));
 }
 
@@ -700,7 +711,10 @@ TEST_F(WineRunTest, AConsoleWindowSmallerThanTheScreenGetsThePlainTranscript) {
     std::string row = why.substr(at, platform::kScreenColumns);
     wrapped += row.erase(row.find_last_not_of(' ') + 1) + "\n";
   }
-  EXPECT_EQ(windows.output.substr(lines, attributes - lines), wrapped + transcript.text)
+  // The same, but for the run's id in its way back.
+  const std::regex id("--run \"[^\"]+\"");
+  EXPECT_EQ(std::regex_replace(windows.output.substr(lines, attributes - lines), id, "--run ID"),
+            std::regex_replace(wrapped + transcript.text, id, "--run ID"))
       << windows.output;
   EXPECT_EQ(windows.output.substr(attributes, windows.output.find('\n', attributes) - attributes),
             "attributes 07")
