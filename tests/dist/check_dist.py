@@ -168,14 +168,15 @@ def section_of(lines, heading, end_heading=None):
 
 def check_shared_with_manual(name, doc, manual):
     """What POSTSIFT.DOC shares with the manual page reads the same in both: the exit codes, the
-    configuration's lines, the fields of DELETED.LOG."""
+    configuration's lines, the fields of DELETED.LOG, what --whole-words does."""
     shown = subprocess.run(["groff", "-man", "-Tascii", "-rLL=78n", "-P", "-cbuo"], input=manual, capture_output=True).stdout
     man_lines = shown.decode("ascii", "replace").encode().splitlines()
     doc_text = normalised(b"\n".join(doc))
     exit_codes = normalised(section_of(man_lines, b"EXIT STATUS"))
     check(exit_codes and exit_codes in normalised(section_of(doc, b"EXIT CODES")), f"{name} POSTSIFT.DOC: its exit codes differ from the manual page's")
     man_text = normalised(b"\n".join(man_lines))
-    for first, last in [(b"Line 1 ", b"and its ERRORS.LOG entry."), (b"Each line is UTF-8 text", b"when the log is shown.")]:
+    for first, last in [(b"Line 1 ", b"and its ERRORS.LOG entry."), (b"Each line is UTF-8 text", b"when the log is shown."),
+                        (b"Without it a word is found", b"it is refused (exit status 2).")]:
         piece = re.search(re.escape(first) + b".*?" + re.escape(last), man_text)
         if check(piece, f"manual page: no {first.decode()!r} ... {last.decode()!r}"):
             check(piece.group(0) in doc_text, f"{name} POSTSIFT.DOC: {first.decode()!r} ... differs from the manual page")
@@ -340,6 +341,14 @@ def run_sample(command, folder, cfg_name, cfg, what, env=None):
           f"{what}: the sample configuration was not read to the end (exit {run.returncode}):\n{output}\n{run.stderr.decode('latin-1')}")
 
 
+def runs_32_bit_programs():
+    """Whether this host's kernel starts the 32-bit wine (some run no 32-bit programs at all)."""
+    try:
+        return subprocess.run(["/usr/lib/wine/wine", "--version"], capture_output=True).returncode == 0
+    except OSError:
+        return False
+
+
 def main():
     dist, demo_tool, version = sys.argv[1:4]
     with tempfile.TemporaryDirectory() as scratch:
@@ -360,9 +369,14 @@ def main():
         cfg = tar.get("postsift.cfg", b"").split(b"\n", 1)
         run_sample([static], linux, "postsift.cfg", board.encode() + b"\n" + cfg[-1], "the Linux tar.gz")
         run_sample([installed], linux, "postsift.cfg", board.encode() + b"\n" + cfg[-1], "the Debian package")
-        wine = {64: shutil.which("wine64") or shutil.which("wine"), 32: shutil.which("wine")}
+        # Debian keeps wine64 in /usr/lib/wine; /usr/bin/wine goes through the 32-bit loader.
+        wine = {64: shutil.which("wine64") or shutil.which("wine64", path="/usr/lib/wine") or shutil.which("wine"),
+                32: shutil.which("wine")}
         for bits, members in zips.items():
             if not check(wine[bits], "wine is not installed: the Windows samples cannot be read"):
+                continue
+            if bits == 32 and not runs_32_bit_programs():
+                print("check_dist: this host runs no 32-bit programs: the win32 zip's sample was not run")
                 continue
             folder = os.path.join(scratch, f"win{bits}")
             os.makedirs(folder)
