@@ -10,6 +10,7 @@
 #include "run/command_options.h"
 #include "run/line_commands.h"
 #include "run/run_list.h"
+#include "run/way_back.h"
 #include "text/diagnostic_line.h"
 
 namespace postsift {
@@ -23,8 +24,10 @@ std::optional<ChosenRun> chosen;
 // is back, the same lines of the same journal, over the same board.
 std::string keepThem(const LineTotals& totals) {
   if (totals.dryRun || totals.changed + totals.asAsked == 0) return "";
+  // A path as the command line gave it: host text, quoted for the host's shell, made safe for
+  // a terminal once quoted.
   const auto quoted = [](const std::string& path) {
-    return "\"" + safeText(TextOrigin::kHost, path) + "\"";
+    return safeText(TextOrigin::kHost, quotedForShell(path, platform::hostShell()));
   };
   std::string line = "To keep them from the next run: postsift --keep";
   if (!commandOptions.journalPath.empty()) line += " " + quoted(commandOptions.journalPath);

@@ -196,6 +196,36 @@ TEST_F(KeepTest, WhatTheSysopKeptStaysKeptThroughAPackUntilItIsEdited) {
   EXPECT_EQ(headerStatuses(headers()), (std::vector<int>{1, 1, 0}));
 }
 
+// The undelete's command names the configuration it was given, quoted for the shell, and a
+// journal of one's own; typed back, it keeps what was set back.
+TEST_F(KeepTest, TheUndeleteNamesTheCommandThatKeepsWhatItSetBack) {
+  fs::rename(dir / "postsift.cfg", dir / "my board.cfg");
+  ASSERT_EQ(run({"my board.cfg"}).code, 0);
+  fs::copy_file(dir / kDeletionLogName, dir / "old.log");
+  const std::string id = escapeField(journalEntries(dir / kDeletionLogName).at(0).run);
+  Ran back = run({"--undelete", "--config", "my board.cfg"});
+  EXPECT_EQ(back.code, 0) << back.errors;
+  EXPECT_TRUE(back.output.ends_with("\nTo keep them from the next run: postsift --keep --run \"" +
+                                    id + "\" --config 'my board.cfg'\n"))
+      << back.output;
+  ASSERT_EQ(run({"my board.cfg"}).code, 0);
+  Ran own = run({"--undelete", "old.log", "--config", "my board.cfg"});
+  EXPECT_EQ(own.code, 0) << own.errors;
+  EXPECT_TRUE(own.output.ends_with(
+      "\nTo keep them from the next run: postsift --keep old.log --config 'my board.cfg'\n"))
+      << own.output;
+  Ran kept = run({"--keep", "old.log", "--config", "my board.cfg"});
+  EXPECT_EQ(kept.code, 0) << kept.output << kept.errors;
+  EXPECT_NE(kept.output.find("Keep: 3 lines, 3 kept from now on, "), std::string::npos)
+      << kept.output;
+  const std::vector<std::uint8_t> before = readFile(headers());
+  EXPECT_EQ(run({"my board.cfg"}).code, 0);
+  EXPECT_EQ(readFile(headers()), before);
+  // A dry run sets nothing back: it names no command.
+  EXPECT_EQ(run({"--undelete", "-n", "--config", "my board.cfg"}).output.find("To keep them"),
+            std::string::npos);
+}
+
 // A line of KEEP.LOG not understood may have kept a message: a run that may delete stops
 // before any search (106, as a doubtful configuration line), a dry run says so and goes on.
 TEST_F(KeepTest, ALineNotUnderstoodStopsARunThatMayDelete) {
