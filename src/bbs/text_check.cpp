@@ -19,6 +19,15 @@ platform::FileStatus readTextCheck(platform::GivenPath textPath, std::uint32_t t
   if (platform::FileStatus opened = file.open(textPath, 1, platform::FileAccess::kReadOnly);
       opened.failed())
     return opened;
+  const platform::FileStatus read = readTextCheck(file, textPointer, textSize, check);
+  (void)file.close();  // only read
+  return read;
+}
+
+platform::FileStatus readTextCheck(platform::DataFile& file, std::uint32_t textPointer,
+                                   std::uint16_t textSize, std::uint64_t& check) {
+  check = kFnvStart;
+  if (textSize == 0) return {};
   // Every line that the size reaches begins before it, so the text is within one longest line
   // past it. The pointer counts from 1, as the walk takes it.
   std::vector<std::uint8_t> bytes(std::size_t{textSize} + kLongestLine);
@@ -43,7 +52,6 @@ platform::FileStatus readTextCheck(platform::GivenPath textPath, std::uint32_t t
     if (status.ok()) status = have(at + 1 + bytes[at]);
     if (status.ok()) at += 1 + std::size_t{bytes[at]};
   }
-  (void)file.close();  // only read
   if (status.ok()) check = fnv1a64(Bytes(bytes.data(), at));
   return status;
 }

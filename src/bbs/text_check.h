@@ -14,5 +14,8 @@ namespace postsift {
 // does fails as the walk's read would (error 100); nothing is kept open.
 platform::FileStatus readTextCheck(platform::GivenPath textPath, std::uint32_t textPointer,
                                    std::uint16_t textSize, std::uint64_t& check);
+// The same through `file`, the text file open already (the walk's, while it reads the text).
+platform::FileStatus readTextCheck(platform::DataFile& file, std::uint32_t textPointer,
+                                   std::uint16_t textSize, std::uint64_t& check);
 
 }  // namespace postsift

@@ -1,5 +1,6 @@
 #include "journal/deletion_log.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -87,6 +88,12 @@ std::string escapeField(std::string_view cp437) {
 }
 
 std::optional<std::string> unescapeField(std::string_view text) {
+  // Most fields are plain ASCII, which stands for itself.
+  if (std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x7F && c != '\\';
+      }))
+    return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {

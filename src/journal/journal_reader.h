@@ -35,6 +35,8 @@ class JournalReader {
   platform::FileStatus next(JournalLine& line, bool& ended);
   // Reads again from the first line.
   void restart();
+  // The bytes it holds, as opened.
+  std::uint64_t size() const { return size_; }
 
  private:
   platform::FileStatus fill();

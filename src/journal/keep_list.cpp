@@ -27,6 +27,9 @@ std::set<std::pair<std::uint64_t, std::uint64_t>> added;  // by --keep in this r
 platform::AppendFile keepLog;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// Twenty-two TABs, four numbers, two checks of 24 bytes, a run of its mark alone, a host file
+// and a base file of one byte each: the shortest line KEEP.LOG can hold.
+constexpr std::uint64_t kShortestKeepLine = 22 + 4 + 2 * 24 + 5 + 1 + 1;
 
 }  // namespace
 
@@ -43,6 +46,9 @@ void loadKeepList(KeepListProblem& problem) {
   const platform::FileStatus opened = reader.open(kKeepLogName, false, platform::LastLink::kRefuse);
   if (opened == platform::dosError::kFileNotFound && !opened.failure.caseTwins) return;
   platform::ioCheck(opened);
+  // No line is shorter than its fields' separators and digits: room for all of them at once,
+  // taken from the system only as it is filled.
+  kept.reserve(static_cast<std::size_t>(reader.size() / kShortestKeepLine) + 1);
   JournalLine line;
   while (nextLine(reader, line)) {
     if (line.number == 1 && line.text.starts_with(kByteOrderMark))

@@ -22,9 +22,13 @@ bool heldByKeepList() {
   const std::uint64_t key = keptKey(fileName, b.header);
   if (!keepListMayHold(key)) return false;
   std::uint64_t check = 0;
+  // The walk's text file when it is reading the text (a word's hit), read where the walk does
+  // not look; else opened for this alone.
   const platform::FileStatus read =
-      readTextCheck({baseFilePath(fileName, ".dat"), TextOrigin::kCp437}, b.header.textPointer,
-                    b.header.textSize, check);
+      b.textFile.isOpen()
+          ? readTextCheck(b.textFile, b.header.textPointer, b.header.textSize, check)
+          : readTextCheck({baseFilePath(fileName, ".dat"), TextOrigin::kCp437},
+                          b.header.textPointer, b.header.textSize, check);
   if (read.failed()) {
     platform::checkBreak();  // a read a break cut short is the break's
     platform::reportDiagnostic(
