@@ -1,7 +1,7 @@
-// A line of DELETED.LOG or of a list of hits, from any bytes: the input read as a line, as a
-// field to escape, as an escaped field, and cut into the fields of an entry. What is parsed is
-// written again to the same entry; what is written holds no raw control byte but its TABs and
-// its line end, and each escaped field comes back as the bytes it stands for.
+// A line of DELETED.LOG, of a list of hits or of KEEP.LOG, from any bytes: the input read as a
+// line, as a field to escape, as an escaped field, and cut into the fields of an entry. What is
+// parsed is written again to the same entry; what is written holds no raw control byte but its TABs
+// and its line end, and each escaped field comes back as the bytes it stands for.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include "journal/deletion_log.h"
 #include "journal/journal_lines.h"
 #include "journal/journal_reader.h"
+#include "journal/keep_log.h"
 
 namespace {
 
@@ -87,6 +88,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     requireRoundTrip(*reading.entry);
   } else if (!reading.blank) {
     require(!reading.problem.empty());
+  }
+  // As a line of KEEP.LOG: what is understood is written again as the same line's message.
+  if (reading.keep) {
+    if (const std::optional<KeepLine> kept = parseKeepLine(line.text, nullptr)) {
+      DeletionEntry e = kept->entry;
+      e.run.resize(e.run.size() - kKeepMark.size());
+      const std::string again = formatKeepLine(e, kept->message);
+      const std::optional<KeepLine> back =
+          parseKeepLine(std::string_view(again).substr(0, again.size() - 2), nullptr);
+      require(back && back->message == kept->message && back->entry == kept->entry);
+    }
   }
 
   // The input cut at its zero bytes into the text fields of an entry, and its first bytes as

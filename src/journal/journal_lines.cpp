@@ -25,6 +25,7 @@ Reading understood(JournalLine& line) {
   // A line of blanks stands for nothing, as an empty one.
   r.blank = line.text.find_first_not_of(" \t") == std::string::npos;
   r.keep = !r.blank && isKeepLine(line.text);
+  if (r.keep) r.problem = "a line of KEEP.LOG";
   if (!r.blank && !r.keep) r.entry = parseDeletionLine(line.text, &r.problem);
   return r;
 }

@@ -16,7 +16,7 @@ namespace postsift {
 // A line as read: blank, understood, or not understood and why.
 struct Reading {
   bool blank = false;
-  bool keep = false;  // a line of KEEP.LOG, which no command but a scan's look takes
+  bool keep = false;  // a line of KEEP.LOG, which no command but a scan's look takes: no entry
 
   std::optional<DeletionEntry> entry;
   std::string problem;
