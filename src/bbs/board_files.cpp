@@ -153,7 +153,7 @@ void scanMessageBases() {
   BoardScanState& b = boardState;
   const layout::BoardLayout& board = b.boardLayout;
   const std::uint64_t baseCount = openBaseList();
-  beginWalkTotals();
+  beginWalkTotals(scanSettings.actionMode == "ASK" && !commandOptions.dryRun);
 
   if (b.privateMail) {
     b.baseNumber = 0;

@@ -217,7 +217,8 @@ TEST_F(ScanTest, DryRunShowsWhatAutoWouldDeleteAndChangesNoByte) {
     EXPECT_EQ(r.filesOpenAtEnd, 0);
     EXPECT_FALSE(fs::exists("ERRORS.LOG"));
   }
-  // The count's wording follows it; a run that is no dry run counts deletions.
+  // The count's wording follows it; a run that is no dry run counts deletions, and one that asks
+  // nothing keeps nothing by an answer.
   configure({.actionMode = "auto", .users = {"joe"}});
   TranscriptCapture transcript;
   sink = &transcript;
@@ -228,7 +229,7 @@ TEST_F(ScanTest, DryRunShowsWhatAutoWouldDeleteAndChangesNoByte) {
   transcript = {};
   run();
   EXPECT_NE(transcript.text.find(
-                "Totals: 3 messages searched in 1 base (0 already deleted), 1 deleted, 0 kept.\n"),
+                "Totals: 3 messages searched in 1 base (0 already deleted), 1 deleted.\n"),
             std::string::npos)
       << transcript.text;
   sink = nullptr;

@@ -64,10 +64,10 @@ TEST_F(TranscriptTest, KeepsStatusLinesReportsAndTheEndButNoProgressLines) {
                 "Matched: \"SPAM\" in From Field\n"
                 "Skipping #2 Sysop\n"
                 "Search for UNWANTED Messages is Complete...\n"
-                "Base #1 Chat: 2 messages searched (0 already deleted), 1 deleted, 0 kept\n"
+                "Base #1 Chat: 2 messages searched (0 already deleted), 1 deleted\n"
                 "Base #2 Sysop: skipped\n"
-                "Totals: 2 messages searched in 1 base (0 already deleted), 1 deleted, 0 kept; 1 "
-                "base skipped.\nEnd of run: completed.\n");
+                "Totals: 2 messages searched in 1 base (0 already deleted), 1 deleted; 1 base "
+                "skipped.\nEnd of run: completed.\n");
 }
 
 TEST_F(TranscriptTest, AStatusLineOverAnEarlierLongerOneKeepsNoneOfItsTail) {
@@ -259,8 +259,8 @@ TEST_F(TranscriptTest, AnErrorOrABreakEndsWithTheTotalsSoFar) {
   EXPECT_EQ(run().exitCode, 255);
   EXPECT_TRUE(transcript.text.ends_with(
       "Program Termination\n255\n"
-      "Base #1 Chat: 1 message searched (0 already deleted), 1 deleted, 0 kept\n"
-      "Totals so far: 1 message searched in 1 base (0 already deleted), 1 deleted, 0 kept.\nEnd of "
+      "Base #1 Chat: 1 message searched (0 already deleted), 1 deleted\n"
+      "Totals so far: 1 message searched in 1 base (0 already deleted), 1 deleted.\nEnd of "
       "run: broken off (Ctrl-C or a signal to stop).\n"))
       << transcript.text;
 

@@ -76,11 +76,9 @@ TEST_F(BatchTest, CronStyleAutoRunWritesAPlainTranscript) {
             "Subject: Re: watches\n"
             "Matched: \"SPAM KING\" in To Field\n"
             "Search for UNWANTED Messages is Complete...\n"
-            "Base #1 Test Message Area #1: 3 messages searched (0 already deleted), 2 deleted, "
-            "0 kept\n"
-            "Base #2 Test Message Area #2: 1 message searched (0 already deleted), 1 deleted, "
-            "0 kept\n"
-            "Totals: 4 messages searched in 2 bases (0 already deleted), 3 deleted, 0 kept.\nEnd "
+            "Base #1 Test Message Area #1: 3 messages searched (0 already deleted), 2 deleted\n"
+            "Base #2 Test Message Area #2: 1 message searched (0 already deleted), 1 deleted\n"
+            "Totals: 4 messages searched in 2 bases (0 already deleted), 3 deleted.\nEnd "
             "of run: completed.\n");
   EXPECT_EQ(run.output().find('\x1b'), std::string::npos);
   EXPECT_EQ(run.terminalBytes(), "");

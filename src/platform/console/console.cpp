@@ -85,6 +85,16 @@ void consoleNoteTotals(const std::vector<std::string>& lines) {
   if (bound.sink != nullptr) bound.sink->noteTotals(lines);
 }
 
+void consoleNoteLine(std::string_view line) {
+  if (bound.sink != nullptr) bound.sink->noteLine(line);
+  checkBreak();
+}
+
+void consoleNoteAside(std::string_view line) {
+  if (bound.sink != nullptr) bound.sink->noteAside(line);
+  checkBreak();
+}
+
 void consoleNoteRun(std::string_view line) {
   if (bound.sink != nullptr) bound.sink->noteRun(line);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/console/line_wrap.h"
 #include "platform/core/break_flag.h"
 #include "platform/core/dos_errors.h"
 #include "platform/core/run_end.h"
@@ -116,7 +117,15 @@ void TranscriptWriter::noteRun(std::string_view line) {
 void TranscriptWriter::finish(const Screen&) {
   if (!console()) return;
   endOpenLine();
-  for (const std::string& line : totals_) put(line + "\n");
+  for (const std::string& line : totals_) {
+    if (terminalColumns_ == 0) {
+      put(line + "\n");
+      continue;
+    }
+    for (const std::string& part :
+         wrapAtBlanks(line, static_cast<std::size_t>(std::max(terminalColumns_ - 1, 1))))
+      put(part + "\n");
+  }
   put(transcriptEndLine(exitCode, end_, unfinished_));
 }
 

@@ -32,15 +32,19 @@ enum class TranscriptOf { kConsole, kOutputLines };
 
 // The console as a transcript, for either host: each status line, report and exit line as it
 // is written; a prompt's line ends with the answer given to it; the totals, then the last
-// line. The host writes the bytes; once a write has failed, nothing more is written.
+// line. The host writes the bytes; once a write has failed, nothing more is written. Written
+// on a terminal too narrow for the screen (`terminalColumns` wide), the totals are broken at
+// their blanks to fit it; elsewhere (0) each stays one line, for grep.
 class TranscriptWriter : public ConsoleSink {
  public:
-  explicit TranscriptWriter(TranscriptOf of = TranscriptOf::kConsole) : of_(of) {}
+  explicit TranscriptWriter(TranscriptOf of = TranscriptOf::kConsole, int terminalColumns = 0)
+      : of_(of), terminalColumns_(terminalColumns) {}
   void present(const Screen&) override {}
   void noteShown(const Screen& screen, int first, int last) override;
   void notePrompt(const Screen& screen, int first, int last) override;
   void noteAnswer(std::string_view answer) override;
   void noteRun(std::string_view line) override;
+  void noteLine(std::string_view line) override { noteRun(line); }
   void noteEnd(std::string_view how) override { end_ = how; }
   void noteUnfinished(std::string_view what) override { unfinished_ = what; }
   void noteTotals(const std::vector<std::string>& lines) override { totals_ = lines; }
@@ -63,6 +67,7 @@ class TranscriptWriter : public ConsoleSink {
   bool console() const { return of_ == TranscriptOf::kConsole; }
 
   TranscriptOf of_;
+  int terminalColumns_;
   std::string end_;
   std::string unfinished_;
   std::vector<std::string> totals_;

@@ -310,14 +310,20 @@ void ConsoleWindowSink::present(const Screen& screen) {
   }
 }
 
+void ConsoleWindowSink::noteAside(std::string_view line) {
+  below_.emplace_back(line);
+}
+
 void ConsoleWindowSink::noteTotals(const std::vector<std::string>& lines) {
-  if (!lines.empty()) totals_ = belowTheScreen(lines.back());
+  if (!lines.empty()) totals_ = lines.back();
 }
 
 void ConsoleWindowSink::finish(const Screen& screen) {
   present(screen);
   moveToFreshLine(screen);
-  if (!totals_.empty()) writeAll(output_, totals_ + "\r\n");
+  std::vector<std::string> below = below_;
+  if (!totals_.empty()) below.push_back(totals_);
+  if (!below.empty()) writeAll(output_, belowTheScreen(below, windowSize(output_).columns));
   restoreConsole();
 }
 

@@ -75,9 +75,10 @@ class ConsoleWindowSink : public ConsoleSink {
   // Without `colour` (NO_COLOR) the screen is shown in black, grey and white only.
   ConsoleWindowSink(HANDLE output, std::uint8_t startAttribute, bool colour);
   void present(const Screen& screen) override;
+  void noteAside(std::string_view line) override;
   void noteTotals(const std::vector<std::string>& lines) override;
-  // The last frame; then the line of totals on a fresh line below it, the cursor on the line
-  // after that.
+  // The last frame; then the words on the run and the line of totals on fresh lines below it,
+  // broken to the window's width, the cursor on the line after them.
   void finish(const Screen& screen) override;
 
  private:
@@ -85,6 +86,8 @@ class ConsoleWindowSink : public ConsoleSink {
   void moveToFreshLine(const Screen& screen);
 
   HANDLE output_;
+  // For below the finished screen: the words on the run, then the line of totals.
+  std::vector<std::string> below_;
   std::string totals_;
   std::uint8_t startAttribute_;
   bool colour_;
@@ -100,8 +103,8 @@ class ConsoleWindowSink : public ConsoleSink {
 class TranscriptSink : public TranscriptWriter {
  public:
   explicit TranscriptSink(HANDLE output, bool console = false,
-                          TranscriptOf of = TranscriptOf::kConsole)
-      : TranscriptWriter(of), output_(output), console_(console) {}
+                          TranscriptOf of = TranscriptOf::kConsole, int consoleColumns = 0)
+      : TranscriptWriter(of, consoleColumns), output_(output), console_(console) {}
 
  private:
   void emit(std::string_view bytes) override;

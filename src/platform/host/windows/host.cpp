@@ -111,7 +111,8 @@ int hostMain(int, char**, void (*program)(), Clock* clock, EarlyCheck early) {
         chooseTerminal(hostTerminalFacts(windows::windowSize(output), true));
     if (!choice.fullScreen) {
       [[maybe_unused]] const DWORD ignored = windows::writeConsoleText(output, choice.why + "\n");
-      sink = std::make_unique<windows::TranscriptSink>(output, true);
+      sink = std::make_unique<windows::TranscriptSink>(output, true, TranscriptOf::kConsole,
+                                                       windows::windowSize(output).columns);
     } else {
       sink = std::make_unique<windows::ConsoleWindowSink>(
           output, static_cast<std::uint8_t>(environment.startAttribute & 0x7F), choice.colour);
