@@ -10,6 +10,7 @@
 #include "bbs/deletion_log.h"
 #include "bbs/layout.h"
 #include "board_plan/board_plan.h"
+#include "platform/console/transcript.h"
 #include "platform/core/break_flag.h"
 #include "support/journal.h"
 #include "support/scenario.h"
@@ -206,8 +207,7 @@ TEST_F(ReviewTest, AnEndBeforeTheCompletionLeavesWholeLinesAndSaysSo) {
             std::string::npos)
       << transcript.text;
   EXPECT_TRUE(transcript.text.ends_with(
-      "End of run: broken off (Ctrl-C or a signal to stop); the list of hits hits.txt is "
-      "incomplete.\n"))
+      platform::transcriptEndLine(255, "", "the list of hits hits.txt is incomplete")))
       << transcript.text;
 }
 

@@ -237,8 +237,11 @@ TEST_F(TranscriptTest, TheLastLineSaysHowTheRunEnded) {
     }
     std::filesystem::remove("ERRORS.LOG");
   }
-  EXPECT_EQ(platform::transcriptEndLine(255, ""),
+  // A break is named in the words of the host it is made on.
+  EXPECT_EQ(platform::transcriptEndLine(255, "", "", platform::kPosixWords),
             "End of run: broken off (Ctrl-C or a signal to stop).\n");
+  EXPECT_EQ(platform::transcriptEndLine(255, "", "", platform::kWindowsWords),
+            "End of run: broken off (Ctrl-C or Ctrl-Break).\n");
 }
 
 // After an error or a break, the totals are of what was done so far.
@@ -260,8 +263,8 @@ TEST_F(TranscriptTest, AnErrorOrABreakEndsWithTheTotalsSoFar) {
   EXPECT_TRUE(transcript.text.ends_with(
       "Program Termination\n255\n"
       "Base #1 Chat: 1 message searched (0 already deleted), 1 deleted\n"
-      "Totals so far: 1 message searched in 1 base (0 already deleted), 1 deleted.\nEnd of "
-      "run: broken off (Ctrl-C or a signal to stop).\n"))
+      "Totals so far: 1 message searched in 1 base (0 already deleted), 1 deleted.\n" +
+      platform::transcriptEndLine(255, "")))
       << transcript.text;
 
   // A dry run's count is part of its totals.

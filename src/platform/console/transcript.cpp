@@ -51,7 +51,8 @@ std::string transcriptLines(const Screen& screen, int first, int last) {
   return text;
 }
 
-std::string transcriptEndLine(int exitCode, std::string_view how, std::string_view unfinished) {
+std::string transcriptEndLine(int exitCode, std::string_view how, std::string_view unfinished,
+                              const HostWords& words) {
   std::string line = "End of run: ";
   // 10: the run ended on its own terms, having left part of the search undone.
   if (exitCode == 10 && !how.empty()) {
@@ -60,7 +61,7 @@ std::string transcriptEndLine(int exitCode, std::string_view how, std::string_vi
     line += how.empty() ? std::string_view("completed") : how;
   } else if (exitCode == 255) {
     // Ctrl-C, Ctrl-Break, a closed console, SIGTERM or SIGHUP: the code does not tell which.
-    line += "broken off (Ctrl-C or a signal to stop)";
+    line += "broken off (" + std::string(words.breakWays) + ")";
   } else {
     line += "error " + std::to_string(exitCode);
   }

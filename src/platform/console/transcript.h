@@ -9,6 +9,7 @@
 
 #include "platform/console/console_sink.h"
 #include "platform/console/screen.h"
+#include "platform/core/host_words.h"
 #include "text/diagnostic_line.h"
 
 namespace postsift::platform {
@@ -23,8 +24,10 @@ std::string transcriptLines(const Screen& screen, int first, int last);
 
 // The transcript's last line, ended by a line feed, for a process that ended with `exitCode`;
 // `how` is what the run said of its end (empty: it completed), `unfinished` what it left
-// unfinished, however it ended. 255 is the exit code of a break, which no run-time error has.
-std::string transcriptEndLine(int exitCode, std::string_view how, std::string_view unfinished = {});
+// unfinished, however it ended. 255 is the exit code of a break, which no run-time error has;
+// `words` say how a break is made on the host.
+std::string transcriptEndLine(int exitCode, std::string_view how, std::string_view unfinished = {},
+                              const HostWords& words = hostWords());
 
 // What a transcript holds: what the console shows (a scan), or only the lines that a run which
 // shows no screen writes out (an undelete), with no last line of its own.

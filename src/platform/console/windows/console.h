@@ -127,8 +127,12 @@ void writeAll(HANDLE output, std::string_view bytes);
 DWORD writeConsoleText(HANDLE output, std::string_view text);
 
 // Writes `lines` (made safe, valid UTF-8, each ended by a line feed) to standard error `error`:
-// to a console as its characters (UTF-16), elsewhere as UTF-8.
+// to a console as its characters (UTF-16), elsewhere (a file, a pipe) as UTF-8 lines ended by
+// CR LF.
 void writeStandardError(HANDLE error, std::string_view lines);
+// Writes the program's text (lines ended by line feeds) to standard output `output`: to a
+// console as it is, elsewhere with every line ended by CR LF, as a batch file's own lines are.
+void writeStandardOutput(HANDLE output, std::string_view text);
 
 // What the console window shows while it waits for a key before it closes.
 inline constexpr const char* kCloseWindowLine = "Press a key to close this window.";

@@ -54,7 +54,9 @@ void waitBeforeWindowCloses(DWORD processesAtStart, HANDLE input, HANDLE output)
 }
 
 constexpr HostStreams kStreams{
-    [](std::string_view bytes) { windows::writeAll(::GetStdHandle(STD_OUTPUT_HANDLE), bytes); },
+    [](std::string_view bytes) {
+      windows::writeStandardOutput(::GetStdHandle(STD_OUTPUT_HANDLE), bytes);
+    },
     [](std::string_view lines) {
       windows::writeStandardError(::GetStdHandle(STD_ERROR_HANDLE), lines);
     }};
