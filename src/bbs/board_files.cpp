@@ -6,6 +6,9 @@
 
 #include "bbs/message_files.h"
 #include "platform/console/console.h"
+#include "platform/core/break_flag.h"
+#include "platform/core/run_end.h"
+#include "platform/files/file_failure.h"
 #include "platform/files/files.h"
 #include "run/command_options.h"
 #include "run/configuration.h"
@@ -45,8 +48,20 @@ void loadSystemRecord() {
   showReadingLine(upcaseText(scanSettings.bbsDirectory).str() + "RENEGADE.DAT");
   platform::waitMilliseconds(1000);
 
-  // Opened as bytes: the record's size is known only once the file has told its layout.
-  ioCheck(b.systemFile.open({path, scanSettings.textOrigin}, 1, platform::FileAccess::kReadOnly));
+  // Opened as bytes: the record's size is known only once the file has told its layout. Not
+  // there, it is most often line 1 of the configuration that is wrong: the failure is followed
+  // by what to check there, on standard error and in a transcript.
+  const platform::FileStatus opened =
+      b.systemFile.open({path, scanSettings.textOrigin}, 1, platform::FileAccess::kReadOnly);
+  if (opened.failed()) {
+    platform::checkBreak();
+    const DiagnosticLine hint = boardDirectoryHint();
+    platform::consoleNoteLine(hint.text());
+    platform::raiseFailure(
+        opened.code,
+        DiagnosticLine("postsift: ").add(platform::describeFileFailure(opened.failure)).text(),
+        DiagnosticLine("postsift: ").add(hint).text());
+  }
   std::uint64_t fileSize = 0;
   ioCheck(b.systemFile.size(fileSize));
   std::vector<std::uint8_t> head(std::min<std::uint64_t>(fileSize, layout::kVersionProbeSize));

@@ -241,8 +241,48 @@ struct SkipEntrySource {
 };
 ConfigText skipListText;  // its name and encoding only
 std::vector<SkipEntrySource> skipEntrySources;
+// The file's name and encoding, for the hint on line 1.
+ConfigText boardLineText;
+
+// The drive letter that `path` starts with ("C:..."), if any.
+std::optional<char> driveOf(std::string_view path) {
+  const bool letter = !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') ||
+                                        (path[0] >= 'a' && path[0] <= 'z'));
+  if (!letter || path.size() < 2 || path[1] != ':') return std::nullopt;
+  return static_cast<char>(path[0] & ~0x20);
+}
 
 }  // namespace
+
+DiagnosticLine boardDirectoryHint(const platform::HostWords& host) {
+  const std::string& line = scanSettings.bbsDirectory;
+  DiagnosticLine hint("Line 1 of ");
+  hint.host(boardLineText.fileName).program(" gives the board's folder as \"");
+  hint.add(originOf(boardLineText), line).program("\": ");
+  std::vector<std::string> checks;
+  const std::string_view path = trimmed(line);
+  const std::optional<char> drive = driveOf(path);
+  const char separator =
+      line.find('\\') != std::string::npos || drive || host.slashSwitches ? '\\' : '/';
+  if (!path.empty() && path.back() != '\\' && path.back() != '/' &&
+      !(drive && path.size() == 2)) {
+    checks.push_back("end it with its separator (" + std::string(path) + separator + ")");
+  }
+  if (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
+    checks.push_back("take away the blank at its end, which is part of the path");
+  }
+  if (drive && host.drivesThroughLinks && !platform::fileExists(std::string(1, *drive) + ":")) {
+    const std::string link = std::string(1, *drive) + ":";
+    checks.push_back("the folder postsift runs from needs a link named " + link +
+                     " to the drive's folder (ln -s /srv/dos/" + static_cast<char>(*drive | 0x20) +
+                     " " + link + ", as the README explains)");
+  }
+  if (checks.empty()) checks.push_back("check that the board's RENEGADE.DAT is in that folder");
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    hint.program((i == 0 ? "" : "; ") + checks[i]);
+  }
+  return hint.program(".");
+}
 
 void refuseSkipEntriesNamingNoBase(const std::vector<std::string>& baseFileNames) {
   for (int i = 0; i < scanSettings.skipCount; ++i) {
@@ -307,6 +347,9 @@ void loadConfiguration() {
 
   ScanSettings& s = scanSettings;
   s.textOrigin = originOf(text);
+  boardLineText = {};
+  boardLineText.fileName = text.fileName;
+  boardLineText.utf8 = text.utf8;
   // The board's directory is a path of this host, whose names are in its own encoding: kept
   // as its bytes. From a UTF-16 file it is UTF-8, taken as a host path (on Windows its own
   // wide path, whatever code page 437 lacks).
