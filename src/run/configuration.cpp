@@ -233,6 +233,35 @@ int digitValue(char c) {
   return -1;
 }
 
+// Code page 437 shows these bytes as box-drawing characters, where code page 1252 (Windows'
+// "ANSI") keeps its accented capitals: a name written so in Notepad reads as lines and corners.
+bool holdsBoxDrawing(std::string_view line) {
+  return std::any_of(line.begin(), line.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0xB0 && byte <= 0xDF;
+  });
+}
+
+// Says once, naming the first such list line, that a file read as code page 437 looks saved
+// in Windows' ANSI: it is read as it is, and its names may match nothing.
+void noteAnsiLooks(const ConfigText& text, std::size_t lineNumber) {
+  const std::string problem =
+      " has box-drawing characters where letters may be meant: the file looks saved in "
+      "Windows' ANSI, which is read as code page 437. Save it as UTF-8.";
+  const std::string& line = text.lines[lineNumber - 1];
+  platform::consoleNoteLine(DiagnosticLine()
+                                .host(text.fileName)
+                                .program(" line " + std::to_string(lineNumber) + ": ")
+                                .add(quotedForReport(text, line))
+                                .program(problem)
+                                .text());
+  platform::reportDiagnostic(DiagnosticLine("postsift: ")
+                                 .host(text.fileName)
+                                 .program(" line " + std::to_string(lineNumber) + ": ")
+                                 .add(quotedForReport(text, line))
+                                 .program(problem));
+}
+
 // Where each skip entry stood, for a refusal once the base list is known.
 struct SkipEntrySource {
   std::size_t lineNumber = 0;
@@ -246,8 +275,8 @@ ConfigText boardLineText;
 
 // The drive letter that `path` starts with ("C:..."), if any.
 std::optional<char> driveOf(std::string_view path) {
-  const bool letter = !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') ||
-                                        (path[0] >= 'a' && path[0] <= 'z'));
+  const bool letter =
+      !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
   if (!letter || path.size() < 2 || path[1] != ':') return std::nullopt;
   return static_cast<char>(path[0] & ~0x20);
 }
@@ -264,8 +293,7 @@ DiagnosticLine boardDirectoryHint(const platform::HostWords& host) {
   const std::optional<char> drive = driveOf(path);
   const char separator =
       line.find('\\') != std::string::npos || drive || host.slashSwitches ? '\\' : '/';
-  if (!path.empty() && path.back() != '\\' && path.back() != '/' &&
-      !(drive && path.size() == 2)) {
+  if (!path.empty() && path.back() != '\\' && path.back() != '/' && !(drive && path.size() == 2)) {
     checks.push_back("end it with its separator (" + std::string(path) + separator + ")");
   }
   if (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
@@ -357,6 +385,12 @@ void loadConfiguration() {
   s.fieldMode = readMode(text, "a", "field mode", {"TO", "FROM", "BOTH"}, "TO, FROM or BOTH");
   s.actionMode = readMode(text, "an", "action mode", {"ASK", "AUTO"}, "ASK or AUTO");
 
+  // The first list line that looks written in Windows' ANSI, in a file not in UTF-8.
+  std::size_t ansiLine = 0;
+  const auto lookForAnsi = [&text, &ansiLine](std::size_t lineNumber) {
+    if (!text.utf8 && ansiLine == 0 && holdsBoxDrawing(text.lines[lineNumber - 1]))
+      ansiLine = lineNumber;
+  };
   s.userCount = readCount(text, "user names");
   std::size_t countLine = text.next;
   for (int i = 0; i < s.userCount; ++i) {
@@ -369,6 +403,7 @@ void loadConfiguration() {
     refuseLongerThan(text, lineNumber, configLine.view(), layout::header::kNameCapacity,
                      "name a message header holds (it could never match)");
     s.userNames[i] = cutTo<kUserNameCapacity>(upcaseText(configLine));
+    lookForAnsi(lineNumber);
   }
   s.wordCount = readCount(text, "words");
   countLine = text.next;
@@ -378,6 +413,7 @@ void loadConfiguration() {
     refuseLongerThan(text, lineNumber, configLine.view(), kWordCapacity,
                      "word a search holds (cut, it would find more than was written)");
     s.searchWords[i] = cutTo<kWordCapacity>(upcaseText(configLine));
+    lookForAnsi(lineNumber);
   }
   s.skipCount = readCount(text, "bases to skip");
   countLine = text.next;
@@ -394,7 +430,9 @@ void loadConfiguration() {
     const std::string& line = text.lines[lineNumber - 1];
     skipEntrySources.push_back(
         {lineNumber, quoted(converted(text, line)), quotedForReport(text, line)});
+    lookForAnsi(lineNumber);
   }
+  if (ansiLine != 0) noteAnsiLooks(text, ansiLine);
 }
 
 }  // namespace postsift
