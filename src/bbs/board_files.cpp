@@ -31,6 +31,7 @@ void resetBoardState() {
   b.baseNumber = 0;
   b.baseRecord = {};
   b.privateMail.reset();
+  b.unsearchedPrivateMail.reset();
   b.baseDisplayName.clear();
   b.skipBase = false;
   b.headerCount = 0;
@@ -145,22 +146,66 @@ void visitBase(long long number, std::string_view shownName, bool skipped) {
 
 }  // namespace
 
-void loadPrivateMailBase() {
+namespace {
+
+std::string privateMailPath() {
+  return boardState.dataDirectory.str() + "memail.dat";
+}
+
+// MEMAIL.DAT's one record, in the layout of MBASES.DAT's; a shorter file is a short read.
+MessageBaseRecord readPrivateMailRecord() {
   BoardScanState& b = boardState;
   const layout::BoardLayout& board = b.boardLayout;
-  // One record, in the layout of MBASES.DAT's; a shorter file is a short read.
-  ioCheck(b.baseListFile.open({b.dataDirectory.str() + "memail.dat", TextOrigin::kCp437},
-                              board.baseRecordSize, platform::FileAccess::kReadOnly));
+  ioCheck(b.baseListFile.open({privateMailPath(), TextOrigin::kCp437}, board.baseRecordSize,
+                              platform::FileAccess::kReadOnly));
   std::vector<std::uint8_t> record(board.baseRecordSize);
   ioCheck(b.baseListFile.read(record.data()));
   ioCheck(b.baseListFile.close());
-  b.privateMail = decodeBaseRecord(record, board);
+  return decodeBaseRecord(record, board);
+}
+
+// Whether the board has a private mail base: MEMAIL.DAT is there. Any failure to tell but its
+// absence ends the run, as a failure on any file of the board does.
+bool boardHasPrivateMail() {
+  platform::FileIdentity there;
+  const platform::FileStatus found =
+      platform::identifyPath({privateMailPath(), TextOrigin::kCp437}, there);
+  if (found == platform::dosError::kFileNotFound || found == platform::dosError::kPathNotFound)
+    return false;
+  ioCheck(found);
+  return true;
+}
+
+}  // namespace
+
+void loadPrivateMailBase() {
+  boardState.privateMail = readPrivateMailRecord();
+}
+
+void notePrivateMailUnsearched() {
+  if (!boardHasPrivateMail()) return;
+  platform::consoleNoteAside(
+      "Private mail (MEMAIL.DAT) was not searched: --private-mail searches it too.");
 }
 
 void checkSkipList() {
   if (scanSettings.skipCount == 0) return;
   std::vector<std::string> names = readBaseFileNames();
   if (boardState.privateMail) names.push_back(boardState.privateMail->fileName.str());
+  // An entry MBASES.DAT does not list may name the board's private mail base, searched or not:
+  // MEMAIL.DAT is read for it only then, as any file of the board.
+  const bool allListed = std::all_of(scanSettings.skipBaseNames.begin(),
+                                     scanSettings.skipBaseNames.begin() + scanSettings.skipCount,
+                                     [&names](const ShortString<kSkipNameCapacity>& entry) {
+                                       return std::any_of(names.begin(), names.end(),
+                                                          [&entry](const std::string& name) {
+                                                            return entry == upcaseText(name).view();
+                                                          });
+                                     });
+  if (!allListed && !boardState.privateMail && boardHasPrivateMail()) {
+    boardState.unsearchedPrivateMail = readPrivateMailRecord();
+    names.push_back(boardState.unsearchedPrivateMail->fileName.str());
+  }
   refuseSkipEntriesNamingNoBase(names);
 }
 

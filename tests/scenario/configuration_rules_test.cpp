@@ -239,6 +239,8 @@ struct Accepted {
   std::vector<std::string> lines;  // after it
   std::vector<int> deleted;        // the sample board's messages, from 0
   int prompts = 0;
+  // For standard error: a word on a line that looks saved in Windows' ANSI.
+  std::vector<std::string> said = {};
 };
 
 const std::vector<std::string> kFiveUsers = {"5",          "User One",  "user two",
@@ -269,7 +271,15 @@ const std::vector<Accepted> kAccepted = {
     {"toComparesOnlyAddressees", "", {"to ", "auto", "2", "user one", "user two"}, {1}},
     {"byteOrderMark", "\xEF\xBB\xBF", {"both", "auto", "1", "User One"}, {0}},
     {"utf8File", "", {"both", "auto", "1", "J" + oe + "rg", "1", "\xE2\x94\x9C"}, {10, 11}},
-    {"codePage437File", "", {"both", "auto", "1", "J\x94rg", "1", "\xC3\xB6"}, {10, 11}},
+    // Its word is box-drawing characters in code page 437 (a UTF-8 lead byte always is one).
+    {"codePage437File",
+     "",
+     {"both", "auto", "1", "J\x94rg", "1", "\xC3\xB6"},
+     {10, 11},
+     0,
+     {"postsift: postsift.cfg line 7: \"\xE2\x94\x9C\xE2\x95\xA2\" has box-drawing characters "
+      "where letters may be meant: the file looks saved in Windows' ANSI, which is read as code "
+      "page 437. Save it as UTF-8."}},
     {"countsCutOffByTheEnd", "", {"both", "ask"}, {}},
     {"emptyCountsAndAnEmptyWord", "", {"both", "auto", "", "1", "", ""}, {}},
     // 25 characters in 26 bytes of UTF-8 are a word of its full length.
@@ -295,7 +305,7 @@ TEST_P(AcceptedTest, MeansWhatItSays) {
   EXPECT_EQ(deletedMessages(), c.deleted);
   EXPECT_EQ(r.prompts.size(), static_cast<std::size_t>(c.prompts));
   EXPECT_FALSE(fs::exists("ERRORS.LOG"));
-  EXPECT_TRUE(r.diagnostics.empty());
+  EXPECT_EQ(r.diagnostics, c.said);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AcceptedTest, ::testing::ValuesIn(kAccepted),

@@ -104,11 +104,12 @@ TEST_F(TranscriptTest, AnErrorEntryFollowsTheLineItCameAfterWithoutRepeatingIt) 
       "DOS ERROR :Path Not Found\n"
       "Address of error:\n";
   // The transcript says what to check in line 1, as standard error does.
-  EXPECT_NE(transcript.text.find("Reading NOWHERE\\RENEGADE.DAT...\n"
-                                 "Line 1 of postsift.cfg gives the board's folder as \"nowhere\\\": "
-                                 "check that the board's RENEGADE.DAT is in that folder.\n" +
-                                 entry3),
-            std::string::npos)
+  EXPECT_NE(
+      transcript.text.find("Reading NOWHERE\\RENEGADE.DAT...\n"
+                           "Line 1 of postsift.cfg gives the board's folder as \"nowhere\\\": "
+                           "check that the board's RENEGADE.DAT is in that folder.\n" +
+                           entry3),
+      std::string::npos)
       << transcript.text;
   EXPECT_TRUE(transcript.text.ends_with("End of run: error 3.\n")) << transcript.text;
 
