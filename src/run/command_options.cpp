@@ -197,7 +197,7 @@ std::string helpText(const platform::HostWords& host) {
          std::string(kDeleteSynopsis) + "\n" + std::string(kUndeleteSynopsis) + "\n" +
          std::string(kListSynopsis) +
          "\n\n"
-         "Finds unwanted messages in every message base of a Renegade BBS and marks them\n"
+         "Finds unwanted messages in the message bases of a Renegade BBS and marks them\n"
          "deleted. CONFIG is the configuration file; without it, postsift.cfg in the\n"
          "current directory is read. The path is taken whole, blanks included.\n"
          "The bases MBASES.DAT lists are searched; private mail is not, unless asked for.\n"
@@ -245,7 +245,8 @@ std::string helpText(const platform::HostWords& host) {
          "a word longer than 25 or a base name longer than 10 (blanks included: a file\n"
          "that relied on the cut must shorten the line), or a list that the file ends\n"
          "inside is refused (exit code 106) before any file of the board is opened; a\n"
-         "base to skip that MBASES.DAT does not list, before any message is searched.\n"
+         "base to skip that neither MBASES.DAT nor MEMAIL.DAT names, before any message\n"
+         "is searched.\n"
          "\n"
          "Exit codes:\n"
          "  0    the scan completed, or ESC ended it\n"
