@@ -761,7 +761,8 @@ TEST_F(WineRunTest, AConsoleWindowSmallerThanTheScreenGetsThePlainTranscript) {
                               layout::kBoard120, "1.25/DOS"));
   });
   configure({"C:\\PSSMALL\\", "both", "ask", "1", "Spam King", "0", "0"});
-  TranscriptCapture transcript;
+  // Its totals broken at their blanks to the window's width.
+  TranscriptCapture transcript(50);
   sink = &transcript;
   keyboard.keys = {'Y', 'N'};
   const RunResult linux = run();
@@ -974,7 +975,7 @@ TEST_F(WineRunTest, AHeaderFileCutOrReplacedWhileAMessageIsShownIsNotWrittenTo) 
     // The base's walk ended there: the search is incomplete.
     EXPECT_EQ(windows.exitCode, 10) << windows.output << windows.errors;
     std::string errors;
-    for (const std::string& line : refusalDiagnostics(c.reason)) errors += line + "\n";
+    for (const std::string& line : refusalDiagnostics(c.reason)) errors += line + "\r\n";
     // What the virtual display says as it goes may follow.
     EXPECT_TRUE(windows.errors.starts_with(errors)) << windows.errors;
     EXPECT_EQ(readFile(headers), expected);
@@ -1021,7 +1022,7 @@ TEST_F(WineRunTest, FilesHeldByTheBoard) {
             .wait();
     EXPECT_EQ(run.exitCode, c.exitCode) << run.output << run.errors;
     EXPECT_NE(run.output.find("POSTSIFT, v2.60"), std::string::npos) << run.output;
-    EXPECT_EQ(run.errors, c.failure);
+    EXPECT_EQ(withLinuxLineEnds(run.errors), c.failure);
     if (c.exitCode == 0) {
       EXPECT_FALSE(fs::exists(windowsDir() / "ERRORS.LOG"));
     } else {
