@@ -115,6 +115,10 @@ test-windows: build-tests windows32
 	# has passed: it signals GoogleTest's thread watcher while that thread is inside a wineserver
 	# call (about 2 in 100 runs of a test that keeps a value per thread, such as SCOPED_TRACE;
 	# never seen with the 64-bit wine). A test is run again when that happens, up to three times.
-	ctest --test-dir build-windows32 --output-on-failure -j $(JOBS) --repeat until-pass:3
+	# A host whose kernel runs no 32-bit programs cannot start the 32-bit wine at all: the 32-bit
+	# exe is still built, and the line below says that its tests were not run.
+	@if /usr/lib/wine/wine --version >/dev/null 2>&1; then \
+	  ctest --test-dir build-windows32 --output-on-failure -j $(JOBS) --repeat until-pass:3; \
+	else echo "test-windows: this host runs no 32-bit programs: the 32-bit exe was built, its tests were not run"; fi
 	ctest --test-dir build --output-on-failure -j $(JOBS) -L wine
 # --- end windows ---

@@ -16,7 +16,7 @@ command -v script >/dev/null || { echo "wine_pacing: no script (util-linux)" >&2
 for need in "$exe" "$board_tool"; do
   [ -x "$need" ] || { echo "wine_pacing: $need is missing (make windows; make bench)" >&2; exit 2; }
 done
-wine=$(command -v wine64 || command -v wine) || { echo "wine_pacing: no wine" >&2; exit 2; }
+wine=$(command -v wine64 || command -v /usr/lib/wine/wine64 || command -v wine) || { echo "wine_pacing: no wine" >&2; exit 2; }
 export WINEDEBUG=-all WINEPREFIX=$root/build-windows/wine-prefix
 mkdir -p "$(dirname "$WINEPREFIX")"
 

@@ -14,7 +14,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Test programs run under wine, in a prefix of the build tree's own, its diagnostics silenced.
-find_program(POSTSIFT_WINE NAMES ${POSTSIFT_WINE_NAMES})
+# Debian keeps wine64 out of PATH, in /usr/lib/wine; /usr/bin/wine starts a 64-bit exe through
+# the 32-bit loader when wine32 is installed, which fails on a host that runs no 32-bit programs.
+find_program(POSTSIFT_WINE NAMES ${POSTSIFT_WINE_NAMES} PATHS /usr/lib/wine)
 if(POSTSIFT_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env WINEDEBUG=-all
     WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix ${POSTSIFT_WINE_ENVIRONMENT} ${POSTSIFT_WINE})

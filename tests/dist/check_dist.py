@@ -340,6 +340,14 @@ def run_sample(command, folder, cfg_name, cfg, what, env=None):
           f"{what}: the sample configuration was not read to the end (exit {run.returncode}):\n{output}\n{run.stderr.decode('latin-1')}")
 
 
+def runs_32_bit_programs():
+    """Whether this host's kernel starts the 32-bit wine (some run no 32-bit programs at all)."""
+    try:
+        return subprocess.run(["/usr/lib/wine/wine", "--version"], capture_output=True).returncode == 0
+    except OSError:
+        return False
+
+
 def main():
     dist, demo_tool, version = sys.argv[1:4]
     with tempfile.TemporaryDirectory() as scratch:
@@ -360,9 +368,14 @@ def main():
         cfg = tar.get("postsift.cfg", b"").split(b"\n", 1)
         run_sample([static], linux, "postsift.cfg", board.encode() + b"\n" + cfg[-1], "the Linux tar.gz")
         run_sample([installed], linux, "postsift.cfg", board.encode() + b"\n" + cfg[-1], "the Debian package")
-        wine = {64: shutil.which("wine64") or shutil.which("wine"), 32: shutil.which("wine")}
+        # Debian keeps wine64 in /usr/lib/wine; /usr/bin/wine goes through the 32-bit loader.
+        wine = {64: shutil.which("wine64") or shutil.which("wine64", path="/usr/lib/wine") or shutil.which("wine"),
+                32: shutil.which("wine")}
         for bits, members in zips.items():
             if not check(wine[bits], "wine is not installed: the Windows samples cannot be read"):
+                continue
+            if bits == 32 and not runs_32_bit_programs():
+                print("check_dist: this host runs no 32-bit programs: the win32 zip's sample was not run")
                 continue
             folder = os.path.join(scratch, f"win{bits}")
             os.makedirs(folder)
