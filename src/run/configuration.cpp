@@ -291,8 +291,10 @@ DiagnosticLine boardDirectoryHint(const platform::HostWords& host) {
   std::vector<std::string> checks;
   const std::string_view path = trimmed(line);
   const std::optional<char> drive = driveOf(path);
-  const char separator =
-      line.find('\\') != std::string::npos || drive || host.slashSwitches ? '\\' : '/';
+  // The separator the line uses already (a DOS path's with a drive), else the host's.
+  const char separator = line.find('\\') != std::string::npos || drive ? '\\'
+                         : line.find('/') != std::string::npos         ? '/'
+                                                                       : host.separator;
   if (!path.empty() && path.back() != '\\' && path.back() != '/' && !(drive && path.size() == 2)) {
     checks.push_back("end it with its separator (" + std::string(path) + separator + ")");
   }

@@ -11,7 +11,9 @@
 
 #include "bbs/layout.h"
 #include "board_plan/board_plan.h"
+#include "platform/core/host_words.h"
 #include "platform/files/files.h"
+#include "run/configuration.h"
 #include "support/error_log.h"
 #include "support/scenario.h"
 
@@ -316,6 +318,46 @@ INSTANTIATE_TEST_SUITE_P(Files, AcceptedTest, ::testing::ValuesIn(kAccepted),
 const std::string kTooLarge =
     ": the file goes on past 1048576 bytes, more than any configuration holds (3 lines, then 3 "
     "counts, each followed by up to 255 entries)";
+
+// What to check in line 1 after RENEGADE.DAT could not be opened, in each host's words: a
+// separator as the line writes paths (else the host's), and the link for the drive only where
+// drives are found through links.
+TEST_F(ConfigurationRulesTest, TheHintOnLineOneSpeaksEachHostsWords) {
+  const std::string link =
+      "the folder postsift runs from needs a link named D: to the drive's folder (ln -s "
+      "/srv/dos/d D:, as the README explains)";
+  struct Case {
+    std::string line;
+    std::string onLinux, onWindows;  // after "... as "LINE": "
+  } cases[] = {
+      {"D:\\BBS", "end it with its separator (D:\\BBS\\); " + link + ".",
+       "end it with its separator (D:\\BBS\\)."},
+      {"d:\\BBS\\", link + ".", "check that the board's RENEGADE.DAT is in that folder."},
+      {"bbs", "end it with its separator (bbs/).", "end it with its separator (bbs\\)."},
+      {"sub\\bbs", "end it with its separator (sub\\bbs\\).",
+       "end it with its separator (sub\\bbs\\)."},
+      {"/srv/bbs/ ", "take away the blank at its end, which is part of the path.",
+       "take away the blank at its end, which is part of the path."},
+      {"/srv/bbs\t",
+       "end it with its separator (/srv/bbs/); take away the blank at its end, which is "
+       "part of the path.",
+       "end it with its separator (/srv/bbs/); take away the blank at its end, which is part of "
+       "the path."},
+      {"", "check that the board's RENEGADE.DAT is in that folder.",
+       "check that the board's RENEGADE.DAT is in that folder."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    writeFile("postsift.cfg", configText({c.line, "both", "auto", "0", "0", "0"}));
+    fs::remove("renegade.dat");
+    RunResult r = run();
+    EXPECT_NE(r.exitCode, 0);
+    const std::string start = "Line 1 of postsift.cfg gives the board's folder as \"" +
+                              safeText(TextOrigin::kCp437, c.line) + "\": ";
+    EXPECT_EQ(boardDirectoryHint(platform::kPosixWords).text(), start + c.onLinux);
+    EXPECT_EQ(boardDirectoryHint(platform::kWindowsWords).text(), start + c.onWindows);
+  }
+}
 
 TEST_F(ConfigurationRulesTest, AFileLargerThanAnyConfigurationIsRefusedAtOnce) {
   // A valid configuration whose blank lines after its lists make it 1 MiB exactly is used; a

@@ -10,22 +10,20 @@ namespace postsift::platform {
 struct HostWords {
   // How a run is broken off there, as "End of run: broken off (...)" says it.
   std::string_view breakWays;
-  // The same as a verb's object: "ends on ... with its totals so far".
-  std::string_view breakWaysShort;
   // A path with a drive (C:\BBS\) is found through a link named after the drive in the folder
   // the program runs from, as on a Linux host that keeps a DOS board.
   bool drivesThroughLinks = false;
   // A DOS user writes a switch with a slash (/N): such an argument is never a file name.
   bool slashSwitches = false;
+  // The separator of the host's own paths.
+  char separator = '/';
 };
 
 // The words of the host this program was built for.
 const HostWords& hostWords();
 
 // Linux's and Windows' words, for tests of either on any host.
-inline constexpr HostWords kPosixWords{"Ctrl-C or a signal to stop", "Ctrl-C or a signal", true,
-                                       false};
-inline constexpr HostWords kWindowsWords{"Ctrl-C or Ctrl-Break", "Ctrl-C or Ctrl-Break", false,
-                                         true};
+inline constexpr HostWords kPosixWords{"Ctrl-C or a signal to stop", true, false, '/'};
+inline constexpr HostWords kWindowsWords{"Ctrl-C or Ctrl-Break", false, true, '\\'};
 
 }  // namespace postsift::platform
