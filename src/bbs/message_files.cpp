@@ -191,6 +191,7 @@ ShownRecord shownRecordOf(StatusChange found, const HeaderBytes& now) {
     case StatusChange::kFileShorter:
       return ShownRecord::kFileShorter;
     case StatusChange::kFileReplaced:
+    case StatusChange::kLinkedOut:
       return ShownRecord::kFileReplaced;
     case StatusChange::kAlreadyThat:
     case StatusChange::kChanged:

@@ -1,9 +1,6 @@
 #include "run/board_headers.h"
 
-#include <algorithm>
-
 #include "bbs/board_files.h"
-#include "bbs/layout.h"
 #include "platform/files/device_names.h"
 #include "run/command_options.h"
 #include "run/configuration.h"
@@ -14,18 +11,13 @@ namespace {
 
 std::vector<BoardHeader> boardHeaders;
 
-// `path`'s file, when it is a regular file: no other is acted on.
+// `path`'s file, when it is a regular file or a link: no other is acted on.
 void addBoardHeader(const std::string& path) {
   // Names that a scan never opens: a zero byte, a device on Windows.
   if (platform::holdsZeroByte(path) || !platform::windowsDeviceOf(path).empty()) return;
-  platform::DataFile file;
-  platform::FileIdentity identity;
-  if (file.open({path, TextOrigin::kCp437}, layout::header::kSize, platform::FileAccess::kReadOnly,
-                platform::FileKinds::kRegularOnly) ||
-      file.identity(identity))
-    return;
-  (void)file.close();
-  boardHeaders.push_back({path, identity});
+  NotedHeader noted;
+  if (HeaderFile::note({path, TextOrigin::kCp437}, noted)) return;
+  boardHeaders.push_back({path, noted});
 }
 
 }  // namespace
@@ -54,9 +46,13 @@ const BoardHeader* boardHeaderNamed(const std::string& hostPath, platform::FileS
   if (!platform::windowsDeviceOf(hostPath).empty()) return nullptr;
   platform::FileIdentity named;
   if ((failure = platform::identifyPath(hostPath, named))) return nullptr;
-  const auto found = std::find_if(boardHeaders.begin(), boardHeaders.end(),
-                                  [&](const BoardHeader& h) { return h.identity == named; });
-  return found == boardHeaders.end() ? nullptr : &*found;
+  const BoardHeader* found = nullptr;
+  for (const BoardHeader& h : boardHeaders) {
+    if (!(h.noted.identity == named)) continue;
+    if (!h.noted.linkedOut) return &h;
+    if (found == nullptr) found = &h;
+  }
+  return found;
 }
 
 }  // namespace postsift

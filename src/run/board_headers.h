@@ -6,15 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "bbs/header_file.h"
 #include "platform/files/files.h"
 
 namespace postsift {
 
-// A header file of the board: its path as the board gives it, and the file that path named
-// when the run began.
+// A header file of the board: its path as the board gives it, and what the run noted of the
+// file that path named when it began, which every open of it holds to.
 struct BoardHeader {
   std::string path;  // code page 437, as the board stores it
-  platform::FileIdentity identity;
+  NotedHeader noted;
 };
 
 // Reads the configuration, RENEGADE.DAT, MBASES.DAT and, where there is one, MEMAIL.DAT as a
@@ -24,7 +25,10 @@ void findBoardHeaders();
 
 // The board's header file that `hostPath` (a line's field 11) names now, however it reaches it
 // (a link, "..", another letter case); a Windows device name is never looked at. Null when it
-// is none of them, or when the path names no file: `failure` then says why.
+// is none of them, or when the path names no file: `failure` then says why. A header file of
+// the board that is itself a link leads to the file it names: that file is known for the
+// board's, so that its lines are left alone as a link out of the board, but a header file of
+// the board's own comes first.
 const BoardHeader* boardHeaderNamed(const std::string& hostPath, platform::FileStatus& failure);
 
 }  // namespace postsift

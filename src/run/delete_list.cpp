@@ -85,6 +85,7 @@ void decided(Pending& p, StatusChange found) {
     case StatusChange::kRecordDiffers:
     case StatusChange::kFileShorter:
     case StatusChange::kFileReplaced:
+    case StatusChange::kLinkedOut:
       return leftAlone(p, leftAloneText(found, "listed"));
     case StatusChange::kCheckedOnly:
       if (totals.dryRun) {
@@ -108,9 +109,10 @@ OpenHeader& headerOf(Group& group, const BoardHeader* board, std::size_t& index)
   OpenHeader h;
   h.board = board;
   h.file = std::make_unique<HeaderFile>();
-  h.opened = h.file->open({board->path, TextOrigin::kCp437}, totals.dryRun
-                                                                 ? platform::FileAccess::kReadOnly
-                                                                 : platform::FileAccess::kOpenMode);
+  h.opened = h.file->open(
+      {board->path, TextOrigin::kCp437},
+      totals.dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode,
+      &board->noted);
   group.headers.push_back(std::move(h));
   return group.headers.back();
 }

@@ -64,7 +64,8 @@ Result restore(const DeletionEntry& e, bool dryRun) {
   HeaderFile header;
   if (const platform::FileStatus opened =
           header.open({board->path, TextOrigin::kCp437},
-                      dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode))
+                      dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode,
+                      &board->noted))
     return failure("cannot open", opened);
   // Before the write, a return only closes the file: nothing was written that a failed close
   // could lose.
@@ -85,6 +86,7 @@ Result restore(const DeletionEntry& e, bool dryRun) {
     case StatusChange::kRecordDiffers:
     case StatusChange::kFileShorter:
     case StatusChange::kFileReplaced:
+    case StatusChange::kLinkedOut:
       return {Outcome::kLeftAlone, leftAloneText(change, "deleted")};
     case StatusChange::kCheckedOnly:
       return {Outcome::kWouldRestore, "would be restored"};
