@@ -1099,7 +1099,7 @@ TEST_F(WineRunTest, AHeaderFileReplacedAfterTheBoardWasListedIsLeftAlone) {
   // Had the file been replaced too late, the line would say "deleted": the test fails.
   EXPECT_NE(windows.output.find("HITS.TXT line 20000257: base #1 General message #2 (From SPAM, "
                                 "Subject \"subject\"): header file replaced meanwhile, left "
-                                "alone\n"),
+                                "alone\r\n"),
             std::string::npos)
       << windows.output.substr(windows.output.size() > 400 ? windows.output.size() - 400 : 0);
   EXPECT_EQ(readFile(headers), bytes);
