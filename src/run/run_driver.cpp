@@ -138,7 +138,11 @@ void runProgram() {
   }
   loadConfiguration();
   loadSystemRecord();
-  if (commandOptions.privateMail) loadPrivateMailBase();
+  if (commandOptions.privateMail) {
+    loadPrivateMailBase();
+  } else {
+    notePrivateMailUnsearched();
+  }
   // Before anything is written or searched: a skip entry that protects nothing is refused.
   checkSkipList();
   takeKeepList();

@@ -343,11 +343,12 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
       deletedBefore = deleted.size();
     }
     EXPECT_EQ(skippedBases, 4);
-    // With the closes, the unlock after each journal line: the close lets go of it as well;
-    // and the open of KEEP.LOG, which finding no file takes as an empty one.
+    // With the closes, the unlock after each journal line: the close lets go of it as well; the
+    // look for MEMAIL.DAT, which not finding it answers: no private mail to speak of; and the
+    // open of KEEP.LOG, which finding no file takes as an empty one.
     EXPECT_EQ(toleratedCloses, sweep.textReads + sweep.openAtEnd +
                                    static_cast<int>(sweep.deletions.size()) +
-                                   (cause.code == platform::dosError::kFileNotFound ? 1 : 0));
+                                   (cause.code == platform::dosError::kFileNotFound ? 2 : 0));
     EXPECT_EQ(refusals, cause.code == platform::dosError::kFileNotFound
                             ? 3 * static_cast<int>(sweep.deletions.size())
                             : 0);

@@ -127,7 +127,7 @@ TEST_F(KeepTest, WhatTheSysopKeptStaysKeptThroughAPackUntilItIsEdited) {
   ASSERT_EQ(nightly.code, 0) << nightly.errors;
   EXPECT_EQ(headerStatuses(headers()), (std::vector<int>{0, 0, 1, 1}));
   EXPECT_EQ(nightly.output.find("SPAM KING"), std::string::npos) << nightly.output;
-  EXPECT_NE(nightly.output.find("2 deleted, 0 kept, 1 kept by KEEP.LOG"), std::string::npos)
+  EXPECT_NE(nightly.output.find("2 deleted, 1 kept by KEEP.LOG"), std::string::npos)
       << nightly.output;
 
   // Two set back, and kept as the undelete says.
@@ -180,7 +180,7 @@ TEST_F(KeepTest, WhatTheSysopKeptStaysKeptThroughAPackUntilItIsEdited) {
   setConfiguration("AUTO");
   Ran packed = run({});
   EXPECT_EQ(packed.code, 0) << packed.errors;
-  EXPECT_NE(packed.output.find("0 deleted, 0 kept, 3 kept by KEEP.LOG."), std::string::npos)
+  EXPECT_NE(packed.output.find("0 deleted, 3 kept by KEEP.LOG."), std::string::npos)
       << packed.output;
   EXPECT_EQ(headerStatuses(headers()), (std::vector<int>{0, 0, 0}));
 
@@ -191,7 +191,7 @@ TEST_F(KeepTest, WhatTheSysopKeptStaysKeptThroughAPackUntilItIsEdited) {
   writeBaseFiles(dir / "board" / "msgs", "GENERAL.hdr", "GENERAL.dat", messages);
   Ran edited = run({});
   EXPECT_EQ(edited.code, 0) << edited.errors;
-  EXPECT_NE(edited.output.find("2 deleted, 0 kept, 1 kept by KEEP.LOG."), std::string::npos)
+  EXPECT_NE(edited.output.find("2 deleted, 1 kept by KEEP.LOG."), std::string::npos)
       << edited.output;
   EXPECT_EQ(headerStatuses(headers()), (std::vector<int>{1, 1, 0}));
 }
@@ -240,8 +240,7 @@ TEST_F(KeepTest, ALineNotUnderstoodStopsARunThatMayDelete) {
   const std::vector<std::uint8_t> before = readFile(headers());
   Ran clean = run({});
   EXPECT_EQ(clean.code, 0) << clean.errors;
-  EXPECT_NE(clean.output.find("0 deleted, 0 kept, 3 kept by KEEP.LOG."), std::string::npos)
-      << clean.output;
+  EXPECT_NE(clean.output.find("0 deleted, 3 kept by KEEP.LOG."), std::string::npos) << clean.output;
 
   keepLog[1].insert(keepLog[1].find('\t'), "X");  // its run marked no more
   writeFile(dir / "KEEP.LOG", keepLog[0] + "\r\n" + keepLog[1] + keepLog[2]);
@@ -285,7 +284,7 @@ TEST_F(KeepTest, AKeptMessageWhoseTextCannotBeReadIsLeftAlone) {
             std::string::npos)
       << r.errors;
   EXPECT_EQ(headerStatuses(headers()), (std::vector<int>{0, 0, 0}));
-  EXPECT_NE(r.output.find("0 deleted, 0 kept, 1 kept by KEEP.LOG; 1 message unjudged (text "
+  EXPECT_NE(r.output.find("0 deleted, 1 kept by KEEP.LOG; 1 message unjudged (text "
                           "unread for KEEP.LOG)."),
             std::string::npos)
       << r.output;
