@@ -82,7 +82,7 @@ TEST_F(ErrorLineBytesTest, TheCommandLineIsHostText) {
         std::vector<std::string>{"postsift: cannot open " + h.asHost + ".cfg: no \"" + h.asHost +
                                  ".cfg\" in " + here() + " (No such file or directory)"});
     const std::vector<std::string> usage = linesOf(2, {"--" + h.bytes});
-    ASSERT_EQ(usage.size(), 7u);  // the problem, the five forms of the command, where to look
+    ASSERT_EQ(usage.size(), 8u);  // the problem, the six forms of the command, where to look
     EXPECT_EQ(usage[0], "postsift: unknown option '--" + h.asHost + "'");
     EXPECT_EQ(linesOf(2, {"a.cfg", h.bytes})[0],
               "postsift: more than one configuration path: 'a.cfg' and '" + h.asHost + "'");

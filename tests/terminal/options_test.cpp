@@ -117,6 +117,11 @@ TEST_F(OptionsTest, ArgumentsNotUnderstoodAreRefusedWithCode2OnStandardErrorOnly
        "postsift: --whole-words is an option of a scan: --delete matches no words"},
       {{"--whole-words", "--undelete"},
        "postsift: --whole-words is an option of a scan: --undelete matches no words"},
+      {{"--keep", "keep.txt", "--whole-words"},
+       "postsift: --whole-words is an option of a scan: --keep matches no words"},
+      {{"--keep"},
+       "postsift: --keep needs a list (of a dry run, or lines of DELETED.LOG), or --run and a run "
+       "of DELETED.LOG"},
       // Bytes that would act on the terminal reach it escaped.
       {{"--\x1B]0;pwn\x07"}, "postsift: unknown option '--\\x1B]0;pwn\\x07'"},
       {{"a.cfg",
@@ -139,6 +144,7 @@ TEST_F(OptionsTest, ArgumentsNotUnderstoodAreRefusedWithCode2OnStandardErrorOnly
                   "       postsift --undelete [--dry-run] [--config CONFIG] [--run ID] "
                   "[FILE]\n"
                   "       postsift --undelete --list [FILE]\n"
+                  "       postsift --keep [--dry-run] [--config CONFIG] [--run ID] [LIST]\n"
                   "Try 'postsift --help' for more.\n");
     EXPECT_EQ(snapshot(dir), before);  // nothing deleted, no ERRORS.LOG
   }
