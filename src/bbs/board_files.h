@@ -61,9 +61,9 @@ void loadPrivateMailBase();
 // once, read only, and closed again) nor the private mail base the run searches; reads nothing
 // when the skip list is empty.
 void checkSkipList();
-// The file name of every base of MBASES.DAT, in its order: read once from start to end, read
+// Every base of MBASES.DAT, in its order (base #1 first): read once from start to end, read
 // only, and closed again.
-std::vector<std::string> readBaseFileNames();
+std::vector<MessageBaseRecord> readBaseRecords();
 // Walks the private mail base when the run searches it (as base #0), then MBASES.DAT, showing
 // each base and scanning those the skip list does not name.
 void scanMessageBases();

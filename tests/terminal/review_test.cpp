@@ -146,7 +146,8 @@ TEST_F(ReviewRunTest, ABreakEndsALongDeletionWithinASecondWithItsTotalsSoFar) {
   for (std::uint64_t i = 0; i < kRecords; ++i) messages[i].subject += std::to_string(i);
   writeGeneralBoard(messages, {.actionMode = "AUTO", .users = {"SPAM"}});
   ASSERT_EQ(runBinary({"--dry-run", "--hits", "hits.txt"}), 0);
-  // The list again and again: each line after the first round finds its message deleted.
+  // The list again and again: each line after the first round names a message deleted by the
+  // run already, and is left alone.
   const std::vector<std::uint8_t> once = readFile(dir / "hits.txt");
   std::string list;
   for (int i = 0; i < kRepeats; ++i) list.append(once.begin(), once.end());
@@ -168,8 +169,9 @@ TEST_F(ReviewRunTest, ABreakEndsALongDeletionWithinASecondWithItsTotalsSoFar) {
   const std::string& out = run.output();
   std::smatch totals;
   ASSERT_TRUE(std::regex_search(out, totals,
-                                std::regex("\nDelete so far: (\\d+) lines, (\\d+) deleted, (\\d+) "
-                                           "already deleted, 0 not deleted\\.\nTo set them back: "
+                                std::regex("\nDelete so far: (\\d+) lines, (\\d+) deleted, 0 "
+                                           "already deleted, 0 not deleted(, (\\d+) named "
+                                           "again)?\\.\nTo set them back: "
                                            "postsift --undelete --run \"[^\"]+\"\n$")))
       << out.substr(out.size() - std::min<std::size_t>(out.size(), 300));
   const long said = std::count(out.begin(), out.end(), '\n') - 2;
@@ -180,6 +182,7 @@ TEST_F(ReviewRunTest, ABreakEndsALongDeletionWithinASecondWithItsTotalsSoFar) {
   for (std::size_t at = 0; (at = out.find("): deleted\n", at)) != std::string::npos; ++at)
     ++saidDeleted;
   EXPECT_EQ(static_cast<long>(saidDeleted), deleted);
+  EXPECT_EQ(totals[4].matched ? std::stol(totals[4]) : 0, said - deleted);
   const std::vector<int> now = statuses();
   EXPECT_EQ(std::count(now.begin(), now.end(), 1), deleted);
   EXPECT_EQ(static_cast<long>(journalEntries(dir / kDeletionLogName).size()), deleted);
