@@ -6,25 +6,18 @@
 #include "journal/journal_reader.h"
 #include "journal/line_engine.h"
 #include "journal/run_id.h"
-#include "platform/host/shell_word.h"
 #include "run/command_options.h"
 #include "run/line_commands.h"
-#include "text/diagnostic_line.h"
+#include "run/way_back.h"
 
 namespace postsift {
 
 namespace {
 
-// How the deletions of this run are set back, when it made any: with the configuration this
-// run was given, so that the lines are compared with the same board's header files.
+// How the deletions of this run are set back, when it made any.
 std::string undoLine(const LineTotals& totals) {
   if (totals.dryRun || totals.changed == 0) return "";
-  const std::string& config = commandOptions.configPath;
-  return "To set them back: postsift --undelete" +
-         (config.empty()
-              ? std::string()
-              : " --config " + platform::shellWord(safeText(TextOrigin::kHost, config))) +
-         " --run \"" + escapeField(runId()) + "\"\n";
+  return wayBackLine() + "\n";
 }
 
 // A line of DELETED.LOG, say, is left alone: what it names was deleted once, and may be wanted
