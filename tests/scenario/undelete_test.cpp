@@ -418,13 +418,14 @@ TEST_F(UndeleteTest, ABareUndeleteReadsTheLatestRunWhateverStandsBeforeIt) {
             .run,
         "1999-03-07 03:00:40.000 pid 0");
     // Inside the latest run's stretch, a line of another run (started beside it) and lines of
-    // blanks.
+    // blanks; then the latest run's line again, which names the record restored already.
     writeFile(kDeletionLogName, now + otherRun + "\r\n \t \r\n\r\n" + added.substr(ended ? 0 : 2));
 
     RunResult r = run({"--undelete"});
     EXPECT_EQ(r.exitCode, 0) << r.standardOutput;
-    EXPECT_EQ(outputLines(r).at(2),
-              "Undelete: 2 lines, 1 restored, 1 already not deleted, 0 not restored.");
+    EXPECT_EQ(
+        outputLines(r).at(2),
+        "Undelete: 2 lines, 1 restored, 0 already not deleted, 0 not restored, 1 named again.");
     EXPECT_EQ(headerStatuses(header("LOCAL")), (std::vector<int>{1, 0}));
     EXPECT_EQ(headers("GENERAL"), afterFirst) << "the earlier run stays deleted";
     configure({"casino"}, {"spam king"});
@@ -442,7 +443,7 @@ TEST_F(UndeleteTest, ABareUndeleteReadsTheLatestRunWhateverStandsBeforeIt) {
             "\xC2\xA2\"): restored");
   EXPECT_EQ(outputLines(r).at(4), "DELETED.LOG line 5: line not understood (1 fields, not 13)");
   EXPECT_EQ(outputLines(r).at(9),
-            "Undelete: 9 lines, 4 restored, 4 already not deleted, 1 not restored.");
+            "Undelete: 9 lines, 4 restored, 0 already not deleted, 1 not restored, 4 named again.");
 }
 
 // --run takes the lines of one run wherever they stand among others', and a line not understood
@@ -543,13 +544,13 @@ TEST_F(UndeleteTest, OnlyTheBoardsOwnHeaderFilesAreTouched) {
     bool outsideCheck;
     std::string outcome;
   };
+  // The line says whose board it was compared with: the configuration's.
+  const std::string kNotTheBoards = "not a header file of the board of postsift.cfg, left alone";
   std::vector<Case> cases = {
-      {"a file outside the board", (dir / "outside").string(), true,
-       "not a header file of this board, left alone"},
+      {"a file outside the board", (dir / "outside").string(), true, kNotTheBoards},
       {"reached with ..", msgs + separator + ".." + separator + ".." + separator + "outside", true,
-       "not a header file of this board, left alone"},
-      {"a Windows device name", msgs + separator + "COM1.hdr", true,
-       "not a header file of this board, left alone"},
+       kNotTheBoards},
+      {"a Windows device name", msgs + separator + "COM1.hdr", true, kNotTheBoards},
       {"the board's own", header("GENERAL").string(), false, "restored"},
       {"the board's own, reached with ..",
        msgs + separator + ".." + separator + "msgs" + separator + "GENERAL.hdr", false, "restored"},
@@ -557,13 +558,12 @@ TEST_F(UndeleteTest, OnlyTheBoardsOwnHeaderFilesAreTouched) {
 #ifndef _WIN32
   fs::create_symlink(dir / "outside", "link");
   fs::create_symlink(header("GENERAL"), "own-link");
-  cases.push_back({"a link to a file outside", (dir / "link").string(), true,
-                   "not a header file of this board, left alone"});
-  cases.push_back({"a device", "/dev/zero", true, "not a header file of this board, left alone"});
+  cases.push_back({"a link to a file outside", (dir / "link").string(), true, kNotTheBoards});
+  cases.push_back({"a device", "/dev/zero", true, kNotTheBoards});
   cases.push_back({"a link to the board's own", (dir / "own-link").string(), false, "restored"});
   cases.push_back({"the board's own in another case", msgs + "/GENERAL.HDR", false, "restored"});
 #else
-  cases.push_back({"a device", "\\\\.\\COM1", true, "not a header file of this board, left alone"});
+  cases.push_back({"a device", "\\\\.\\COM1", true, kNotTheBoards});
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

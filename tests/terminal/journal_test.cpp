@@ -345,7 +345,7 @@ TEST_F(JournalTest, ABreakEndsALongUndeleteWithinASecondWithItsTotalsSoFar) {
       {.boardDirectory = directoryOf(dir / "board"), .actionMode = "AUTO", .users = {"SPAM"}});
   const std::vector<std::uint8_t> bytes = readFile(general());
   // A line for each record, then the same lines again and again: each one after the first
-  // finds its record restored already.
+  // names a record restored already, and is left alone.
   std::string once;
   for (std::uint64_t index = 0; index < kRecords; ++index) {
     DeletionEntry e;
@@ -411,10 +411,12 @@ TEST_F(JournalTest, ABreakEndsALongUndeleteWithinASecondWithItsTotalsSoFar) {
     for (std::size_t at = 0; (at = body.find("): restored\n", at)) != std::string::npos; ++at)
       ++restored;
     EXPECT_LT(said, kLines);
-    EXPECT_EQ(soFar, "Undelete so far: " + std::to_string(said) + " lines, " +
-                         std::to_string(restored) + " restored, " +
-                         std::to_string(said - restored) +
-                         " already not deleted, 0 not restored.\n");
+    EXPECT_EQ(
+        soFar,
+        "Undelete so far: " + std::to_string(said) + " lines, " + std::to_string(restored) +
+            " restored, 0 already not deleted, 0 not " + "restored" +
+            (said == restored ? "" : ", " + std::to_string(said - restored) + " named again") +
+            ".\n");
     const std::vector<int> now = headerStatuses(general());
     EXPECT_EQ(std::count(now.begin(), now.end(), 0), restored);
     EXPECT_FALSE(fs::exists(dir / "ERRORS.LOG"));
@@ -624,13 +626,15 @@ TEST_F(JournalTest, RunsAreListedAndSetBackOneByOne) {
   EXPECT_EQ(readFile(localHeaders), deletedLocal);
   EXPECT_FALSE(fs::exists(dir / "ERRORS.LOG"));
 
-  // Enough of its start names the second run: its two lines come back, and nothing else.
+  // Enough of its start names the second run: its two lines come back, and nothing else. Each
+  // is told as its record holds it (the lines were written with a Subject of their own).
   const auto [second, secondErrors] = undelete({"--run", "2027-01-03 04:00:01.9"}, 0);
   EXPECT_EQ(secondErrors, "");
   EXPECT_EQ(second,
-            "DELETED.LOG line 3: base #1 General message #4 (From SPAM, Subject \"Note\"): "
+            "DELETED.LOG line 3: base #1 General message #4 (From SPAM, Subject \"Note 3\"): "
             "restored\n"
-            "DELETED.LOG line 4: base #2 Local message #1 (From SPAM, Subject \"Note\"): restored\n"
+            "DELETED.LOG line 4: base #2 Local message #1 (From SPAM, Subject \"Local 0\"): "
+            "restored\n"
             "Undelete: 2 lines, 2 restored, 0 already not deleted, 0 not restored.\n" +
                 kReminder);
   EXPECT_EQ(statuses(), (std::vector<int>{0, 1, 0, 0, 0, 1}));
@@ -692,7 +696,8 @@ TEST_F(JournalTest, AnUndeleteWritesOnlyTheBoardsOwnHeaderFiles) {
     PtyRun run(dir, {.arguments = {"--undelete", "wanted.log"}, .outputToPipe = true, .input = ""});
     EXPECT_EQ(run.finish(), c.theBoards ? 0 : 10) << run.errors();
     EXPECT_NE(run.output().find(c.theBoards ? "): restored\n"
-                                            : "): not a header file of this board, left alone\n"),
+                                            : "): not a header file of the board of "
+                                              "postsift.cfg, left alone\n"),
               std::string::npos)
         << run.output();
     EXPECT_EQ(readFile(dir / "passwd"), passwd);
