@@ -22,7 +22,7 @@ namespace postsift {
 
 namespace {
 
-enum class LineOutcome { kChanged, kAsAsked, kLeftAlone };
+enum class LineOutcome { kChanged, kAsAsked, kLeftAlone, kOfUndelete };
 
 // The command, and what it did so far, for its totals however it ends.
 struct Run {
@@ -30,6 +30,7 @@ struct Run {
   LineTotals totals;
   bool began = false;     // the lines are being gone through
   bool finished = false;  // to the last one
+  AsAskedNote note;
 };
 Run run;
 platform::ExitProcedure previousExitProcedure = nullptr;
@@ -57,6 +58,7 @@ struct Group {
   std::vector<Pending> lines;
   std::vector<OpenHeader> headers;
   bool journalled = false;  // its DELETED.LOG lines are written: each is told before any end
+  platform::FileStatus unrecorded;  // a change whose DELETED.LOG line could not be written
 };
 
 void leftAlone(Pending& p, std::string text) {
@@ -83,6 +85,7 @@ void decided(Pending& p, HeaderChange found) {
     case HeaderChange::kAlreadyThat:
       p.outcome = LineOutcome::kAsAsked;
       p.text = w.asAsked;
+      if (run.note) p.text += run.note(*p.entry);
       return;
     case HeaderChange::kChangedSince:
     case HeaderChange::kRecordGone:
@@ -157,6 +160,10 @@ Pending taken(Group& group, const JournalLine& line, Reading r) {
     leftAlone(p, "line not understood (" + r.problem + ")");
   } else if (run.command.endedLinesOnly && line.unended) {
     leftAlone(p, "line not understood (the list ends inside it, without its line end)");
+  } else if (r.entry->isUndelete()) {
+    // What it names was set back once: a record, never a line to act on.
+    p.outcome = LineOutcome::kOfUndelete;
+    p.text = "a line of an undelete, left alone";
   } else if (r.entry->isHit() != run.command.takesHits) {
     leftAlone(p, std::string(run.command.words.otherKind));
   } else {
@@ -170,11 +177,30 @@ Pending taken(Group& group, const JournalLine& line, Reading r) {
 // disk; not one of them is changed without its line: the run ends with the write's error.
 void journalGroup(Group& group, const std::string& shownPath);
 
+// After a bit it cleared and read back, the undelete's line in DELETED.LOG: what it names and the
+// run that deleted it. Not written, the run ends with that write's error once the line is told.
+void recordChange(Group& group, Pending& p) {
+  DeletionEntry e = *p.entry;
+  e.why = std::string(kSetBackFrom) + e.run;
+  e.run = runId() + std::string(kUndeleteMark);
+  e.deletedAt = deletionTime();
+  if (const platform::FileStatus recorded = journalLines(formatDeletionLine(e)); recorded.failed()) {
+    p.text += "; its DELETED.LOG line could not be written (" + recorded.failure.reason + ")";
+    group.unrecorded = recorded;
+  }
+}
+
 // The group's changes, each through the header file's one change, which looks at the record
 // once more right before its write.
 void changeGroup(Group& group) {
   for (Pending& p : group.lines) {
     if (!p.toChange) continue;
+    if (group.unrecorded.failed()) {
+      leftAlone(p, std::string(run.command.words.notChanged) +
+                       ": DELETED.LOG could not be written (" + group.unrecorded.failure.reason +
+                       ")");
+      continue;
+    }
     OpenHeader& header = group.headers[p.header];
     HeaderChange change = HeaderChange::kChangedSince;
     // A line whose change this last look refuses stays in DELETED.LOG, as in a scan; an
@@ -186,6 +212,7 @@ void changeGroup(Group& group) {
       continue;
     }
     decided(p, change);
+    if (change == HeaderChange::kWritten && run.command.recordsChanges) recordChange(group, p);
   }
 }
 
@@ -219,6 +246,9 @@ void tell(const Group& group, const std::string& shownPath) {
         break;
       case LineOutcome::kLeftAlone:
         ++t.leftAlone;
+        break;
+      case LineOutcome::kOfUndelete:
+        ++t.ofUndelete;
         break;
     }
     out += shownPath + " line " + std::to_string(p.number) + ": " +
@@ -259,6 +289,10 @@ std::string totalsLine(bool soFar) {
          (t.dryRun ? wouldBe(w.changed) : std::string(w.changed)) + ", " +
          std::to_string(t.asAsked) + " " + std::string(w.asAsked) + ", " +
          std::to_string(t.leftAlone) + " " + std::string(w.notChanged) +
+         (t.ofUndelete == 0
+              ? std::string()
+              : ", " + std::to_string(t.ofUndelete) +
+                    (t.ofUndelete == 1 ? " line" : " lines") + " of an undelete left alone") +
          (t.dryRun ? "; nothing was changed.\n" : ".\n");
 }
 
@@ -287,7 +321,8 @@ void beginLineCommand(const LineCommand& command, bool dryRun) {
 
 std::string startLines(JournalReader& journal, const std::string& given) {
   const std::string path = openGivenJournal(journal, given, run.command.words.nothingDone);
-  if (run.command.journals && !run.totals.dryRun) openDeletionJournal();
+  if ((run.command.journals || run.command.recordsChanges) && !run.totals.dryRun)
+    openDeletionJournal();
   run.began = true;
   return safeText(TextOrigin::kHost, path);
 }
@@ -296,7 +331,9 @@ void cancelLines() {
   run.began = false;
 }
 
-void runLines(JournalReader& journal, const std::string& shownPath, const LineChooser& choose) {
+void runLines(JournalReader& journal, const std::string& shownPath, const LineChooser& choose,
+              const AsAskedNote& note) {
+  run.note = note;
   Group group;
   JournalLine line;
   for (bool more = true; more;) {
@@ -318,6 +355,7 @@ void runLines(JournalReader& journal, const std::string& shownPath, const LineCh
     }
     closeGroup(group);
     tell(group, shownPath);
+    if (group.unrecorded.failed()) platform::raiseFileError(group.unrecorded);
     group = {};
   }
 }
