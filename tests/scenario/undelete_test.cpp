@@ -123,8 +123,20 @@ TEST_F(UndeleteTest, ADeletionRunThenUndeleteGivesBackEveryHeaderByte) {
   EXPECT_EQ(undoing.exitCode, 0);
   EXPECT_EQ(headers("GENERAL"), general);
   EXPECT_EQ(headers("LOCAL"), local);
-  EXPECT_EQ(readFile(kDeletionLogName), log);  // an undelete writes nothing there
   EXPECT_FALSE(fs::exists("ERRORS.LOG"));
+  // The undelete wrote down what it set back, after the lines it read: each line as it was,
+  // under its own run, naming the run that deleted it.
+  const auto logAfter = readFile(kDeletionLogName);
+  ASSERT_GT(logAfter.size(), log.size());
+  EXPECT_TRUE(std::equal(log.begin(), log.end(), logAfter.begin()));
+  const std::vector<DeletionEntry> written = journalEntries();
+  ASSERT_EQ(written.size(), 8u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    DeletionEntry expected = entries[i];
+    expected.run = "1999-03-07 03:00:12.000 pid 0 undelete";
+    expected.why = "deleted by run 1999-03-07 03:00:12.000 pid 0";
+    EXPECT_EQ(written[4 + i], expected);
+  }
   const std::vector<std::string> lines = outputLines(undoing);
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0],
@@ -140,8 +152,11 @@ TEST_F(UndeleteTest, ADeletionRunThenUndeleteGivesBackEveryHeaderByte) {
   RunResult again = run({"--undelete"});
   EXPECT_EQ(again.exitCode, 0);
   EXPECT_NE(again.standardOutput.find("line 2: base #1 General\\tChat message #3 (From SPAM KING, "
-                                      "Subject \"deals\"): already not deleted\n"),
-            std::string::npos);
+                                      "Subject \"deals\"): already not deleted, set back by run "
+                                      "1999-03-07 03:00:12.000 pid 0 at 1999-03-07 03:00:12\n"),
+            std::string::npos)
+      << again.standardOutput;
+  EXPECT_EQ(journalEntries().size(), 8u) << "nothing set back, nothing written";
   EXPECT_NE(again.standardOutput.find(
                 "Undelete: 4 lines, 0 restored, 4 already not deleted, 0 not restored.\n"),
             std::string::npos);
@@ -331,7 +346,8 @@ TEST_F(UndeleteTest, TheJournalsOwnForms) {
 }
 
 // A bare --undelete takes the latest run from its first line to the end, whatever the editor,
-// the disk or another program left before it.
+// the disk or another program left before it; a line torn right before its first line may be
+// its own, and is not restored.
 TEST_F(UndeleteTest, ABareUndeleteReadsTheLatestRunWhateverStandsBeforeIt) {
   ASSERT_EQ(run().exitCode, 0);  // four deletions, all in GENERAL and LOCAL #1
   const std::string first = journalText();
@@ -341,11 +357,12 @@ TEST_F(UndeleteTest, ABareUndeleteReadsTheLatestRunWhateverStandsBeforeIt) {
   const struct {
     const char* name;
     std::string between;  // what the first run's journal ends with instead of its own end
+    bool torn;            // a line not understood stands right before the latest run
   } cases[] = {
-      {"its last line end cut by hand", first.substr(0, first.size() - 2)},
-      {"a line torn by a full disk", first + firstLine.substr(0, 40)},
-      {"a Ctrl-Z after it, as copy /a leaves one", first + "\x1A"},
-      {"a Ctrl-Z and a line end", first + "\x1A\r\n"},
+      {"its last line end cut by hand", first.substr(0, first.size() - 2), false},
+      {"a line torn by a full disk", first + firstLine.substr(0, 40), true},
+      {"a Ctrl-Z after it, as copy /a leaves one", first + "\x1A", false},
+      {"a Ctrl-Z and a line end", first + "\x1A\r\n", false},
   };
   const auto afterFirst = headers("GENERAL");
   for (const auto& c : cases) {
@@ -374,9 +391,15 @@ TEST_F(UndeleteTest, ABareUndeleteReadsTheLatestRunWhateverStandsBeforeIt) {
     writeFile(kDeletionLogName, now + otherRun + "\r\n \t \r\n\r\n" + added.substr(ended ? 0 : 2));
 
     RunResult r = run({"--undelete"});
-    EXPECT_EQ(r.exitCode, 0) << r.standardOutput;
-    EXPECT_EQ(outputLines(r).at(2),
-              "Undelete: 2 lines, 1 restored, 1 already not deleted, 0 not restored.");
+    EXPECT_EQ(r.exitCode, c.torn ? 10 : 0) << r.standardOutput;
+    if (c.torn) {
+      EXPECT_EQ(outputLines(r).at(0), "DELETED.LOG line 5: line not understood (2 fields, not 13)");
+      EXPECT_EQ(outputLines(r).at(3),
+                "Undelete: 3 lines, 1 restored, 1 already not deleted, 1 not restored.");
+    } else {
+      EXPECT_EQ(outputLines(r).at(2),
+                "Undelete: 2 lines, 1 restored, 1 already not deleted, 0 not restored.");
+    }
     EXPECT_EQ(headerStatuses(header("LOCAL")), (std::vector<int>{1, 0}));
     EXPECT_EQ(headers("GENERAL"), afterFirst) << "the earlier run stays deleted";
     configure({"casino"}, {"spam king"});
@@ -397,8 +420,9 @@ TEST_F(UndeleteTest, ABareUndeleteReadsTheLatestRunWhateverStandsBeforeIt) {
             "Undelete: 9 lines, 4 restored, 4 already not deleted, 1 not restored.");
 }
 
-// --run takes the lines of one run wherever they stand among others', and a line not understood
-// from its first line until the next run's line after its last: one it may have torn.
+// --run takes the lines of one run wherever they stand among others', a line not understood
+// from its first line until the next run's line after its last, and one right before its first
+// line: lines it may have torn.
 TEST_F(UndeleteTest, ARunNamedByItsIdTakesItsLinesAndWhatItMayHaveTorn) {
   ASSERT_EQ(run().exitCode, 0);  // four deletions, one run
   const std::vector<DeletionEntry> entries = journalEntries();
@@ -419,12 +443,13 @@ TEST_F(UndeleteTest, ARunNamedByItsIdTakesItsLinesAndWhatItMayHaveTorn) {
   EXPECT_EQ(r.exitCode, 10);
   EXPECT_EQ(outputLines(r),
             (std::vector<std::string>{
+                "DELETED.LOG line 1: line not understood (1 fields, not 13)",
                 "DELETED.LOG line 2: base #1 General\\tChat message #2 (From JOE\\tBLOGGS, "
                 "Subject \"CASINO\\tnight\\x1B]0;x\\x07 \xC2\xA2\"): restored",
                 "DELETED.LOG line 4: base #1 General\\tChat message #4 (From BOB, Subject "
                 "\"lunch\"): restored",
                 "DELETED.LOG line 5: line not understood (1 fields, not 13)",
-                "Undelete: 3 lines, 2 restored, 0 already not deleted, 1 not restored.",
+                "Undelete: 4 lines, 2 restored, 0 already not deleted, 2 not restored.",
                 kReminder.substr(0, kReminder.size() - 1)}));
   EXPECT_EQ(headerStatuses(header("GENERAL")), (std::vector<int>{0, 0x80, 1, 0}));
   EXPECT_EQ(headers("LOCAL"), deletedLocal);

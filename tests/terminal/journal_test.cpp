@@ -152,16 +152,19 @@ class JournalTest : public PtyTest {
 };
 
 // What an earlier run, a hand or a full disk left at the journal's end: the next run's lines
-// stand on lines of their own after it, and a bare --undelete gives back every header byte.
+// stand on lines of their own after it, and a bare --undelete gives back every header byte. A
+// torn line right before the run may be its own first line: it is told as not restored.
 TEST_F(JournalTest, ATornOrUnendedJournalThenARunAndABareUndeleteGiveBackEveryByte) {
   const std::string old = earlierLine(0);
   const struct {
     const char* name;
     std::string before;
+    bool torn;
   } cases[] = {
-      {"its last line end cut by hand", old + old.substr(0, old.size() - 2)},
-      {"a line torn at 4096 bytes by a full disk", old + std::string(4096 - old.size(), 'x')},
-      {"a Ctrl-Z between two runs, as copy /a leaves it", old + "\x1A"},
+      {"its last line end cut by hand", old + old.substr(0, old.size() - 2), false},
+      {"a line torn at 4096 bytes by a full disk", old + std::string(4096 - old.size(), 'x'),
+       true},
+      {"a Ctrl-Z between two runs, as copy /a leaves it", old + "\x1A", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,11 +180,11 @@ TEST_F(JournalTest, ATornOrUnendedJournalThenARunAndABareUndeleteGiveBackEveryBy
     writeFile(dir / "added.log", added.substr(2));
     EXPECT_EQ(journalEntries(dir / "added.log").size(), 3u) << "each line whole";
 
-    const std::string out = undelete(0);
-    EXPECT_TRUE(
-        out.ends_with("Undelete: 3 lines, 3 restored, 0 already not deleted, 0 not "
-                      "restored.\n" +
-                      kReminder))
+    const std::string out = undelete(c.torn ? 10 : 0);
+    EXPECT_TRUE(out.ends_with(c.torn ? "Undelete: 4 lines, 3 restored, 0 already not deleted, 1 not "
+                                       "restored.\n" + kReminder
+                                     : "Undelete: 3 lines, 3 restored, 0 already not deleted, 0 not "
+                                       "restored.\n" + kReminder))
         << out;
     EXPECT_EQ(readFile(general()), before);
     fs::remove(dir / "ERRORS.LOG");
@@ -635,12 +638,15 @@ TEST_F(JournalTest, RunsAreListedAndSetBackOneByOne) {
                 kReminder);
   EXPECT_EQ(statuses(), (std::vector<int>{0, 1, 0, 0, 0, 1}));
   EXPECT_EQ(readFile(localHeaders), localBefore);
-  // The older journal's id as it stands, then the first run's as listed.
+  // The older journal's id as it stands, then the first run's as listed, with the line not
+  // understood right before it, which may be its own first line torn.
   EXPECT_NE(undelete({"--run", old}, 0).first.find("line 5: base #1 General message #6"),
             std::string::npos);
   EXPECT_EQ(statuses(), (std::vector<int>{0, 1, 0, 0, 0, 0}));
-  EXPECT_NE(undelete({"--run", a}, 0).first.find("line 2: base #1 General message #2"),
-            std::string::npos);
+  const std::string first = undelete({"--run", a}, 10).first;
+  EXPECT_TRUE(first.starts_with("DELETED.LOG line 1: line not understood (1 fields, not 13)\n"
+                                "DELETED.LOG line 2: base #1 General message #2"))
+      << first;
   EXPECT_EQ(readFile(general()), generalBefore);
 }
 
