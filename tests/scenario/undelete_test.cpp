@@ -469,6 +469,100 @@ TEST_F(UndeleteTest, ARunNamedByItsIdTakesItsLinesAndWhatItMayHaveTorn) {
   EXPECT_EQ(headerStatuses(header("LOCAL")), (std::vector<int>{0, 0}));
 }
 
+// An undelete writes down what it set back, and only that: --undelete --list then tells the run
+// set back, a second bare --undelete takes the same deletion run again and says who set each
+// line back, and the undelete's own lines are never acted on.
+TEST_F(UndeleteTest, AnUndeleteWritesDownWhatItSetBack) {
+  ASSERT_EQ(run().exitCode, 0);  // four deletions at 03:00:12
+  const std::vector<DeletionEntry> deleted = journalEntries();
+  ASSERT_EQ(deleted.size(), 4u);
+  const auto before = readFile(kDeletionLogName);
+  const auto deletedGeneral = headers("GENERAL");
+
+  clock.second = 30;
+  RunResult dry = run({"--undelete", "--dry-run"});
+  EXPECT_EQ(dry.exitCode, 0) << dry.standardOutput;
+  EXPECT_EQ(readFile(kDeletionLogName), before) << "a dry run writes nothing down";
+
+  clock.second = 40;
+  RunResult undo = run({"--undelete"});
+  EXPECT_EQ(undo.exitCode, 0) << undo.standardOutput;
+  EXPECT_EQ(outputLines(undo).at(4),
+            "Undelete: 4 lines, 4 restored, 0 already not deleted, 0 not restored.");
+  const std::vector<DeletionEntry> after = journalEntries();
+  ASSERT_EQ(after.size(), 8u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(after[4 + i].run, "1999-03-07 03:00:40.000 pid 0 undelete");
+    EXPECT_EQ(after[4 + i].deletedAt, "1999-03-07 03:00:40");
+    EXPECT_EQ(after[4 + i].why, "deleted by run 1999-03-07 03:00:12.000 pid 0");
+    EXPECT_EQ(after[4 + i].recordIndex, deleted[i].recordIndex);
+    EXPECT_EQ(after[4 + i].check, deleted[i].check);
+    EXPECT_EQ(after[4 + i].hostPath, deleted[i].hostPath);
+  }
+
+  RunResult listed = run({"--undelete", "--list"});
+  EXPECT_EQ(listed.exitCode, 0);
+  EXPECT_EQ(listed.standardOutput,
+            "1999-03-07 03:00:12.000 pid 0: 4 lines in bases #1 General\\tChat, #2 Local, deleted "
+            "1999-03-07 03:00:12; 4 set back 1999-03-07 03:00:40 by run 1999-03-07 03:00:40.000 "
+            "pid 0\n"
+            "1999-03-07 03:00:40.000 pid 0 undelete: 4 lines in bases #1 General\\tChat, #2 Local, "
+            "set back 1999-03-07 03:00:40, of run 1999-03-07 03:00:12.000 pid 0\n"
+            "DELETED.LOG: 1 run, 4 lines, 1 undelete of 4 lines.\n");
+
+  // The latest run that deleted is the same one: each line already not deleted, set back.
+  clock.second = 50;
+  RunResult again = run({"--undelete"});
+  EXPECT_EQ(again.exitCode, 0) << again.standardOutput;
+  const std::vector<std::string> lines = outputLines(again);
+  ASSERT_EQ(lines.size(), 6u) << again.standardOutput;
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_TRUE(lines[i].starts_with("DELETED.LOG line " + std::to_string(i + 1) + ": "));
+    EXPECT_TRUE(lines[i].ends_with("): already not deleted, set back by run 1999-03-07 "
+                                   "03:00:40.000 pid 0 at 1999-03-07 03:00:40"))
+        << lines[i];
+  }
+  EXPECT_EQ(lines[4], "Undelete: 4 lines, 0 restored, 4 already not deleted, 0 not restored.");
+  EXPECT_EQ(journalEntries().size(), 8u) << "nothing set back, nothing written";
+  // --run names the deletion run alike; the undelete's own id names no run to set back.
+  EXPECT_EQ(run({"--undelete", "--run", "1999-03-07 03:00:12"}).exitCode, 0);
+  RunResult ofUndelete = run({"--undelete", "--run", "1999-03-07 03:00:40.000 pid 0"});
+  EXPECT_EQ(ofUndelete.exitCode, 2);
+
+  // Given as a journal of one's own, DELETED.LOG is read as far as it reached when the run
+  // began: the lines it adds are not read. The undelete's lines are left alone, and make no
+  // failure by themselves.
+  writeFile(header("GENERAL"), deletedGeneral);
+  clock.second = 55;
+  RunResult own = run({"--undelete", kDeletionLogName});
+  EXPECT_EQ(own.exitCode, 0) << own.standardOutput;
+  const std::vector<std::string> ownLines = outputLines(own);
+  ASSERT_EQ(ownLines.size(), 10u) << own.standardOutput;
+  EXPECT_TRUE(ownLines[4].ends_with("): a line of an undelete, left alone")) << ownLines[4];
+  EXPECT_EQ(ownLines[8],
+            "Undelete: 8 lines, 3 restored, 1 already not deleted, 0 not restored, 4 lines of an "
+            "undelete left alone.");
+  EXPECT_EQ(journalEntries().size(), 11u);
+  EXPECT_EQ(journalEntries().back().run, "1999-03-07 03:00:55.000 pid 0 undelete");
+}
+
+// Where it cannot write down what it sets back, the undelete sets nothing back.
+TEST_F(UndeleteTest, AnUndeleteThatCannotOpenDeletedLogChangesNothing) {
+  ASSERT_EQ(run().exitCode, 0);
+  const auto deleted = headers("GENERAL");
+  fs::rename(kDeletionLogName, "mine.log");
+  fs::create_directory(kDeletionLogName);
+  RunResult r = run({"--undelete", "mine.log"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_EQ(r.standardOutput, "");
+  ASSERT_FALSE(r.diagnostics.empty());
+  EXPECT_TRUE(r.diagnostics[0].starts_with("postsift: cannot open DELETED.LOG")) << r.diagnostics[0];
+  EXPECT_EQ(headers("GENERAL"), deleted);
+  // A dry run writes nothing down, and needs no DELETED.LOG.
+  EXPECT_EQ(run({"--undelete", "--dry-run", "mine.log"}).exitCode, 0);
+}
+
 // A line of a dry run's list of hits deleted nothing: an undelete never clears a bit for it,
 // though what it names may be deleted now (by the board, by hand, by a later run).
 TEST_F(UndeleteTest, ALineOfAListOfHitsIsNoDeletionToSetBack) {
