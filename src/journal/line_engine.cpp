@@ -184,7 +184,8 @@ void recordChange(Group& group, Pending& p) {
   e.why = std::string(kSetBackFrom) + e.run;
   e.run = runId() + std::string(kUndeleteMark);
   e.deletedAt = deletionTime();
-  if (const platform::FileStatus recorded = journalLines(formatDeletionLine(e)); recorded.failed()) {
+  if (const platform::FileStatus recorded = journalLines(formatDeletionLine(e));
+      recorded.failed()) {
     p.text += "; its DELETED.LOG line could not be written (" + recorded.failure.reason + ")";
     group.unrecorded = recorded;
   }
@@ -291,8 +292,8 @@ std::string totalsLine(bool soFar) {
          std::to_string(t.leftAlone) + " " + std::string(w.notChanged) +
          (t.ofUndelete == 0
               ? std::string()
-              : ", " + std::to_string(t.ofUndelete) +
-                    (t.ofUndelete == 1 ? " line" : " lines") + " of an undelete left alone") +
+              : ", " + std::to_string(t.ofUndelete) + (t.ofUndelete == 1 ? " line" : " lines") +
+                    " of an undelete left alone") +
          (t.dryRun ? "; nothing was changed.\n" : ".\n");
 }
 

@@ -31,7 +31,8 @@ std::uint64_t recordKey(const DeletionEntry& e) {
     hash *= 1099511628211ULL;
   };
   for (char c : e.hostPath) add(static_cast<unsigned char>(c));
-  for (int shift = 0; shift < 64; shift += 8) add(static_cast<unsigned char>(e.recordIndex >> shift));
+  for (int shift = 0; shift < 64; shift += 8)
+    add(static_cast<unsigned char>(e.recordIndex >> shift));
   for (int shift = 0; shift < 64; shift += 8) add(static_cast<unsigned char>(e.check >> shift));
   return hash;
 }
@@ -137,8 +138,8 @@ LineChooser linesOf(const std::optional<ChosenRun>& chosen) {
   return [run = *chosen, inStretch = false](const JournalLine& line, const Reading& r) mutable {
     const bool ofChosen = r.entry && r.entry->run == run.id;
     if (!inStretch && !ofChosen) {
-      const bool rightBefore =
-          !r.entry && run.firstLine > 0 && line.number >= run.fromLine && line.number < run.firstLine;
+      const bool rightBefore = !r.entry && run.firstLine > 0 && line.number >= run.fromLine &&
+                               line.number < run.firstLine;
       return rightBefore ? LineChoice::kTake : LineChoice::kPass;
     }
     // A run beside it (another one in this directory, started meanwhile) is not this one;
@@ -154,9 +155,9 @@ AsAskedNote setBackNote(const std::optional<ChosenRun>& chosen) {
   if (!chosen || chosen->setBack.empty()) return {};
   return [run = *chosen](const DeletionEntry& e) -> std::string {
     const std::uint64_t key = recordKey(e);
-    const auto after = std::upper_bound(
-        run.setBack.begin(), run.setBack.end(), key,
-        [](std::uint64_t k, const ChosenRun::SetBack& s) { return k < s.record; });
+    const auto after =
+        std::upper_bound(run.setBack.begin(), run.setBack.end(), key,
+                         [](std::uint64_t k, const ChosenRun::SetBack& s) { return k < s.record; });
     if (after == run.setBack.begin() || (after - 1)->record != key) return "";
     const auto& [by, at] = run.setBackBy[(after - 1)->by];
     return ", set back by run " + escapeField(by) + " at " + escapeField(at);

@@ -190,13 +190,13 @@ std::uint32_t RunIndex::packTime(const std::string& time) {
     const std::uint64_t hour = clock / 10000, minute = clock / 100 % 100, second = clock % 100;
     if (year >= 1970 && year <= kLastYear && month >= 1 && month <= 12 && day >= 1 && day <= 31 &&
         hour < 24 && minute < 60 && second < 60) {
-      const std::int64_t days = daysFromCivil(static_cast<std::int64_t>(year),
-                                              static_cast<unsigned>(month),
-                                              static_cast<unsigned>(day));
+      const std::int64_t days =
+          daysFromCivil(static_cast<std::int64_t>(year), static_cast<unsigned>(month),
+                        static_cast<unsigned>(day));
       // A day the month does not have is no date: kept as it is written.
       if (civilDigits(days) == date)
-        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(days) * 86400 +
-                                          hour * 3600 + minute * 60 + second);
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(days) * 86400 + hour * 3600 +
+                                          minute * 60 + second);
     }
   }
   auto [at, added] = oddTimeIndex_.try_emplace(time, static_cast<std::uint32_t>(oddTimes_.size()));
@@ -207,8 +207,8 @@ std::uint32_t RunIndex::packTime(const std::string& time) {
 std::string RunIndex::timeText(std::uint32_t time) const {
   if (time >= kOddTime) return oddTimes_[time - kOddTime];
   const std::uint64_t days = time / 86400, clock = time % 86400;
-  return secondsText(civilDigits(static_cast<std::int64_t>(days)) * 1000000 +
-                     clock / 3600 * 10000 + clock / 60 % 60 * 100 + clock % 60);
+  return secondsText(civilDigits(static_cast<std::int64_t>(days)) * 1000000 + clock / 3600 * 10000 +
+                     clock / 60 % 60 * 100 + clock % 60);
 }
 
 bool RunIndex::earlier(std::uint32_t a, std::uint32_t b) const {

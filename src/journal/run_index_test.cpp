@@ -70,8 +70,8 @@ TEST_F(RunIndexTest, EachRunIsOneRecordWhateverItsIdAndHowItsLinesStand) {
     journal += line(b, "2027-01-03 04:00:03", 2);
   }
   for (int i = 0; i < 5; ++i)
-    journal += line("2027-01-03 05:00:0" + std::to_string(i) + ".000 pid 1", "2027-01-03 05:00:00",
-                    1);
+    journal +=
+        line("2027-01-03 05:00:0" + std::to_string(i) + ".000 pid 1", "2027-01-03 05:00:00", 1);
   journal += "torn\r\n";
   journal += line(a, "2027-01-03 04:00:01", 2);
   journal += line(oldId, "2026-12-24 03:00:13", 1);

@@ -52,8 +52,7 @@ std::string summaryLine(const RunView& run) {
   text += ", deleted " + timesText(run);
   if (run.setBack > 0) {
     text += "; " + std::to_string(run.setBack) + " set back ";
-    if (run.setBackRuns > 1)
-      text += "by " + std::to_string(run.setBackRuns) + " runs, the last ";
+    if (run.setBackRuns > 1) text += "by " + std::to_string(run.setBackRuns) + " runs, the last ";
     text += escapeField(run.lastSetBackAt) + " by run " + escapeField(run.lastSetBackBy);
   }
   return text + "\n";

@@ -519,8 +519,9 @@ TEST_F(UndeleteTest, AnUndeleteWritesDownWhatItSetBack) {
   ASSERT_EQ(lines.size(), 6u) << again.standardOutput;
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_TRUE(lines[i].starts_with("DELETED.LOG line " + std::to_string(i + 1) + ": "));
-    EXPECT_TRUE(lines[i].ends_with("): already not deleted, set back by run 1999-03-07 "
-                                   "03:00:40.000 pid 0 at 1999-03-07 03:00:40"))
+    EXPECT_TRUE(
+        lines[i].ends_with("): already not deleted, set back by run 1999-03-07 "
+                           "03:00:40.000 pid 0 at 1999-03-07 03:00:40"))
         << lines[i];
   }
   EXPECT_EQ(lines[4], "Undelete: 4 lines, 0 restored, 4 already not deleted, 0 not restored.");
@@ -557,7 +558,8 @@ TEST_F(UndeleteTest, AnUndeleteThatCannotOpenDeletedLogChangesNothing) {
   EXPECT_NE(r.exitCode, 0);
   EXPECT_EQ(r.standardOutput, "");
   ASSERT_FALSE(r.diagnostics.empty());
-  EXPECT_TRUE(r.diagnostics[0].starts_with("postsift: cannot open DELETED.LOG")) << r.diagnostics[0];
+  EXPECT_TRUE(r.diagnostics[0].starts_with("postsift: cannot open DELETED.LOG"))
+      << r.diagnostics[0];
   EXPECT_EQ(headers("GENERAL"), deleted);
   // A dry run writes nothing down, and needs no DELETED.LOG.
   EXPECT_EQ(run({"--undelete", "--dry-run", "mine.log"}).exitCode, 0);
