@@ -26,7 +26,7 @@ namespace postsift {
 
 namespace {
 
-enum class LineOutcome { kChanged, kAsAsked, kLeftAlone, kNamedAgain };
+enum class LineOutcome { kChanged, kAsAsked, kLeftAlone, kNamedAgain, kOfUndelete };
 
 // A line of the journal, and what became of it.
 struct Pending {
@@ -72,6 +72,8 @@ struct Run {
   Group group;                // the lines under way
   // The records acted on so far (or that a dry run would act on), each with the line that did.
   std::map<RecordKey, long> acted;
+  AsAskedNote note;                 // what a record already as asked adds to its outcome
+  platform::FileStatus unrecorded;  // a change whose DELETED.LOG line could not be written
 };
 Run run;
 platform::ExitProcedure previousExitProcedure = nullptr;
@@ -108,6 +110,7 @@ void decided(Pending& p, HeaderChange found) {
     case HeaderChange::kAlreadyThat:
       p.outcome = LineOutcome::kAsAsked;
       p.text = w.asAsked;
+      if (run.note) p.text += run.note(*p.entry);
       return;
     case HeaderChange::kChangedSince:
     case HeaderChange::kRecordGone:
@@ -222,6 +225,10 @@ Pending taken(Group& group, const JournalLine& line, Reading r) {
     leftAlone(p, "line not understood (" + r.problem + ")");
   } else if (run.command.endedLinesOnly && line.unended) {
     leftAlone(p, "line not understood (the list ends inside it, without its line end)");
+  } else if (r.entry->isUndelete()) {
+    // What it names was set back once: a record, never a line to act on.
+    p.outcome = LineOutcome::kOfUndelete;
+    p.text = "a line of an undelete, left alone";
   } else if (r.entry->isHit() != run.command.takesHits) {
     leftAlone(p, std::string(run.command.words.otherKind));
   } else {
@@ -252,6 +259,9 @@ void tell(Group& group, std::size_t last, const std::string& shownPath) {
         break;
       case LineOutcome::kNamedAgain:
         ++t.namedAgain;
+        break;
+      case LineOutcome::kOfUndelete:
+        ++t.ofUndelete;
         break;
     }
     out += shownPath + " line " + std::to_string(p.number) + ": " +
@@ -289,6 +299,21 @@ void journalGroup(Group& group, const std::string& shownPath) {
   for (Pending& p : group.lines) p.journalled = p.toChange;
 }
 
+// After a bit it cleared and read back, the undelete's line in DELETED.LOG: what it names, as
+// found, and the run that deleted it. Not written, the run ends with that write's error once the
+// line is told, before any other change.
+void recordChange(Pending& p) {
+  DeletionEntry e = p.found ? *p.found : *p.entry;
+  e.why = std::string(kSetBackFrom) + p.entry->run;
+  e.run = runId() + std::string(kUndeleteMark);
+  e.deletedAt = deletionTime();
+  if (const platform::FileStatus recorded = journalLines(formatDeletionLine(e));
+      recorded.failed()) {
+    p.text += "; its DELETED.LOG line could not be written (" + recorded.failure.reason + ")";
+    run.unrecorded = recorded;
+  }
+}
+
 // The line's change, through a header file of its own opened by the board's path for it and
 // closed again before its outcome is told: the one change looks at the record once more right
 // before its write, and a close that fails after a write may be the write's own failure, told
@@ -309,6 +334,7 @@ void change(Pending& p) {
   if (closed.failed() && found == HeaderChange::kWritten) return failed(p, "write failed", closed);
   if (!p.found && foundTheRecord(found)) asFound(p, file, record);
   decided(p, found);
+  if (found == HeaderChange::kWritten && run.command.recordsChanges) recordChange(p);
 }
 
 // The group's lines in their order: for each one to change, a break heard first, then its
@@ -324,6 +350,7 @@ void finishGroup(Group& group, const std::string& shownPath) {
       change(p);
     }
     tell(group, i, shownPath);
+    if (run.unrecorded.failed()) platform::raiseFileError(run.unrecorded);
   }
 }
 
@@ -337,6 +364,10 @@ std::string totalsLine(bool soFar) {
          std::to_string(t.asAsked) + " " + std::string(w.asAsked) + ", " +
          std::to_string(t.leftAlone) + " " + std::string(w.notChanged) +
          (t.namedAgain == 0 ? "" : ", " + std::to_string(t.namedAgain) + " named again") +
+         (t.ofUndelete == 0
+              ? std::string()
+              : ", " + std::to_string(t.ofUndelete) + (t.ofUndelete == 1 ? " line" : " lines") +
+                    " of an undelete left alone") +
          (t.dryRun ? "; nothing was changed.\n" : ".\n");
 }
 
@@ -385,7 +416,8 @@ std::string startLines(JournalReader& journal, const std::string& given) {
   run.opening = true;
   const std::string path = openGivenJournal(journal, given, run.command.words.nothingDone);
   run.opening = false;
-  if (run.command.journals && !run.totals.dryRun) openDeletionJournal();
+  if ((run.command.journals || run.command.recordsChanges) && !run.totals.dryRun)
+    openDeletionJournal();
   run.began = true;
   return safeText(TextOrigin::kHost, path);
 }
@@ -394,8 +426,10 @@ void cancelLines() {
   run.began = false;
 }
 
-void runLines(JournalReader& journal, const std::string& shownPath, const LineChooser& choose) {
+void runLines(JournalReader& journal, const std::string& shownPath, const LineChooser& choose,
+              const AsAskedNote& note) {
   run.shownPath = shownPath;
+  run.note = note;
   JournalLine line;
   for (bool more = true; more;) {
     Group& group = run.group;

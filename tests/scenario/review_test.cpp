@@ -355,8 +355,14 @@ TEST_F(ReviewTest, DeleteTakesWhatIsLeftOnTheListWhereTheBoardHasNotMovedOn) {
   EXPECT_EQ(outputLines(again).at(0),
             "DELETED.LOG line 1: base #1 General message #2 (From JOE, Subject "
             "\"CASINO\\tnight\"): not a line of a hits list, left alone");
+  // The undelete's own lines are its record of what it set back: never acted on.
+  EXPECT_TRUE(outputLines(again).at(2).ends_with("): a line of an undelete, left alone"))
+      << again.standardOutput;
+  EXPECT_EQ(outputLines(again).at(4),
+            "Delete: 4 lines, 0 deleted, 0 already deleted, 2 not deleted, 2 lines of an undelete "
+            "left alone.");
   EXPECT_EQ(headers("GENERAL"), general);
-  EXPECT_EQ(journalEntries().size(), 2u);
+  EXPECT_EQ(journalEntries().size(), 4u);
 }
 
 TEST_F(ReviewTest, ADryRunOfTheDeletionSaysWhatItWouldAndWritesNothing) {

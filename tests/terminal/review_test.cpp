@@ -308,11 +308,12 @@ TEST_F(ReviewRunTest, ABreakWhileAListComesThroughAFifoEndsWithTheTotalsSoFar) {
     const fs::path fifo = dir / "fifo";
     fs::remove(fifo);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    PtyRun run(dir, {.arguments = {c.command, "fifo"}, .outputToPipe = true, .input = ""});
-    // A writer that has given one line and holds the FIFO open.
-    const int writer = ::open(fifo.c_str(), O_WRONLY);
+    // A writer that has given one line and holds the FIFO open, there before the program: a
+    // read and write open of a FIFO waits for no reader, and counts as its writer.
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::write(writer, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    PtyRun run(dir, {.arguments = {c.command, "fifo"}, .outputToPipe = true, .input = ""});
     std::this_thread::sleep_for(300ms);
     const auto broken = std::chrono::steady_clock::now();
     run.signal(SIGTERM);
