@@ -50,6 +50,8 @@ void runKeep() {
   if (commandOptions.runGiven) {
     chosen = namedRun(lines, commandOptions.runWanted, shownPath, kKeep.words.nothingDone);
     lines.restart();
+    findStretch(lines, *chosen);
+    lines.restart();
   }
   runLines(lines, shownPath, linesOf(chosen));
   endLines(lines, shownPath);
