@@ -258,8 +258,10 @@ TEST_F(WineRunTest, DeletedLogAndUndeleteAlike) {
   EXPECT_EQ(again.linux.exitCode, 0) << again.linux.output;
   EXPECT_EQ(again.windows.exitCode, 0) << again.windows.errors;
   const std::regex setBack("set back by run [^\n]+");
-  EXPECT_EQ(std::regex_replace(again.windows.output, setBack, "set back"),
-            std::regex_replace(again.linux.output, setBack, "set back"));
+  EXPECT_EQ(std::regex_replace(std::regex_replace(again.windows.output, setBack, "set back"), id,
+                               "--run ID"),
+            std::regex_replace(std::regex_replace(again.linux.output, setBack, "set back"), id,
+                               "--run ID"));
   EXPECT_NE(again.windows.output.find("Undelete: 3 lines, 0 restored, 3 already not deleted, "),
             std::string::npos)
       << again.windows.output;
@@ -284,9 +286,11 @@ TEST_F(WineRunTest, TheWayBackNamesTheConfigurationAsTheCommandPromptTakesIt) {
   ASSERT_EQ(deleting.exitCode, 0) << deleting.output << deleting.errors;
   const std::vector<DeletionEntry> lines = journalEntries(windowsDir() / kDeletionLogName);
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_NE(deleting.output.find("\nTo set them back: postsift --undelete --run \"" + lines[0].run +
-                                 "\" --config \"" + config + "\"\nEnd of run: completed.\n"),
-            std::string::npos)
+  // Redirected, the exe ends its lines in CR LF.
+  EXPECT_NE(
+      deleting.output.find("\r\nTo set them back: postsift --undelete --run \"" + lines[0].run +
+                           "\" --config \"" + config + "\"\r\nEnd of run: completed.\r\n"),
+      std::string::npos)
       << deleting.output;
   EXPECT_FALSE(snapshot(windowsBoard()) == before);
 
@@ -402,7 +406,8 @@ TEST_F(WineRunTest, TheKeepRoundTripAlike) {
   const auto windowsKept = windowsKeep.wait();
   EXPECT_EQ(linuxKept.exitCode, 0) << linuxKept.output << linuxKept.errors;
   EXPECT_EQ(windowsKept.exitCode, 0) << windowsKept.errors;
-  EXPECT_EQ(windowsKept.output, linuxKept.output);
+  // Redirected, the exe ends its lines in CR LF.
+  EXPECT_EQ(std::regex_replace(windowsKept.output, std::regex("\r\n"), "\n"), linuxKept.output);
 
   const Both kept = runBoth("");
   expectSameRuns(kept);
