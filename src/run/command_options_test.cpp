@@ -118,14 +118,14 @@ TEST(CommandOptionsTest, EarlyEndsAndTheirStreams) {
     EXPECT_EQ(help->standardOutput.find(part), std::string::npos) << part;
   }
   // It fits a console of 80 columns, a line short of its width, within 50 lines.
-  std::size_t lines = 0;
+  std::size_t helpLines = 0;
   for (std::size_t start = 0, end; start < help->standardOutput.size(); start = end + 1) {
     end = help->standardOutput.find('\n', start);
     ASSERT_NE(end, std::string::npos);
     EXPECT_LE(end - start, 79u) << help->standardOutput.substr(start, end - start);
-    ++lines;
+    ++helpLines;
   }
-  EXPECT_LE(lines, 50u);
+  EXPECT_LE(helpLines, 50u);
 
   const auto version = earlyEnd({"--version"});
   ASSERT_TRUE(version.has_value());
