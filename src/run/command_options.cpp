@@ -30,6 +30,13 @@ CommandOptions refused(DiagnosticLine problem) {
   return options;
 }
 
+// A slash and letters only: a switch in a DOS user's hand (/N, /AUTO), never a file name.
+bool looksLikeSlashSwitch(const std::string& argument) {
+  return argument.size() > 1 && argument[0] == '/' &&
+         std::all_of(argument.begin() + 1, argument.end(),
+                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
 // The options whose value is the next argument, whatever it looks like.
 bool takesValue(const std::string& argument) {
   return argument == "--config" || argument == "--run" || argument == "--hits";
@@ -37,7 +44,8 @@ bool takesValue(const std::string& argument) {
 
 }  // namespace
 
-CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
+CommandOptions parseCommandOptions(const std::vector<std::string>& arguments,
+                                   const platform::HostWords& host) {
   CommandOptions options;
   bool help = false;
   bool version = false;
@@ -131,7 +139,8 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
         continue;
       }
       // A lone "-" is a file name; anything else with a leading hyphen is meant as an option.
-      if (argument.size() > 1 && argument[0] == '-') {
+      if ((argument.size() > 1 && argument[0] == '-') ||
+          (host.slashSwitches && looksLikeSlashSwitch(argument))) {
         return refused(DiagnosticLine("unknown option '").host(argument).program("'"));
       }
     }
@@ -188,14 +197,15 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
   return options;
 }
 
-std::string helpText() {
+std::string helpText(const platform::HostWords& host) {
   return std::string(kSynopsis) + "\n" + std::string(kHitsSynopsis) + "\n" +
          std::string(kDeleteSynopsis) + "\n" + std::string(kUndeleteSynopsis) + "\n" +
          std::string(kListSynopsis) +
          "\n\n"
-         "Finds unwanted messages in every message base of a Renegade BBS and marks them\n"
+         "Finds unwanted messages in the message bases of a Renegade BBS and marks them\n"
          "deleted. CONFIG is the configuration file; without it, postsift.cfg in the\n"
          "current directory is read. The path is taken whole, blanks included.\n"
+         "The bases MBASES.DAT lists are searched; private mail is not, unless asked for.\n"
          "\n"
          "Options:\n"
          "  -n, --dry-run      show what would be deleted; change no file but ERRORS.LOG\n"
@@ -225,7 +235,9 @@ std::string helpText() {
          "  10   the search is incomplete: a base was passed over, or piped answers\n"
          "       ended; or a line of --delete or --undelete was left alone\n"
          "  106  the configuration was refused\n"
-         "  255  broken off by Ctrl-C or a signal to stop\n"
+         "  255  broken off by " +
+         std::string(host.breakWays) +
+         "\n"
          "  other  the run-time error that ended the run (its DOS or I/O error number)\n"
          "Every abnormal end is shown and appended to ERRORS.LOG in the current folder.\n"
          "\n"
