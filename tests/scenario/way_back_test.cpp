@@ -6,8 +6,8 @@
 
 #include "bbs/layout.h"
 #include "board_plan/board_plan.h"
+#include "platform/console/transcript.h"
 #include "platform/core/break_flag.h"
-#include "platform/core/host_words.h"
 #include "support/journal.h"
 #include "support/scenario.h"
 
@@ -15,11 +15,6 @@ namespace postsift::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The last line of a run broken off, in the words of the host the tests run on.
-std::string brokenOff() {
-  return "End of run: broken off (" + std::string(platform::hostWords().breakWays) + ").\n";
-}
 
 class WayBackRunTest : public ScenarioTest {
  protected:
@@ -99,7 +94,7 @@ TEST_F(WayBackRunTest, EveryEndOfARunThatDeletedNamesItsUndeleteBeforeTheLastLin
        true,
        255,
        "Totals so far: 1 message searched in 1 base (0 already deleted), 1 deleted.\n" + kWayBack +
-           brokenOff()},
+           platform::transcriptEndLine(255, "")},
       {"AUTO, a run-time error",
        "auto",
        {"casino"},
@@ -167,7 +162,8 @@ TEST_F(WayBackRunTest, ADeletionCutShortByABreakOrAnErrorIsNamedToo) {
       run({}, {.operation = bitWritten + 1, .beforeOperation = [] { platform::requestBreak(); }});
   EXPECT_EQ(broken.exitCode, 255);
   EXPECT_EQ(headerStatuses(dir / "board" / "msgs" / "GENERAL.hdr"), (std::vector<int>{1, 0, 0, 0}));
-  EXPECT_EQ(fromTotals(), totalsSoFar + "1 deleted.\n" + kWayBack + brokenOff());
+  EXPECT_EQ(fromTotals(),
+            totalsSoFar + "1 deleted.\n" + kWayBack + platform::transcriptEndLine(255, ""));
 
   writeBoard(dir / "board", board);
   fs::remove(kDeletionLogName);

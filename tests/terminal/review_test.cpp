@@ -213,6 +213,7 @@ TEST_F(ReviewRunTest, ABreakDuringASlowForcedWriteSetsNoBitAfterIt) {
                    .input = "",
                    .realClock = true,
                    .environment = {std::string("LD_PRELOAD=") + POSTSIFT_BOARD_CHANGE_SHIM,
+                                   "ASAN_OPTIONS=verify_asan_link_order=0",
                                    "POSTSIFT_SLOW_SYNC_MS=3000"}});
   // The first group's lines are written; their forced write has begun.
   ASSERT_TRUE(run.waitUntil([&] {
