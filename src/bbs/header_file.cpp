@@ -27,11 +27,57 @@ std::function<bool(const HeaderBytes&)> sameButStatus(const HeaderBytes& judged)
 
 }  // namespace
 
-platform::FileStatus HeaderFile::open(platform::GivenPath path, platform::FileAccess access) {
-  return file_.open(path, h::kSize, access);
+platform::FileStatus HeaderFile::note(platform::GivenPath path, NotedHeader& noted) {
+  noted = {};
+  platform::DataFile file;
+  const platform::FileStatus opened =
+      file.open(path, h::kSize, platform::FileAccess::kReadOnly, platform::FileKinds::kRegularOnly,
+                platform::LastLink::kRefuse);
+  // A link out of the board: known by the file it leads to, never opened as the board's.
+  if (opened.failure.refusedLink) {
+    noted.linkedOut = true;
+    return platform::identifyPath(path, noted.identity);
+  }
+  if (opened.failed()) return opened;
+  const platform::FileStatus identified = file.identity(noted.identity);
+  (void)file.close();
+  return identified;
+}
+
+platform::FileStatus HeaderFile::open(platform::GivenPath path, platform::FileAccess access,
+                                      const NotedHeader* noted) {
+  refused_.reset();
+  noted_.reset();
+  if (file_.isOpen()) (void)file_.close();
+  if (noted != nullptr && noted->linkedOut) {
+    refused_ = HeaderChange::kLinkedOut;
+    return {};
+  }
+  platform::FileStatus opened =
+      file_.open(path, h::kSize, access, platform::FileKinds::kAny, platform::LastLink::kRefuse);
+  // A link where the board's header file was: another file has taken its place.
+  if (noted != nullptr && opened.failure.refusedLink) {
+    refused_ = HeaderChange::kReplacedMeanwhile;
+    return {};
+  }
+  if (opened.failed() || noted == nullptr) return opened;
+  // The scan's own open is the file first taken: the file held open is it, as long as it is
+  // held. Opened again for a line, it must be the file noted when the board was listed.
+  noted_ = noted->identity;
+  platform::FileIdentity held;
+  if (platform::FileStatus identified = file_.identity(held); identified.failed()) {
+    (void)file_.close();
+    return identified;
+  }
+  if (!(held == *noted_)) {
+    (void)file_.close();
+    refused_ = HeaderChange::kReplacedMeanwhile;
+  }
+  return {};
 }
 
 platform::FileStatus HeaderFile::close() {
+  refused_.reset();
   return file_.close();
 }
 
@@ -42,8 +88,7 @@ platform::FileStatus HeaderFile::size(std::uint64_t& records) {
 platform::FileStatus HeaderFile::readIfThere(std::uint64_t index, HeaderBytes& record,
                                              bool& there) {
   there = false;
-  if (platform::FileStatus sought = file_.seek(static_cast<std::uint32_t>(index)); sought.failed())
-    return sought;
+  if (platform::FileStatus sought = file_.seek(static_cast<std::uint32_t>(index)); sought.failed()) return sought;
   return file_.readIfThere(record.data(), there);
 }
 
@@ -81,10 +126,15 @@ platform::FileStatus HeaderFile::change(std::uint64_t index, std::uint64_t least
                                         const std::function<bool(const HeaderBytes&)>& isTheRecord,
                                         bool setBit, bool readOnly, HeaderChange& outcome,
                                         HeaderBytes& now) {
+  if (refused_) {
+    outcome = *refused_;
+    return {};
+  }
   // A base packed by writing a new file and renaming it over the old one: the open file is the
-  // old one, whose bytes may still match, and a bit set there would be lost.
+  // old one, whose bytes may still match, and a bit set there would be lost. A file put in the
+  // header's place is another file, whatever its bytes.
   bool named = false;
-  if (platform::FileStatus identified = file_.pathStillNamesIt(named); identified.failed())
+  if (platform::FileStatus identified = file_.pathStillNamesIt(named, noted_ ? &*noted_ : nullptr); identified.failed())
     return identified;
   if (!named) {
     outcome = HeaderChange::kReplacedMeanwhile;
@@ -123,8 +173,7 @@ platform::FileStatus HeaderFile::change(std::uint64_t index, std::uint64_t least
       setBit ? static_cast<std::uint8_t>(status | h::kDeletedBit)
              : static_cast<std::uint8_t>(status & ~static_cast<std::uint8_t>(h::kDeletedBit));
   if (platform::FileStatus written =
-          file_.writeAt(recordOffset(index) + h::kStatusOffset, &wanted, 1);
-      written.failed())
+          file_.writeAt(recordOffset(index) + h::kStatusOffset, &wanted, 1); written.failed())
     return written;
   // From here on a failure comes after the write: the caller may not take it for none.
   outcome = HeaderChange::kWritten;
@@ -147,7 +196,7 @@ platform::FileStatus HeaderFile::change(std::uint64_t index, std::uint64_t least
   }
   // Renamed over since the first look, the file written is one the board no longer has: the
   // message there is not changed.
-  if (platform::FileStatus identified = file_.pathStillNamesIt(named); identified.failed())
+  if (platform::FileStatus identified = file_.pathStillNamesIt(named, noted_ ? &*noted_ : nullptr); identified.failed())
     return identified;
   if (!named) {
     outcome = HeaderChange::kReplacedMeanwhile;

@@ -218,6 +218,7 @@ void endBaseWalk(HeaderChange why) {
       reason += "is shorter than when its search began";
       break;
     case HeaderChange::kReplacedMeanwhile:
+    case HeaderChange::kLinkedOut:
       reason += "was replaced during the search";
       break;
   }

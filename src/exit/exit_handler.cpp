@@ -6,7 +6,9 @@
 #include "exit/error_texts.h"
 #include "platform/console/console.h"
 #include "platform/core/run_end.h"
+#include "platform/files/file_failure.h"
 #include "platform/files/files.h"
+#include "platform/host/run_process.h"
 #include "run/command_options.h"
 #include "run/run_totals.h"
 
@@ -19,13 +21,17 @@ platform::TextFile errorLog;
 
 const std::string logSeparator(58, '-');
 
-// Repeats `attempt` at once, with no wait, until it opens the log or has been tried 15 times.
+// Repeats `attempt` at once, with no wait, until it opens the log or has been tried 15 times;
+// a link refused in the log's place is refused again however often it is tried. The last
+// attempt's outcome.
 template <typename Attempt>
-bool tryToOpen(Attempt attempt) {
+platform::FileStatus tryToOpen(Attempt attempt) {
+  platform::FileStatus status;
   for (int counter = 1; counter <= maxOpenAttempts; ++counter) {
-    if (attempt() == platform::dosError::kNone) return true;
+    status = attempt();
+    if (status.ok() || status.failure.refusedLink) break;
   }
-  return false;
+  return status;
 }
 
 }  // namespace
@@ -55,16 +61,19 @@ void ExitHandler() {
   platform::exitProcedure = previousExitProcedure;
 }
 
-void openErrorLog() {
+platform::FileStatus openErrorLog() {
   // A log that was not there when looked for is created, even when it is there by the second
   // look: another run that ends at the same time may have just made it, and the create opens
   // that one (keeping its entry) rather than leave this run with no log at all.
   const bool existed = platform::fileExists(kErrorLogName);
-  const bool opened = existed && tryToOpen([] { return errorLog.openAppend(kErrorLogName); });
-  if (!opened && (!existed || !platform::fileExists(kErrorLogName))) {
-    (void)tryToOpen(
+  platform::FileStatus opened;
+  if (existed) opened = tryToOpen([] { return errorLog.openAppend(kErrorLogName); });
+  if ((!existed || opened.failed()) && !opened.failure.refusedLink &&
+      (!existed || !platform::fileExists(kErrorLogName))) {
+    opened = tryToOpen(
         [] { return errorLog.openAppend(kErrorLogName, platform::TextFile::Missing::kCreate); });
   }
+  return opened;
 }
 
 void writeErrorLog() {
@@ -87,15 +96,23 @@ void writeErrorLog() {
     lines.push_back(exitReason(code));
   }
 
-  openErrorLog();
+  const platform::FileStatus opened = openErrorLog();
   for (const std::string& line : lines) {
     platform::consoleWriteShown(line);
     platform::consoleNewLine();
   }
-  lines.push_back(logSeparator);
-  for (const std::string& line : lines) platform::ioCheck(errorLog.writeLine(line));
-  platform::ioCheck(errorLog.flush());
-  platform::ioCheck(errorLog.close());
+  // A link planted in the log's place (another user's, in a folder he may write) leads to a
+  // file that is not the log: it gets no entry, and the run keeps its own exit code.
+  if (opened.failure.refusedLink) {
+    platform::reportAfterEnd(DiagnosticLine("postsift: ")
+                                 .add(platform::describeFileFailure(opened.failure))
+                                 .program("; no entry was written"));
+  } else {
+    lines.push_back(logSeparator);
+    for (const std::string& line : lines) platform::ioCheck(errorLog.writeLine(line));
+    platform::ioCheck(errorLog.flush());
+    platform::ioCheck(errorLog.close());
+  }
 
   if (!runTimeError) platform::waitMilliseconds(1000);
   platform::errorAddress = {};

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/files.h"
+
 namespace postsift {
 
 inline constexpr std::string_view kErrorLogName = "ERRORS.LOG";
@@ -16,8 +18,8 @@ void installExitHandler();
 void ExitHandler();
 // Shows and logs the entry for the pending run-time error or the non-zero exit code.
 void writeErrorLog();
-// Opens ERRORS.LOG for appending, or creates it; reports nothing.
-void openErrorLog();
+// Opens ERRORS.LOG for appending, or creates it; reports nothing. The last open's outcome.
+platform::FileStatus openErrorLog();
 
 // The four upper-case hexadecimal digits of `value`.
 std::string hexWord(std::uint16_t value);

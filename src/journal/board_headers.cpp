@@ -1,8 +1,5 @@
 #include "journal/board_headers.h"
 
-#include <algorithm>
-
-#include "bbs/layout.h"
 #include "platform/files/device_names.h"
 
 namespace postsift {
@@ -25,15 +22,9 @@ void clearBoardHeaders() {
 void addBoardHeader(const std::string& path) {
   // A zero byte in the name: a scan never opens it either.
   if (platform::holdsZeroByte(path) || namesDevice(path)) return;
-  platform::DataFile file;
-  platform::FileIdentity identity;
-  if (file.open({path, TextOrigin::kCp437}, layout::header::kSize, platform::FileAccess::kReadOnly,
-                platform::FileKinds::kRegularOnly)
-          .failed() ||
-      file.identity(identity).failed())
-    return;
-  (void)file.close();
-  boardHeaders.push_back({path, identity});
+  NotedHeader noted;
+  if (HeaderFile::note({path, TextOrigin::kCp437}, noted).failed()) return;
+  boardHeaders.push_back({path, noted});
 }
 
 const BoardHeader* boardHeaderNamed(const std::string& hostPath, platform::FileStatus& failure) {
@@ -42,9 +33,13 @@ const BoardHeader* boardHeaderNamed(const std::string& hostPath, platform::FileS
   platform::FileIdentity named;
   failure = platform::identifyPath(hostPath, named);
   if (failure.failed()) return nullptr;
-  const auto found = std::find_if(boardHeaders.begin(), boardHeaders.end(),
-                                  [&](const BoardHeader& h) { return h.identity == named; });
-  return found == boardHeaders.end() ? nullptr : &*found;
+  const BoardHeader* found = nullptr;
+  for (const BoardHeader& h : boardHeaders) {
+    if (!(h.noted.identity == named)) continue;
+    if (!h.noted.linkedOut) return &h;
+    if (found == nullptr) found = &h;
+  }
+  return found;
 }
 
 }  // namespace postsift

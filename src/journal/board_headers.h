@@ -6,26 +6,30 @@
 #include <string>
 #include <vector>
 
+#include "bbs/header_file.h"
 #include "platform/files/files.h"
 
 namespace postsift {
 
-// A header file of the board: its path as the board gives it, and the file that path named
-// when the run began.
+// A header file of the board: its path as the board gives it, and what the run noted of the
+// file that path named when it began, which every open of it holds to.
 struct BoardHeader {
   std::string path;  // code page 437, as the board stores it
-  platform::FileIdentity identity;
+  NotedHeader noted;
 };
 
 // Forgets the header files taken so far.
 void clearBoardHeaders();
 // Takes `path` (code page 437, as the board stores it) as one of the board's header files when
-// it names a regular file now; a name that a scan never opens is not taken.
+// it is a regular file now, or a link (noted so); a name that a scan never opens is not taken.
 void addBoardHeader(const std::string& path);
 
 // The board's header file that `hostPath` (a line's field 11) names now, however it reaches it
 // (a link, "..", another letter case); a Windows device name is never looked at. Null when it
-// is none of them, or when the path names no file: `failure` then says why.
+// is none of them, or when the path names no file: `failure` then says why. A header file of
+// the board that is itself a link leads to the file it names: that file is known for the
+// board's, so that its lines are left alone as a link out of the board, but a header file of
+// the board's own comes first.
 const BoardHeader* boardHeaderNamed(const std::string& hostPath, platform::FileStatus& failure);
 
 }  // namespace postsift

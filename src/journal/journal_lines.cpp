@@ -40,6 +40,8 @@ std::string leftAloneText(HeaderChange found, std::string_view since) {
       return "record gone (the file is shorter), left alone";
     case HeaderChange::kReplacedMeanwhile:
       return "header file replaced meanwhile, left alone";
+    case HeaderChange::kLinkedOut:
+      return "a link out of the board, left alone";
     default:
       return "changed since it was " + std::string(since) + " (packed or edited), left alone";
   }

@@ -40,8 +40,8 @@ std::string openGivenJournal(JournalReader& journal, const std::string& given,
                              std::string_view nothingDone);
 
 // Why a line's record is left alone, for what the header file's change found there
-// (kChangedSince, kRecordGone or kReplacedMeanwhile); `since` is what the line was written for
-// ("deleted", "listed").
+// (kChangedSince, kRecordGone, kReplacedMeanwhile or kLinkedOut); `since` is what the line was
+// written for ("deleted", "listed").
 std::string leftAloneText(HeaderChange found, std::string_view since);
 // What a failing change of the header file is told as: its write made but not confirmed, the
 // write failed, or a look before it failed.

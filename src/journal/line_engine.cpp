@@ -87,6 +87,7 @@ void decided(Pending& p, HeaderChange found) {
     case HeaderChange::kChangedSince:
     case HeaderChange::kRecordGone:
     case HeaderChange::kReplacedMeanwhile:
+    case HeaderChange::kLinkedOut:
       return leftAlone(p, leftAloneText(found, w.since));
     case HeaderChange::kWouldWrite:
       if (run.totals.dryRun) {
@@ -118,9 +119,10 @@ OpenHeader& headerOf(Group& group, const BoardHeader* board, std::size_t& index)
   OpenHeader h;
   h.board = board;
   h.file = std::make_unique<HeaderFile>();
-  h.opened = h.file->open({board->path, TextOrigin::kCp437}, run.totals.dryRun
-                                                                 ? platform::FileAccess::kReadOnly
-                                                                 : platform::FileAccess::kOpenMode);
+  h.opened = h.file->open(
+      {board->path, TextOrigin::kCp437},
+      run.totals.dryRun ? platform::FileAccess::kReadOnly : platform::FileAccess::kOpenMode,
+      &board->noted);
   group.headers.push_back(std::move(h));
   return group.headers.back();
 }

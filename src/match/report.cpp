@@ -175,6 +175,7 @@ void reportMatch() {
       case HeaderChange::kChangedSince:
       case HeaderChange::kRecordGone:
       case HeaderChange::kReplacedMeanwhile:
+      case HeaderChange::kLinkedOut:
         refuseDeletion(made);
         return;
     }

@@ -4,8 +4,10 @@
 //
 //   POSTSIFT_CHANGE_AT    journal: right after DELETED.LOG is forced to disk
 //                         report: right before standard output gets "Deleting Message #"
-//   POSTSIFT_CHANGE       pack (the first record taken out), cut (the last record cut off) or
-//                         rename (the same bytes in a new file renamed over the old)
+//   POSTSIFT_CHANGE       pack (the first record taken out), cut (the last record cut off),
+//                         rename (the same bytes in a new file renamed over the old) or link
+//                         (a symbolic link to POSTSIFT_CHANGE_TARGET renamed over it, the
+//                         board's file kept by a hard link as POSTSIFT_CHANGE_FILE.kept)
 //   POSTSIFT_CHANGE_FILE  the header file
 //
 // And once, on the first write to the file whose path ends in POSTSIFT_FAULT_FILE, it plants
@@ -89,6 +91,13 @@ void changeBoard() {
   } else if (change == "rename") {
     const std::string fresh = file + ".new";
     writeAll(fresh, bytes, O_CREAT | O_TRUNC);
+    if (::rename(fresh.c_str(), file.c_str()) != 0) std::abort();
+  } else if (change == "link") {
+    const std::string kept = file + ".kept";
+    const std::string fresh = file + ".new";
+    const std::string target(setting("POSTSIFT_CHANGE_TARGET"));
+    if (::link(file.c_str(), kept.c_str()) != 0) std::abort();
+    if (::symlink(target.c_str(), fresh.c_str()) != 0) std::abort();
     if (::rename(fresh.c_str(), file.c_str()) != 0) std::abort();
   } else {
     std::abort();

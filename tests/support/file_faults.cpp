@@ -24,6 +24,9 @@ class FaultingFileSystem final : public os::FileSystem {
                       os::FileHandle& file) override {
     file = os::kNoFile;
     if (auto fault = planned("open")) return *fault;
+    if (plan.atOpen) {
+      if (std::optional<os::Result> answer = plan.atOpen(path, mode)) return *answer;
+    }
     return host_.openFile(path, mode, creation, file);
   }
   os::Result closeFile(os::FileHandle file) override {

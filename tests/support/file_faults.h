@@ -6,10 +6,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/files/file_system.h"
 #include "platform/files/files.h"
 
 namespace postsift::testing {
@@ -29,6 +31,12 @@ struct FileFault {
   // at that moment, as the board would (a pack, a cut, a file renamed over). With no cause
   // given, that call then goes on as planned for none.
   std::function<void()> beforeOperation{};
+  // Called before each open reaches the host, with the path in the host's text and the mode:
+  // it may change the disk at that moment, or answer for the host as the host would (a link
+  // refused in the path's last place), and the host is then not asked.
+  std::function<std::optional<platform::os::Result>(std::string_view path,
+                                                    const platform::os::OpenMode& mode)>
+      atOpen{};
 };
 
 // Plans `fault` and counts calls from zero again; a run planned for starts right after.

@@ -115,6 +115,42 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.change) + "_at_" + std::string(info.param.at);
     });
 
+// The header file turned into a link to a file outside the board (with the board's very bytes,
+// so that every check passes there) at a moment of the deletion, by someone who may write the
+// board's folder: nothing is written through it, and the base is passed over. Right after the
+// journal line, the message is not deleted; as its report is written, the bit is in the board's
+// own file already.
+class LinkedMomentTest : public ShimmedRunTest,
+                         public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LinkedMomentTest, NothingIsWrittenThroughALinkPutInTheHeadersPlace) {
+  const bool refused = std::string(GetParam()) == "journal";
+  const fs::path outside = dir / "outside.hdr";
+  fs::copy_file(headers(), outside);
+  const std::vector<std::uint8_t> before = readFile(outside);
+  PtyRun run(dir, shimmed({"POSTSIFT_CHANGE=link", std::string("POSTSIFT_CHANGE_AT=") + GetParam(),
+                           "POSTSIFT_CHANGE_FILE=" + headers().string(),
+                           "POSTSIFT_CHANGE_TARGET=" + outside.string()}));
+  ASSERT_EQ(run.finish(), 10) << run.errors();
+  EXPECT_EQ(readFile(outside), before);
+  const std::vector<int> board = headerStatuses(headers().string() + ".kept");
+  ASSERT_EQ(board.size(), 3u);
+  EXPECT_EQ(board[1] & 1, refused ? 0 : 1);
+  EXPECT_EQ(board[2] & 1, 0);
+  EXPECT_NE(
+      run.errors().find(std::string("postsift: base #1 passed over: its header file ") + kReplaced),
+      std::string::npos)
+      << run.errors();
+  EXPECT_EQ(
+      run.output().find("Message #2 changed while it was shown; not deleted") != std::string::npos,
+      refused)
+      << run.output();
+  EXPECT_EQ(headerStatuses(dir / "board" / "msgs" / "LATER.hdr"), (std::vector<int>{1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Board, LinkedMomentTest, ::testing::Values("journal", "report"),
+                         [](const auto& info) { return std::string("at_") + info.param; });
+
 // What a host's write may do short of failing, planted on the first write to a file: the
 // program writes the rest, or tries again, and the run is as without it.
 struct PlantedWrite {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -248,12 +249,17 @@ TEST_F(JournalTest, AFifoOrADeviceNamedDeletedLogIsRefusedAtOnce) {
   } cases[] = {
       {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
        "a pipe, not a regular file"},
-      {"device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
+      // Only root makes a device node (CI runs as root).
+      {"device",
+       [](const fs::path& p) { ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0); },
        "a device, not a regular file"},
+      {"link to a device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
+       "a symbolic link to /dev/null, not a regular file"},
       {"directory", [](const fs::path& p) { fs::create_directory(p); }, std::strerror(EISDIR)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (std::string_view(c.name) == "device" && ::geteuid() != 0) continue;
     const fs::path journal = dir / kDeletionLogName;
     c.make(journal);
     PtyRun run(dir, {.outputToPipe = true, .input = ""});

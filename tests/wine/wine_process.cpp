@@ -70,6 +70,10 @@ Started::Started(const std::vector<std::string>& command, const fs::path& direct
   fs::remove(inputFile);
 }
 
+std::string Started::outputSoFar() const {
+  return readText(outputFile_);
+}
+
 Finished Started::wait() {
   Finished done;
   int status = 0;

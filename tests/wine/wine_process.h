@@ -27,6 +27,8 @@ class Started {
           const std::string& input, const std::vector<std::string>& environment = {},
           int limitSeconds = 60);
   Finished wait();
+  // What it has written to standard output so far.
+  std::string outputSoFar() const;
 
  private:
   int pid_ = -1;

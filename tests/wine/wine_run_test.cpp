@@ -12,6 +12,9 @@
 #include <set>
 #include <thread>
 
+#include "journal/deletion_log.h"
+#include "bbs/layout.h"
+#include "bbs/records.h"
 #include "board_plan/board_plan.h"
 #include "platform/core/break_flag.h"
 #include "support/error_log.h"
@@ -862,6 +865,71 @@ TEST_F(WineRunTest, AHeaderFileCutOrReplacedWhileAMessageIsShownIsNotWrittenTo) 
         std::string(log.begin(), log.end()).find("Program Termination\r\nSearch Incomplete\r\n"),
         std::string::npos);
   }
+}
+
+// ---- a header file replaced once the board was listed ----
+
+// Another file with the header file's very bytes renamed over it while --delete goes through
+// its list, after it has listed the board's header files: the exe, too, holds the file it opens
+// to the one it noted (by its volume and file ID), writes nothing, and says why.
+TEST_F(WineRunTest, AHeaderFileReplacedAfterTheBoardWasListedIsLeftAlone) {
+  placeBoard("PSSWAP", [](const fs::path& root) {
+    writeBoard(root, dosBoard("PSSWAP", rewrittenBoard().bases));
+  });
+  configure({"C:\\PSSWAP\\", "both", "auto", "1", "Spam", "0", "0"});
+  const fs::path headers = windowsBoard() / "MSGS" / "GENERAL.HDR";
+  const fs::path intruder = windowsBoard() / "INTRUDER.HDR";
+  fs::copy_file(headers, intruder);
+  // The board's file, kept elsewhere by a hard link: the line names it there.
+  fs::create_hard_link(headers, windowsBoard() / "KEPT.HDR");
+  const std::vector<std::uint8_t> bytes = readFile(headers);
+  DeletionEntry e;
+  e.run = "2027-01-03 04:00:01.237 pid 4242 dry run";
+  e.deletedAt = "2027-01-03 04:00:02";
+  e.baseNumber = 1;
+  e.baseName = "General";
+  e.messageNumber = 2;
+  e.from = "SPAM";
+  e.to = "ALL";
+  e.subject = "subject";
+  e.why = "\"SPAM\" in From Field";
+  e.boardPath = "C:\\PSSWAP\\MSGS\\GENERAL.HDR";
+  e.hostPath = "C:\\PSSWAP\\KEPT.HDR";
+  e.recordIndex = 1;
+  e.check = recordCheck(std::span(bytes).subspan(layout::header::kSize, layout::header::kSize));
+  // A first group of lines not understood, told once the board is listed; then a long stretch
+  // of blank lines, read while the file is replaced; then the line of message #2.
+  std::string list;
+  for (int i = 0; i < 256; ++i) list += "x\r\n";
+  for (int i = 0; i < 20'000'000; ++i) list += "\r\n";
+  list += formatDeletionLine(e);
+  writeFile(windowsDir() / "HITS.TXT", list);
+
+  Started started(Wine::command({POSTSIFT_WINDOWS_EXE, "--delete", "HITS.TXT"}), windowsDir(), "",
+                  Wine::environment());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool told = false;
+  while (!told && std::chrono::steady_clock::now() < deadline) {
+    told = started.outputSoFar().find("HITS.TXT line 256: ") != std::string::npos;
+    if (!told) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const auto toldAt = std::chrono::steady_clock::now();
+  fs::rename(intruder, headers);
+  const Finished windows = started.wait();
+  RecordProperty("msAfterTheFirstGroup",
+                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - toldAt)
+                                      .count()));
+  ASSERT_TRUE(told) << windows.output << windows.errors;
+  EXPECT_EQ(windows.exitCode, 10) << windows.output << windows.errors;
+  // Had the file been replaced too late, the line would say "deleted": the test fails.
+  EXPECT_NE(windows.output.find("HITS.TXT line 20000257: base #1 General message #2 (From SPAM, "
+                                "Subject \"subject\"): header file replaced meanwhile, left "
+                                "alone\n"),
+            std::string::npos)
+      << windows.output.substr(windows.output.size() > 400 ? windows.output.size() - 400 : 0);
+  EXPECT_EQ(readFile(headers), bytes);
+  EXPECT_EQ(readFile(windowsBoard() / "KEPT.HDR"), bytes);
 }
 
 // ---- a board holding its files ----

@@ -43,6 +43,13 @@ FileSystem& hostFileSystem() {
   return *kept;
 }
 
+Result linkRefusal(std::string_view kind, std::string_view target, std::string_view why) {
+  Result refused = Result::failure(
+      dosError::kAccessDenied, std::string(kind) + " to " + std::string(target) + std::string(why));
+  refused.refusedLink = true;
+  return refused;
+}
+
 FileSystem& fileSystem() {
   return replacement != nullptr ? *replacement : hostFileSystem();
 }
@@ -82,6 +89,7 @@ FileStatus failed(FileOperation operation, const FileName& name, os::Result caus
   if (failure.hostPlace.empty() && !name.given.empty() && !holdsZeroByte(name.given))
     failure.hostPlace = os::fileSystem().hostPlaceOf(hostPathOf(name));
   failure.caseTwins = cause.caseTwins;
+  failure.refusedLink = cause.refusedLink;
   failure.reason = cause.reason.empty() ? reasonForCode(cause.status) : std::move(cause.reason);
   return status;
 }
@@ -162,12 +170,16 @@ os::Result readFully(std::intptr_t handle, std::uint64_t offset, void* buffer, s
 }
 
 // Text files are not opened in `fileOpenMode`: the configuration and the log stay open to
-// every other program.
+// every other program. The one text file written is ERRORS.LOG, in a folder others may write:
+// a link in its place is followed only when it is trusted.
 constexpr os::OpenMode kTextReading{os::Access::kRead, os::Sharing::kDenyNone};
-constexpr os::OpenMode kTextWriting{os::Access::kReadWrite, os::Sharing::kDenyNone};
-// A log that only grows is read at its end as well, for its last byte.
+constexpr os::OpenMode kTextWriting{os::Access::kReadWrite, os::Sharing::kDenyNone, FileKinds::kAny,
+                                    LastLink::kFollowTrusted};
+// A log that only grows is read at its end as well, for its last byte. It, and a list this run
+// makes, may hold private mail's senders and subjects: never written through a link, and made
+// for its owner's eyes alone.
 constexpr os::OpenMode kLogWriting{os::Access::kReadWrite, os::Sharing::kDenyNone,
-                                   FileKinds::kRegularOnly};
+                                   FileKinds::kRegularOnly, LastLink::kRefuse, true};
 
 // Where the old text of a log ends: at a Ctrl-Z among its last 128 bytes, as DOS programs
 // take a text file (ERRORS.LOG), or at the file's end, every byte kept (DELETED.LOG).
@@ -265,7 +277,7 @@ DataFile::~DataFile() {
 }
 
 FileStatus DataFile::open(GivenPath path, std::size_t recordSize, FileAccess access,
-                          FileKinds kinds) {
+                          FileKinds kinds, LastLink lastLink) {
   // Opening again drops the file held before, as DOS does.
   if (isOpen()) (void)closeHandle(handle_);
   name_ = freshName(path);
@@ -279,6 +291,7 @@ FileStatus DataFile::open(GivenPath path, std::size_t recordSize, FileAccess acc
   if (!mode)
     return refuseOpen(FileOperation::kOpen, name_, os::Result::failure(dosError::kBadAccessCode));
   mode->kinds = kinds;
+  mode->lastLink = lastLink;
   return openHandle(FileOperation::kOpen, name_, *mode, os::Creation::kOpenExisting, handle_,
                     [this] { handle_ = -1; });
 }
@@ -330,7 +343,7 @@ FileStatus DataFile::size(std::uint64_t& records) {
   return {};
 }
 
-FileStatus DataFile::pathStillNamesIt(bool& named) {
+FileStatus DataFile::pathStillNamesIt(bool& named, const FileIdentity* noted) {
   named = false;
   if (!isOpen()) return notOpen(FileOperation::kIdentify, name_, dosError::kNotOpen);
   os::FileIdentity held, now;
@@ -340,7 +353,7 @@ FileStatus DataFile::pathStillNamesIt(bool& named) {
   // No file there is an answer, not a failure: the file was removed or renamed away.
   if (result == dosError::kFileNotFound || result == dosError::kPathNotFound) return {};
   if (!result.ok()) return failed(FileOperation::kIdentify, name_, std::move(result));
-  named = held == now;
+  named = held == now && (noted == nullptr || held == *noted);
   return {};
 }
 

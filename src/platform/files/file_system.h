@@ -32,6 +32,8 @@ struct [[nodiscard]] Result {
   // For a file not found: the name matched several entries that differ only in letter case,
   // and none is guessed at.
   bool caseTwins = false;
+  // For an access denied: the last component is a link that the open does not follow.
+  bool refusedLink = false;
 
   bool ok() const { return status == dosError::kNone; }
   static Result failure(IoStatus status, std::string reason = {}, std::string hostPlace = {}) {
@@ -58,8 +60,19 @@ struct OpenMode {
   Access access = Access::kReadWrite;
   Sharing sharing = Sharing::kCompatibility;
   FileKinds kinds = FileKinds::kAny;
+  LastLink lastLink = LastLink::kFollow;
+  // A file the open creates is readable and writable by its owner only (0600 on POSIX); one that
+  // is there keeps its mode. Windows leaves it the folder's permissions.
+  bool ownerOnly = false;
   friend bool operator==(const OpenMode&, const OpenMode&) = default;
 };
+
+// The refusal of a link that is a path's last component, by an open that does not follow it:
+// access denied (5) with `refusedLink` set, in words that say what it is and where it points
+// ("a symbolic link to /etc/passwd, not a regular file"). `target` is the host's text; `why`
+// what keeps it from being followed.
+Result linkRefusal(std::string_view kind, std::string_view target,
+                   std::string_view why = ", not a regular file");
 
 // The DOS open-mode code: bits 0-2 the access (0 read, 1 write, 2 both), bits 4-6 the sharing
 // (0 compatibility, 1 deny all, 2 deny write, 3 deny read, 4 deny none), bit 7 the no-inherit

@@ -46,6 +46,8 @@ struct FileFailure {
   // Not found because the name matched several entries that differ only in letter case: it
   // is there, but which one is meant is not guessed.
   bool caseTwins = false;
+  // Refused because its last component is a link the open would not follow (LastLink).
+  bool refusedLink = false;
 };
 
 // The outcome of a file operation; `failure` is filled only for a failure.
@@ -91,6 +93,21 @@ enum class FileKinds {
   kRegularOnly,  // a log: a device or a pipe would take its lines nowhere, or wait for a reader
 };
 
+// What an open does with a symbolic link that is its path's last component (on Windows, a
+// symbolic-link or mount-point reparse point; any other reparse point is opened as the file).
+// Links among the directories above it are always followed: a board's folder moved to another
+// disk and linked back is the board's all the same.
+enum class LastLink {
+  kFollow,  // to the file it names
+  // Never: access denied (5), with where it points. A file written in place (a header) or a
+  // journal must be the very file its folder names.
+  kRefuse,
+  // Only a link made by the user running the program or by the owner of the folder that holds
+  // it, as Linux's protected symlinks take a shared folder; a planted link is refused as
+  // kRefuse refuses it. Windows tells no owner of a link: there it is kRefuse.
+  kFollowTrusted,
+};
+
 // What tells a file from every other file of the host: its volume and its number there (the
 // device and inode; the volume serial number and file ID). Names do not enter into it: a file
 // renamed over another is another file, and a link leads to the file it names.
@@ -120,9 +137,9 @@ class DataFile {
   ~DataFile();
 
   // Opens an existing file of `kinds` in the current `fileOpenMode`, or for reading only with
-  // its sharing; nothing is locked.
+  // its sharing, reached through a link as `lastLink` says; nothing is locked.
   FileStatus open(GivenPath path, std::size_t recordSize, FileAccess access = FileAccess::kOpenMode,
-                  FileKinds kinds = FileKinds::kAny);
+                  FileKinds kinds = FileKinds::kAny, LastLink lastLink = LastLink::kFollow);
   FileStatus close();
   bool isOpen() const { return handle_ >= 0; }
 
@@ -146,8 +163,9 @@ class DataFile {
   // Where the file was last opened on this host.
   std::string hostPath() const;
   // `named` is set when the path the file was opened on still names the file held open: it is
-  // clear when that path names no file now, or another one (a new file renamed over it).
-  FileStatus pathStillNamesIt(bool& named);
+  // clear when that path names no file now, or another one (a new file renamed over it). With
+  // `noted`, the file held open must be that one too.
+  FileStatus pathStillNamesIt(bool& named, const FileIdentity* noted = nullptr);
   // The identity of the file held open.
   FileStatus identity(FileIdentity& identity);
 
@@ -188,7 +206,9 @@ class TextFile {
   // The open file is the one standard input reads, which then holds no keys to read.
   bool isStandardInput() const;
   // Opens a file for writing at its end: an existing one, or with kCreateMissing one created
-  // empty when there is none (one that another program made meanwhile is kept).
+  // empty when there is none (one that another program made meanwhile is kept). A file written
+  // is a log of a folder others may write: a link in its place is followed only when it is
+  // trusted (LastLink::kFollowTrusted).
   enum class Missing { kFail, kCreate };
   FileStatus openAppend(GivenPath path, Missing missing = Missing::kFail);
   // Creates a new empty file (or empties an existing one).
@@ -239,7 +259,8 @@ inline constexpr unsigned char kLoneSurrogateLead = 0xED;
 // last byte is not a line feed (a line torn by hand or by an older program), so that it stands
 // on a line of its own. A write that fails part-way (a full disk) is cut back to the length the
 // file had, under the lock, so that no torn piece is left, and fails. Every byte of the file
-// is text: a Ctrl-Z in it is kept.
+// is text: a Ctrl-Z in it is kept. A link in its place is refused (LastLink::kRefuse), and one
+// it creates is its owner's alone to read and write: it may hold private mail's senders.
 class AppendFile {
  public:
   AppendFile() = default;
@@ -259,9 +280,9 @@ class AppendFile {
 };
 
 // A file that this run makes and alone writes (a list it leaves for the sysop): created new,
-// never over an entry that is there (error 80, whatever its kind), opened read-write, deny
-// none. Each piece goes in at its end in one write; a write that fails part-way is cut back, so
-// that only whole pieces stay.
+// never over an entry that is there (error 80, whatever its kind, a link included), opened
+// read-write, deny none, its owner's alone to read and write. Each piece goes in at its end in one
+// write; a write that fails part-way is cut back, so that only whole pieces stay.
 class NewFile {
  public:
   NewFile() = default;

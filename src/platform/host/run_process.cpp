@@ -15,6 +15,11 @@ namespace {
 
 ProcessEnvironment* current = nullptr;
 
+// The failures that ended the run, in order: the run's own, then that of an exit hook that
+// failed in turn (ERRORS.LOG that could not be written), which gives the exit code but does
+// not hide what came before it; and what the exit hooks said of them.
+std::vector<std::string> endedBy;
+
 void endWithPlatformReport() {
   char report[48];
   std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.", exitCode & 0xFF,
@@ -42,6 +47,10 @@ void reportDiagnostic(const DiagnosticLine& line) {
   tell(line.text());
 }
 
+void reportAfterEnd(const DiagnosticLine& line) {
+  endedBy.push_back(line.text());
+}
+
 int runProcess(ProcessEnvironment& environment, void (*program)()) {
   current = &environment;
   environment.screen = Screen(static_cast<std::uint8_t>(environment.startAttribute & 0x7F));
@@ -53,11 +62,8 @@ int runProcess(ProcessEnvironment& environment, void (*program)()) {
   fileOpenMode = 2;
   startBreakChecks();
 
-  // The failures that ended the run, in order: the run's own, then that of an exit hook that
-  // failed in turn (ERRORS.LOG that could not be written), which gives the exit code but does
-  // not hide what came before it.
-  std::vector<std::string> endedBy;
-  auto record = [&endedBy](const RunEnd& end) {
+  endedBy.clear();
+  auto record = [](const RunEnd& end) {
     exitCode = static_cast<std::int16_t>(end.code);
     errorAddress = end.address;
     if (end.why.empty()) return;

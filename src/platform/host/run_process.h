@@ -53,5 +53,9 @@ ProcessEnvironment& currentEnvironment();
 // The one way to standard error: `line` is made safe and kept, and goes there after the screen
 // is finished.
 void reportDiagnostic(const DiagnosticLine& line);
+// A line about how the end of the run was recorded (ERRORS.LOG refused), from an exit hook: it
+// follows the line of the failure that ended the run, which is held until the screen is
+// finished, wherever that goes.
+void reportAfterEnd(const DiagnosticLine& line);
 
 }  // namespace postsift::platform

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <optional>
 
 #include "platform/core/break_flag.h"
 #include "platform/files/posix/dos_path.h"
@@ -78,6 +80,82 @@ int openFlags(OpenMode mode, Creation creation) {
   return flags;
 }
 
+// What the link at `path` names, as it is written in it.
+std::string linkText(const std::string& path) {
+  char target[PATH_MAX];
+  const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+  if (length < 0) return "?";
+  return std::string(target, static_cast<std::size_t>(length));
+}
+
+// As many links in a row as the kernel itself follows.
+constexpr int kMostLinks = 40;
+
+// Opens `path`, whose last component may be a link only when the user running the program or
+// the owner of the folder that holds it made it: each link in turn is taken up held (O_PATH),
+// so that the owner looked at and the target followed are those of one link, and its target is
+// opened under the same rule.
+int openThroughTrustedLinks(const std::string& path, int flags, mode_t created,
+                            std::optional<Result>& refused) {
+  std::string reached = path;
+  for (int links = 0;; ++links) {
+    const int fd = ::open(reached.c_str(), flags | O_NOFOLLOW, created);
+    if (fd >= 0 || errno != ELOOP) return fd;
+    const std::size_t slash = reached.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : reached.substr(0, slash);
+    const std::string name = slash == std::string::npos ? reached : reached.substr(slash + 1);
+    const int folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int linkFd =
+        folderFd < 0 ? -1 : ::openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat folderInfo {};
+    struct stat linkInfo {};
+    char target[PATH_MAX];
+    ssize_t length = -1;
+    if (linkFd >= 0 && ::fstat(linkFd, &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode) &&
+        ::fstat(folderFd, &folderInfo) == 0)
+      length = ::readlinkat(linkFd, "", target, sizeof target);
+    if (linkFd >= 0) ::close(linkFd);
+    if (folderFd >= 0) ::close(folderFd);
+    // Not a link after all (a loop among the folders), or one too many.
+    if (length < 0 || links >= kMostLinks) {
+      errno = ELOOP;
+      return -1;
+    }
+    const std::string text(target, static_cast<std::size_t>(length));
+    if (linkInfo.st_uid != ::geteuid() && linkInfo.st_uid != folderInfo.st_uid) {
+      refused = linkRefusal(
+          "a symbolic link", text,
+          " owned by another user (uid " + std::to_string(linkInfo.st_uid) + "), not followed");
+      return -1;
+    }
+    reached = text.starts_with('/') ? text : folder + "/" + text;
+  }
+}
+
+// Opens `path` with `flags`, a link as its last component taken as `lastLink` says; a link
+// refused fills `refused`.
+int openLastLink(const std::string& path, int flags, mode_t created, LastLink lastLink,
+                 std::optional<Result>& refused) {
+  switch (lastLink) {
+    case LastLink::kFollow:
+      return ::open(path.c_str(), flags, created);
+    case LastLink::kFollowTrusted:
+      return openThroughTrustedLinks(path, flags, created, refused);
+    case LastLink::kRefuse:
+      break;
+  }
+  const int fd = ::open(path.c_str(), flags | O_NOFOLLOW, created);
+  if (fd < 0 && errno == ELOOP) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+      refused = linkRefusal("a symbolic link", linkText(path));
+    errno = ELOOP;
+  }
+  return fd;
+}
+
 // A stream's failure: its system error, or that it went on past the most held of one.
 Result streamFailure(int error) {
   if (error == posix::kStreamTooLong) {
@@ -125,19 +203,30 @@ Result FileSystem::openFile(std::string_view path, OpenMode mode, Creation creat
                             FileHandle& file) {
   file = kNoFile;
   const int flags = openFlags(mode, creation);
+  const mode_t created = mode.ownerOnly ? 0600 : 0666;
   // Most opens find the file as written (a scan opens a text file for every message): they
   // take one call. A failed open goes through the name look-up, which then decides; so does
   // every open that may create, so that it takes a matching entry's name.
   int fd = -1;
   std::string found;  // the host path the look-up found, when it was needed
+  std::optional<Result> refused;
+  // A link refused is the answer: the entry is there, and it is no file to open.
+  const auto refusal = [&](const std::string& at) {
+    refused->hostPlace = posix::absoluteHostPath(at);
+    return std::move(*refused);
+  };
   if (creation == Creation::kOpenExisting) {
     const std::string asWritten = posix::hostSeparators(path);
-    if (!asWritten.empty()) fd = ::open(asWritten.c_str(), flags, 0666);
+    if (!asWritten.empty()) {
+      fd = openLastLink(asWritten, flags, created, mode.lastLink, refused);
+      if (refused) return refusal(asWritten);
+    }
   }
   if (fd < 0) {
     const posix::ResolvedPath host = posix::resolveDosPath(path);
     if (host.status != dosError::kNone) return posix::caseTwinsFailure(host);
-    fd = ::open(host.path.c_str(), flags, 0666);
+    fd = openLastLink(host.path, flags, created, mode.lastLink, refused);
+    if (refused) return refusal(host.path);
     if (fd < 0) return failureAt(host, errno);
     found = posix::absoluteHostPath(host.path);
   }

@@ -5,13 +5,16 @@
 #include "platform/files/file_system.h"
 
 #include <windows.h>
+#include <winioctl.h>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/files/case_twins.h"
 #include "platform/files/windows/dos_error.h"
+#include "platform/files/windows/reparse_point.h"
 #include "text/wide_text.h"
 
 namespace postsift::platform::os {
@@ -20,6 +23,9 @@ namespace {
 
 // Where `path` is on this host, in full (hostPlaceOf).
 std::string fullPathOf(std::string_view path);
+
+// Takes the entry open on `handle` for an open that takes no link (below).
+Result refuseLinkOpened(HANDLE& handle, const std::wstring& name, DWORD access, DWORD share);
 
 HANDLE nativeOf(FileHandle file) {
   return reinterpret_cast<HANDLE>(file);
@@ -208,9 +214,17 @@ Result FileSystem::openFile(std::string_view path, OpenMode mode, Creation creat
   if (creation != Creation::kOpenExisting) {
     if (Result twins = refuseCaseTwins(name); !twins.ok()) return twins;
   }
-  HANDLE handle =
-      ::CreateFileW(name.c_str(), desiredAccess(mode.access), shareMode(mode.sharing), nullptr,
-                    creationDisposition(creation), FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A link in the path's last place that the open does not take: the entry itself is opened
+  // and looked at before anything is read or written. Such an open empties a file only once it
+  // is known to be none: an entry overwritten whole would be the link.
+  const bool takesNoLink = mode.lastLink != LastLink::kFollow;
+  const bool emptyAfterLook = takesNoLink && creation == Creation::kCreateEmpty;
+  const DWORD access = desiredAccess(mode.access);
+  const DWORD share = shareMode(mode.sharing);
+  HANDLE handle = ::CreateFileW(
+      name.c_str(), access, share, nullptr,
+      emptyAfterLook ? OPEN_ALWAYS : creationDisposition(creation),
+      FILE_ATTRIBUTE_NORMAL | (takesNoLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     // A case-sensitive folder finds no entry in other cases; several there are no missing file.
@@ -223,6 +237,10 @@ Result FileSystem::openFile(std::string_view path, OpenMode mode, Creation creat
       return Result::failure(dosError::kFileNotFound, windows::systemMessage(error));
     }
     return windows::failure(error, dosError::kAccessDenied);
+  }
+  if (takesNoLink) {
+    if (Result refused = refuseLinkOpened(handle, name, access, share); !refused.ok())
+      return refused;
   }
   // A device or a pipe where a regular file is wanted: a console, a port, a printer.
   if (mode.kinds != FileKinds::kAny) {
@@ -240,6 +258,14 @@ Result FileSystem::openFile(std::string_view path, OpenMode mode, Creation creat
     if (Result twins = refuseOpenedCaseTwin(handle, name); !twins.ok()) {
       ::CloseHandle(handle);
       return twins;
+    }
+  }
+  if (emptyAfterLook) {
+    FILE_END_OF_FILE_INFO end{};
+    if (!::SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end)) {
+      const DWORD error = ::GetLastError();
+      ::CloseHandle(handle);
+      return windows::failure(error, dosError::kAccessDenied);
     }
   }
   file = reinterpret_cast<FileHandle>(handle);
@@ -318,6 +344,52 @@ bool identityOf(HANDLE handle, FileIdentity& identity) {
               (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
   return true;
 }
+}  // namespace
+
+namespace {
+
+// The entry open on `handle` (opened as itself, FILE_FLAG_OPEN_REPARSE_POINT) for an open that
+// takes no link: a symbolic link or a junction is closed and refused with where it points; a
+// reparse point of another kind (a deduplicated file, a cloud placeholder) is opened again as
+// the file it stands for, which must be the entry looked at; anything else stays as opened.
+Result refuseLinkOpened(HANDLE& handle, const std::wstring& name, DWORD access, DWORD share) {
+  const auto drop = [&handle] {
+    ::CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+  };
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) {
+    const DWORD error = ::GetLastError();
+    drop();
+    return windows::failure(error, dosError::kAccessDenied);
+  }
+  if (const std::optional<std::string> kind =
+          windows::refusedLinkKind(tag.FileAttributes, tag.ReparseTag)) {
+    std::vector<unsigned char> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+    DWORD got = 0;
+    const std::string target =
+        ::DeviceIoControl(handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                          static_cast<DWORD>(data.size()), &got, nullptr)
+            ? windows::reparseTarget(data.data(), got)
+            : "?";
+    drop();
+    return linkRefusal(*kind, target);
+  }
+  if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return {};
+  FileIdentity entry, opened;
+  const bool known = identityOf(handle, entry);
+  drop();
+  handle = ::CreateFileW(name.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return windows::failure(::GetLastError(), dosError::kAccessDenied);
+  if (!known || !identityOf(handle, opened) || !(opened == entry)) {
+    drop();
+    return Result::failure(dosError::kAccessDenied, "replaced by another file while it was opened");
+  }
+  return {};
+}
+
 }  // namespace
 
 Result FileSystem::identifyFile(FileHandle file, FileIdentity& identity) {

@@ -6,11 +6,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
+#include <vector>
 
 #include "platform/files/file_failure.h"
 #include "platform/files/files.h"
 #include "platform/files/windows/dos_error.h"
+#include "platform/files/windows/reparse_point.h"
 #include "text/wide_text.h"
 
 namespace postsift::platform::os {
@@ -156,6 +159,71 @@ TEST_F(WindowsFileTest, AHostPathKeepsEveryCharacter) {
   ASSERT_EQ(appended.open(path("\xC5\x81ukasz\\DELETED.LOG")), dosError::kNone);
   EXPECT_EQ(appended.close(), dosError::kNone);
   EXPECT_TRUE(fs::exists(dir_ / L"\u0141ukasz" / L"DELETED.LOG"));
+}
+
+// An open that takes no link in a path's last place refuses the two kinds of reparse point
+// that lead elsewhere, and opens every other kind as the file it stands for. (wine makes no
+// reparse point of its own, so the backend's decision is held to its table here.)
+TEST(ReparsePoint, OnlySymbolicLinksAndJunctionsAreRefused) {
+  constexpr DWORD kReparse = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE;
+  const struct {
+    DWORD attributes;
+    DWORD tag;
+    const char* kind;
+  } cases[] = {
+      {FILE_ATTRIBUTE_ARCHIVE, 0, nullptr},
+      {FILE_ATTRIBUTE_ARCHIVE, IO_REPARSE_TAG_SYMLINK, nullptr},  // a tag without the attribute
+      {kReparse, IO_REPARSE_TAG_SYMLINK, "a symbolic link"},
+      {kReparse | FILE_ATTRIBUTE_DIRECTORY, IO_REPARSE_TAG_MOUNT_POINT, "a junction"},
+      {kReparse, 0x80000013, nullptr},  // a deduplicated file
+      {kReparse, 0x9000001A, nullptr},  // a cloud placeholder
+      {kReparse, 0x8000001B, nullptr},  // an app execution alias
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::string> kind = windows::refusedLinkKind(c.attributes, c.tag);
+    if (c.kind == nullptr) {
+      EXPECT_FALSE(kind) << std::hex << c.tag;
+    } else {
+      EXPECT_EQ(kind, std::optional<std::string>(c.kind)) << std::hex << c.tag;
+    }
+  }
+}
+
+// Reparse data as FSCTL_GET_REPARSE_POINT gives it: the tag, the length, the names' offsets and
+// lengths, a symbolic link's flags, then the names.
+std::vector<unsigned char> reparseData(DWORD tag, const std::wstring& substitute,
+                                       const std::wstring& print) {
+  std::vector<unsigned char> data;
+  const auto put = [&data](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) data.push_back(static_cast<unsigned char>(value >> (8 * i)));
+  };
+  const auto size = [](const std::wstring& name) {
+    return static_cast<std::uint32_t>(name.size() * 2);
+  };
+  put(tag, 4);
+  put(0, 2);
+  put(0, 2);
+  put(0, 2);
+  put(size(substitute), 2);
+  put(size(substitute), 2);
+  put(size(print), 2);
+  if (tag == IO_REPARSE_TAG_SYMLINK) put(0, 4);
+  for (wchar_t c : substitute + print) put(static_cast<std::uint32_t>(c), 2);
+  return data;
+}
+
+TEST(ReparsePoint, ALinkIsToldByWhereItPoints) {
+  const auto link =
+      reparseData(IO_REPARSE_TAG_SYMLINK, L"\\??\\C:\\Windows\\win.ini", L"C:\\Windows\\win.ini");
+  EXPECT_EQ(windows::reparseTarget(link.data(), link.size()), "C:\\Windows\\win.ini");
+  // A junction that gives no print name: its substitute name.
+  const auto junction = reparseData(IO_REPARSE_TAG_MOUNT_POINT, L"\\??\\D:\\\u00c4", L"");
+  EXPECT_EQ(windows::reparseTarget(junction.data(), junction.size()), "\\??\\D:\\\xC3\x84");
+  // Cut inside its print name: the substitute name; cut shorter, or of another kind: nothing.
+  EXPECT_EQ(windows::reparseTarget(link.data(), link.size() - 2), "\\??\\C:\\Windows\\win.ini");
+  EXPECT_EQ(windows::reparseTarget(link.data(), 8), "?");
+  const auto other = reparseData(0x80000013, L"x", L"y");
+  EXPECT_EQ(windows::reparseTarget(other.data(), other.size()), "?");
 }
 
 TEST(WideText, EveryByteTurnsIntoItsCharacterAndBack) {
