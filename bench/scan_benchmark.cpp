@@ -1,5 +1,5 @@
 // Whole scans of a generated board with the waits recorded instead of slept: headers and text
-// lines per second, and the peak memory of the scan itself.
+// lines per second, and the peak memory of the scan itself; with --whole-words too.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -56,6 +56,7 @@ void resetPeakResident() {
 
 void BM_Scan(benchmark::State& state) {
   const int headers = static_cast<int>(state.range(0));
+  const bool wholeWords = state.range(1) != 0;
   const fs::path root = makeBoard(headers);
   const fs::path previous = fs::current_path();
   fs::current_path(root);
@@ -66,6 +67,7 @@ void BM_Scan(benchmark::State& state) {
   for (auto _ : state) {
     platform::ProcessEnvironment environment;
     environment.arguments = {"postsift.cfg"};
+    if (wholeWords) environment.arguments.push_back("--whole-words");
     environment.clock = &clock;
     environment.keyboard = &keys;
     platform::clearBreak();
@@ -80,7 +82,13 @@ void BM_Scan(benchmark::State& state) {
   state.counters["peak_growth_KiB"] = static_cast<double>(peakResidentKiB() - before);
   fs::current_path(previous);
 }
-BENCHMARK(BM_Scan)->Arg(20'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+// The second argument: with --whole-words (1) or without (0).
+BENCHMARK(BM_Scan)
+    ->ArgNames({"headers", "whole_words"})
+    ->Args({20'000, 0})
+    ->Args({200'000, 0})
+    ->Args({200'000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -126,6 +126,10 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
         options.privateMail = true;
         continue;
       }
+      if (argument == "--whole-words") {
+        options.wholeWords = true;
+        continue;
+      }
       // A lone "-" is a file name; anything else with a leading hyphen is meant as an option.
       if (argument.size() > 1 && argument[0] == '-') {
         return refused(DiagnosticLine("unknown option '").host(argument).program("'"));
@@ -170,6 +174,10 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
                        .program(undelete ? "--undelete" : "--delete"));
   if (hits && !options.dryRun)
     return refused(Line("--hits needs --dry-run: only a dry run makes a list of hits"));
+  if (options.wholeWords && (undelete || deleteList))
+    return refused(Line("--whole-words is an option of a scan: ")
+                       .program(undelete ? "--undelete" : "--delete")
+                       .program(" matches no words"));
   if (deleteList && !path)
     return refused(Line("--delete needs the path of a dry run's list of hits"));
   if (undelete) {
@@ -200,6 +208,11 @@ std::string helpText() {
          "                   their From, To, Subject and matched line go into DELETED.LOG,\n"
          "                   any batch transcript and a list of hits: which is why it is\n"
          "                   not the default\n"
+         "      --whole-words  a listed word matches only where it stands as a whole\n"
+         "                   word, with no letter or digit just before or after it (a\n"
+         "                   colour code counts as a gap): SEX then finds \"SEX!\" and\n"
+         "                   \"|12sex\" but not \"Sussex news\" or \"Essex\". Give the\n"
+         "                   nightly job and its dry runs the same option\n"
          "      --config CONFIG  the configuration file, in place of the path (for\n"
          "                   --undelete and --delete the only way to name it)\n"
          "  -h, --help, /?   show this text\n"

@@ -16,6 +16,8 @@ struct CommandOptions {
   bool dryRun = false;
   // Search the private mail base too (MEMAIL.DAT), first.
   bool privateMail = false;
+  // A listed word matches only where it stands as a whole word (--whole-words).
+  bool wholeWords = false;
   // The configuration file's path as given (the one path, or --config's), or empty for the
   // default.
   std::string configPath;

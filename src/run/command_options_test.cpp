@@ -117,7 +117,10 @@ TEST(CommandOptionsTest, EarlyEndsAndTheirStreams) {
         "--delete LIST",
         "To review the hits at leisure",
         "--run ID",
-        "--list"}) {
+        "--list",
+        "--whole-words",
+        "\"Sussex news\"",
+        "nightly job and its dry runs the same option"}) {
     EXPECT_NE(help->standardOutput.find(part), std::string::npos) << part;
   }
   EXPECT_NE(help->standardOutput.find("a word longer than 25 or a base name longer than 10"),
@@ -305,6 +308,47 @@ TEST(CommandOptionsTest, HitsListsADryRunAndDeleteTakesTheListAsItsPath) {
   // A deletion of a list, as an undelete, is a run that shows no screen.
   EXPECT_TRUE(startPlan({"--delete", "hits.txt"}).plainLines);
   EXPECT_FALSE(startPlan({"--dry-run", "--hits", "hits.txt"}).plainLines);
+}
+
+TEST(CommandOptionsTest, WholeWordsIsAnOptionOfAScanAndItsDryRun) {
+  const struct {
+    Arguments arguments;
+    Action action;
+    bool wholeWords;
+    std::string problem;
+  } cases[] = {
+      {{"--whole-words"}, Action::kRun, true, ""},
+      {{"my.cfg", "--whole-words", "-n"}, Action::kRun, true, ""},
+      {{"-n", "--hits", "h.txt", "--whole-words"}, Action::kRun, true, ""},
+      {{"--whole-words", "--private-mail", "--config", "my.cfg"}, Action::kRun, true, ""},
+      {{"my.cfg"}, Action::kRun, false, ""},
+      {{"--", "--whole-words"}, Action::kRun, false, ""},  // a configuration of that name
+      {{"--whole-words", "--help"}, Action::kHelp, true, ""},
+      {{"--whole-words=yes"}, Action::kRefuse, false, "unknown option '--whole-words=yes'"},
+      {{"--delete", "hits.txt", "--whole-words"},
+       Action::kRefuse,
+       false,
+       "--whole-words is an option of a scan: --delete matches no words"},
+      {{"--whole-words", "-n", "--delete", "hits.txt"},
+       Action::kRefuse,
+       false,
+       "--whole-words is an option of a scan: --delete matches no words"},
+      {{"--undelete", "--whole-words"},
+       Action::kRefuse,
+       false,
+       "--whole-words is an option of a scan: --undelete matches no words"},
+      {{"--undelete", "--list", "--whole-words"},
+       Action::kRefuse,
+       false,
+       "--whole-words is an option of a scan: --undelete matches no words"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandOptions options = parseCommandOptions(c.arguments);
+    EXPECT_EQ(options.action, c.action);
+    EXPECT_EQ(options.wholeWords, c.wholeWords);
+    EXPECT_EQ(options.problem.text(), c.problem);
+  }
 }
 
 TEST(CommandOptionsTest, ConfigNamesTheConfigurationForAScanAndAnUndelete) {

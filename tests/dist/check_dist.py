@@ -168,14 +168,15 @@ def section_of(lines, heading, end_heading=None):
 
 def check_shared_with_manual(name, doc, manual):
     """What POSTSIFT.DOC shares with the manual page reads the same in both: the exit codes, the
-    configuration's lines, the fields of DELETED.LOG."""
+    configuration's lines, the fields of DELETED.LOG, what --whole-words does."""
     shown = subprocess.run(["groff", "-man", "-Tascii", "-rLL=78n", "-P", "-cbuo"], input=manual, capture_output=True).stdout
     man_lines = shown.decode("ascii", "replace").encode().splitlines()
     doc_text = normalised(b"\n".join(doc))
     exit_codes = normalised(section_of(man_lines, b"EXIT STATUS"))
     check(exit_codes and exit_codes in normalised(section_of(doc, b"EXIT CODES")), f"{name} POSTSIFT.DOC: its exit codes differ from the manual page's")
     man_text = normalised(b"\n".join(man_lines))
-    for first, last in [(b"Line 1 ", b"and its ERRORS.LOG entry."), (b"Each line is UTF-8 text", b"when the log is shown.")]:
+    for first, last in [(b"Line 1 ", b"and its ERRORS.LOG entry."), (b"Each line is UTF-8 text", b"when the log is shown."),
+                        (b"Without it a word is found", b"it is refused (exit status 2).")]:
         piece = re.search(re.escape(first) + b".*?" + re.escape(last), man_text)
         if check(piece, f"manual page: no {first.decode()!r} ... {last.decode()!r}"):
             check(piece.group(0) in doc_text, f"{name} POSTSIFT.DOC: {first.decode()!r} ... differs from the manual page")

@@ -656,6 +656,44 @@ TEST_F(ScanTest, WordOrderAndTextOrderDecideTheOneWordReport) {
   EXPECT_EQ(shown.trimmedRow(15), "SPAM here");
 }
 
+TEST_F(ScanTest, WithWholeWordsOnlyAWholeOccurrenceTakesPartInTheOrderOfTheReport) {
+  // The subject wins over the line, and a word earlier in the list over a later one, only where
+  // it stands as a whole word; a later line is searched when no earlier one holds one.
+  makeBoard(
+      oneBase({message("a", "b", "Sussex", {"more sex"}), message("a", "b", "Essex spam", {"x"}),
+               message("a", "b", "Hi", {"Wessex", "Middlesex", "sex here"})}));
+  configure({.actionMode = "auto", .words = {"SEX", "SPAM"}});
+  const struct {
+    bool whole;
+    std::vector<std::string> matched;  // row 13 of each report
+    std::vector<std::string> shown;    // row 12 (subject hit) or 15 (text hit)
+  } cases[] = {
+      {false,
+       {"Matched: \"SEX\" in Subject Field", "Matched: \"SEX\" in Subject Field",
+        "Matched: \"SEX\" in the Following Line of Message Text:"},
+       {"Subject: SusSEX", "Subject: EsSEX spam", "WesSEX"}},
+      {true,
+       {"Matched: \"SEX\" in the Following Line of Message Text:",
+        "Matched: \"SPAM\" in Subject Field",
+        "Matched: \"SEX\" in the Following Line of Message Text:"},
+       {"more SEX", "Subject: Essex SPAM", "SEX here"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.whole ? "--whole-words" : "without the option");
+    makeBoard(board);
+    const std::vector<platform::Screen> reports =
+        run(c.whole ? std::vector<std::string>{"--whole-words"} : std::vector<std::string>{})
+            .deletionReports;
+    ASSERT_EQ(reports.size(), 3u);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+      EXPECT_EQ(reports[i].trimmedRow(13), c.matched[i]) << i;
+      const bool inSubject = c.shown[i].starts_with("Subject: ");
+      EXPECT_EQ(reports[i].trimmedRow(inSubject ? 12 : 15), c.shown[i]) << i;
+    }
+    EXPECT_EQ(statuses("GENERAL"), (std::vector<int>{1, 1, 1}));
+  }
+}
+
 TEST_F(ScanTest, KeysTypedAheadOfAPromptAreNoAnswerOnATerminalButPipedOnesAre) {
   // A y typed during the first wait and one typed again during each deletion's wait; at the
   // prompts, after they are shown: y, n, ESC.

@@ -113,6 +113,10 @@ TEST_F(OptionsTest, ArgumentsNotUnderstoodAreRefusedWithCode2OnStandardErrorOnly
       {{""}, "postsift: empty configuration path"},
       {{"--undelete", "DELETED.LOG", "other.log"},
        "postsift: more than one journal path: 'DELETED.LOG' and 'other.log'"},
+      {{"--delete", "hits.txt", "--whole-words"},
+       "postsift: --whole-words is an option of a scan: --delete matches no words"},
+      {{"--whole-words", "--undelete"},
+       "postsift: --whole-words is an option of a scan: --undelete matches no words"},
       // Bytes that would act on the terminal reach it escaped.
       {{"--\x1B]0;pwn\x07"}, "postsift: unknown option '--\\x1B]0;pwn\\x07'"},
       {{"a.cfg",

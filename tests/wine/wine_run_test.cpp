@@ -21,6 +21,7 @@
 #include "support/header_rewrites.h"
 #include "support/journal.h"
 #include "support/scenario.h"
+#include "support/whole_word_cases.h"
 #include "text/utf8.h"
 #include "wine/wine_process.h"
 
@@ -265,6 +266,57 @@ TEST_F(WineRunTest, TheReviewOfAListOfHitsAlike) {
   EXPECT_EQ(undelete.windows.output, undelete.linux.output);
   EXPECT_TRUE(snapshot(linuxBoard()) == before);
   EXPECT_TRUE(snapshot(windowsBoard()) == before);
+}
+
+// The cases of --whole-words on both hosts: a dry run without the option reports every one; the
+// nightly job's AUTO run with it deletes only the whole words, the overprint on the first whole
+// one, each deletion written down alike.
+TEST_F(WineRunTest, WholeWordsAlike) {
+  placeBoard("PSWHOLE", [](const fs::path& root) {
+    writeBoard(
+        root,
+        dosBoard("PSWHOLE",
+                 {{.name = "General", .fileName = "GENERAL", .messages = wholeWordMessages()}}));
+  });
+  configure({"C:\\PSWHOLE\\", "both", "auto", "0", "1", kWholeWord, "0"});
+  const std::vector<WholeWordCase>& cases = wholeWordCases();
+
+  const Both plain = runBoth("", {"--dry-run"});
+  expectSameRuns(plain);
+  EXPECT_EQ(plain.linux.exitCode, 0);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const int number = static_cast<int>(i) + 1;
+    EXPECT_NE(plain.linux.output.find(
+                  transcriptReport("Unwanted Message #", number, cases[i], cases[i].plainColumn)),
+              std::string::npos)
+        << number << "\n"
+        << plain.linux.output;
+  }
+  EXPECT_NE(plain.linux.output.find("9 would have been deleted; nothing was changed."),
+            std::string::npos);
+
+  const Both whole = runBoth("", {"--whole-words"});
+  expectSameRuns(whole);
+  EXPECT_EQ(whole.linux.exitCode, 0);
+  std::vector<int> statuses;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const int number = static_cast<int>(i) + 1;
+    const WholeWordCase& c = cases[i];
+    SCOPED_TRACE("message #" + std::to_string(number) + ": " + c.shown);
+    const std::string title = "Deleting Message #" + std::to_string(number) + "\n";
+    if (c.wholeColumn == 0) {
+      EXPECT_EQ(whole.linux.output.find(title), std::string::npos) << whole.linux.output;
+    } else {
+      EXPECT_NE(
+          whole.linux.output.find(transcriptReport("Deleting Message #", number, c, c.wholeColumn)),
+          std::string::npos)
+          << whole.linux.output;
+    }
+    statuses.push_back(c.wholeColumn == 0 ? 0 : 1);
+  }
+  EXPECT_EQ(headerStatuses(windowsBoard() / "MSGS" / "GENERAL.HDR"), statuses);
+  EXPECT_EQ(journalEntries(dir / kDeletionLogName).size(), 6u);
+  EXPECT_EQ(journalEntries(windowsDir() / kDeletionLogName).size(), 6u);
 }
 
 TEST_F(WineRunTest, ATranscriptThatCannotBeWrittenEndsAsError101BeforeAnyDeletion) {
