@@ -11,7 +11,9 @@
   memory    peak resident memory over 1,000 and over 100,000 headers
   review    a dry run with --hits against the same dry run without it, over 100,000 headers of
             which 5 % are hits; then --delete of the 5,000 lines listed, its forced writes
-            timed apart from the rest of its work (postsift_timed_syncs), in ms a line
+            timed apart from the rest of its work (postsift_timed_syncs), in ms a line; and the
+            dry run with --hits on a pseudo-terminal (the real binary, which makes no waits
+            there) against the same run into a file
 
 Exits 1 when a figure misses its target.
 
@@ -43,6 +45,7 @@ MEMORY_SPREAD_KIB = 1024
 REVIEW_HEADERS = 100_000
 REVIEW_HITS = 5_000
 HITS_RATIO = 1.1
+LISTING_ON_TERMINAL_RATIO = 1.5  # a dry run with --hits on a terminal against one into a file
 DELETE_WORK_MS = 0.5  # a line, besides its share of the forced writes
 
 
@@ -307,12 +310,13 @@ class Bench:
         hits = os.path.join(folder, "hits.txt")
         postsift = self.tool("postsift")
 
-        def dry_run(listing):
+        def dry_run(listing, terminal=False):
             if os.path.exists(hits):
                 os.remove(hits)
             argv = [postsift, "--dry-run"] + (["--hits", "hits.txt"] if listing else [])
-            result = run(argv, folder, stdout_path=out)
-            self.check(result, "the dry run" + (" with --hits" if listing else ""))
+            result = run(argv, folder, terminal=terminal, stdout_path=out)
+            self.check(result, "the dry run" + (" with --hits" if listing else "") +
+                       (" on a terminal" if terminal else ""))
             return result
 
         dry_run(False)
@@ -336,6 +340,25 @@ class Bench:
             ratio <= HITS_RATIO,
             f"medians of {self.rounds}, alternating; {lines:,} hits listed over "
             f"{REVIEW_HEADERS:,} headers")
+
+        # Typed at a terminal, as the README shows it: the screen is drawn at most once a
+        # display frame, and the run takes about the time of its batch run.
+        watched, batch = [], []
+        for round_ in range(self.rounds):
+            order = (False, True) if round_ % 2 == 0 else (True, False)
+            for terminal in order:
+                (watched if terminal else batch).append(dry_run(True, terminal=terminal))
+        watched_wall = statistics.median(r.wall for r in watched)
+        batch_wall = statistics.median(r.wall for r in batch)
+        ratio = watched_wall / batch_wall
+        self.figure(
+            "--hits on a terminal against a file",
+            f"{ratio:.3f} x ({1000 * watched_wall:.0f} ms against {1000 * batch_wall:.0f} ms)",
+            f"<= {LISTING_ON_TERMINAL_RATIO:g} x",
+            ratio <= LISTING_ON_TERMINAL_RATIO,
+            f"medians of {self.rounds}, alternating, the real binary over {REVIEW_HEADERS:,} "
+            f"headers; {statistics.median(r.terminal_bytes for r in watched):,.0f} bytes to the "
+            f"terminal; its waits would take {REVIEW_HEADERS * 10 / 1000 + 1.5 * lines:,.0f} s")
 
         # The board as the list found it before each --delete, and no journal yet.
         headers = sorted(glob.glob(os.path.join(board["message_directory"], "*.hdr")))

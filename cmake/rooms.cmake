@@ -69,12 +69,12 @@ postsift_room(run       "src/run"                "match;journal;bbs;exit;host;fi
 postsift_room(main      "src/main.cpp"           "run;host")
 
 # Against the order, only the run-wide records that the scan's phases read (the options of the
-# command line, the configuration, the totals, the screen's layout) and, for the walk of a
-# base, the matcher it hands each message to.
+# command line, the configuration, the totals, the screen's layout, the way back from the run's
+# deletions) and, for the walk of a base, the matcher it hands each message to.
 #                 room      files of a room below it that it may include
-postsift_crossing(exit      "run/command_options.h;run/run_totals.h")
+postsift_crossing(exit      "run/command_options.h;run/run_totals.h;run/way_back.h")
 postsift_crossing(bbs       "run/command_options.h;run/configuration.h;run/run_totals.h;run/screen_layout.h;match/matcher.h")
-postsift_crossing(match     "run/command_options.h;run/configuration.h;run/run_totals.h;run/screen_layout.h")
+postsift_crossing(match     "run/command_options.h;run/configuration.h;run/run_totals.h;run/screen_layout.h;run/way_back.h")
 
 #                name       rooms
 postsift_library(program    "run;match;journal;bbs;exit")

@@ -88,7 +88,8 @@ platform::FileStatus HeaderFile::size(std::uint64_t& records) {
 platform::FileStatus HeaderFile::readIfThere(std::uint64_t index, HeaderBytes& record,
                                              bool& there) {
   there = false;
-  if (platform::FileStatus sought = file_.seek(static_cast<std::uint32_t>(index)); sought.failed()) return sought;
+  if (platform::FileStatus sought = file_.seek(static_cast<std::uint32_t>(index)); sought.failed())
+    return sought;
   return file_.readIfThere(record.data(), there);
 }
 
@@ -134,7 +135,8 @@ platform::FileStatus HeaderFile::change(std::uint64_t index, std::uint64_t least
   // old one, whose bytes may still match, and a bit set there would be lost. A file put in the
   // header's place is another file, whatever its bytes.
   bool named = false;
-  if (platform::FileStatus identified = file_.pathStillNamesIt(named, noted_ ? &*noted_ : nullptr); identified.failed())
+  if (platform::FileStatus identified = file_.pathStillNamesIt(named, noted_ ? &*noted_ : nullptr);
+      identified.failed())
     return identified;
   if (!named) {
     outcome = HeaderChange::kReplacedMeanwhile;
@@ -173,7 +175,8 @@ platform::FileStatus HeaderFile::change(std::uint64_t index, std::uint64_t least
       setBit ? static_cast<std::uint8_t>(status | h::kDeletedBit)
              : static_cast<std::uint8_t>(status & ~static_cast<std::uint8_t>(h::kDeletedBit));
   if (platform::FileStatus written =
-          file_.writeAt(recordOffset(index) + h::kStatusOffset, &wanted, 1); written.failed())
+          file_.writeAt(recordOffset(index) + h::kStatusOffset, &wanted, 1);
+      written.failed())
     return written;
   // From here on a failure comes after the write: the caller may not take it for none.
   outcome = HeaderChange::kWritten;
@@ -196,7 +199,8 @@ platform::FileStatus HeaderFile::change(std::uint64_t index, std::uint64_t least
   }
   // Renamed over since the first look, the file written is one the board no longer has: the
   // message there is not changed.
-  if (platform::FileStatus identified = file_.pathStillNamesIt(named, noted_ ? &*noted_ : nullptr); identified.failed())
+  if (platform::FileStatus identified = file_.pathStillNamesIt(named, noted_ ? &*noted_ : nullptr);
+      identified.failed())
     return identified;
   if (!named) {
     outcome = HeaderChange::kReplacedMeanwhile;

@@ -35,12 +35,6 @@ enum class HeaderChange {
                        // nothing was opened
 };
 
-// The record is the one the caller had (written, would be, or already as asked).
-inline bool foundTheRecord(HeaderChange change) {
-  return change == HeaderChange::kWritten || change == HeaderChange::kWouldWrite ||
-         change == HeaderChange::kAlreadyThat;
-}
-
 // What was noted of a header file when the board's header files were listed, for every later
 // open of it to hold against: the file its path named, and whether that path was a link there
 // (then the identity is the one of the file it leads to, so that a line naming that file is
@@ -49,6 +43,12 @@ struct NotedHeader {
   platform::FileIdentity identity;
   bool linkedOut = false;
 };
+
+// The record is the one the caller had (written, would be, or already as asked).
+inline bool foundTheRecord(HeaderChange change) {
+  return change == HeaderChange::kWritten || change == HeaderChange::kWouldWrite ||
+         change == HeaderChange::kAlreadyThat;
+}
 
 class HeaderFile {
  public:

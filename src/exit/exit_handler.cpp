@@ -11,6 +11,7 @@
 #include "platform/host/run_process.h"
 #include "run/command_options.h"
 #include "run/run_totals.h"
+#include "run/way_back.h"
 
 namespace postsift {
 
@@ -56,6 +57,8 @@ void ExitHandler() {
     const std::int16_t code = platform::exitCode;
     const bool soFar = platform::errorAddress.pending() || (code != 0 && code != kExitIncomplete);
     platform::consoleNoteTotals(totalsLines(commandOptions.dryRun, soFar));
+    // However the run ended: the deletions it made are as easily set back.
+    if (scanDeleted()) platform::consoleNoteAfterTotals(wayBackLine());
   }
   writeErrorLog();
   platform::exitProcedure = previousExitProcedure;

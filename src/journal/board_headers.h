@@ -21,7 +21,7 @@ struct BoardHeader {
 // Forgets the header files taken so far.
 void clearBoardHeaders();
 // Takes `path` (code page 437, as the board stores it) as one of the board's header files when
-// it is a regular file now, or a link (noted so); a name that a scan never opens is not taken.
+// it names a regular file or a link now; a name that a scan never opens is not taken.
 void addBoardHeader(const std::string& path);
 
 // The board's header file that `hostPath` (a line's field 11) names now, however it reaches it

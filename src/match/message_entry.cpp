@@ -13,7 +13,8 @@ namespace postsift {
 
 namespace {
 
-// Why the current message is deleted, each hit as the report names it.
+// Why the current message is deleted, each hit as the report names it; a text hit with the
+// line it was found on, as the report shows it, so that a list can be judged without the screen.
 std::string whyMatched() {
   const MatchState& m = matchState;
   std::string why;
@@ -23,7 +24,9 @@ std::string whyMatched() {
   };
   if (m.toMatched) add(scanSettings.userNames[m.matchedUser - 1].view(), "To Field");
   if (m.fromMatched) add(scanSettings.userNames[m.matchedUser - 1].view(), "From Field");
-  if (m.textMatched) add(scanSettings.searchWords[m.matchedWord - 1].view(), "Message Text");
+  if (m.textMatched)
+    add(scanSettings.searchWords[m.matchedWord - 1].view(),
+        "Message Text: " + stripColorCodes(boardState.textLine).str());
   if (m.subjectMatched) add(scanSettings.searchWords[m.matchedWord - 1].view(), "Subject Field");
   return why;
 }

@@ -22,6 +22,7 @@
 #include "run/configuration.h"
 #include "run/run_totals.h"
 #include "run/screen_layout.h"
+#include "run/way_back.h"
 #include "text/normalize.h"
 
 namespace postsift {
@@ -145,6 +146,8 @@ void reportMatch() {
   if (commandOptions.dryRun) {
     // Its line first, as a deletion's: the list holds every message shown.
     if (listingHits()) listHit(currentMessageEntry());
+    // Counted with its line, before the report that a break may cut short.
+    countDeleted();
     showReport(MatchReport::Kind::kUnwanted);
     // Taken as deleted for the rest of this message, as after a deletion, but only here.
     boardState.header.status |= layout::header::kDeletedBit;
@@ -165,7 +168,10 @@ void reportMatch() {
     // Then the deletion, which looks at the record once more right before its write. Only a
     // deletion made is reported: the report may wait on its reader, and the board may pack
     // meanwhile. The line stays in the log; an undelete finds the record as it is then.
-    switch (const HeaderChange made = markDeleted()) {
+    deletionUnderway();
+    const HeaderChange made = markDeleted();
+    deletionSettled(made == HeaderChange::kWritten);
+    switch (made) {
       case HeaderChange::kWritten:
         break;
       case HeaderChange::kAlreadyThat:
@@ -179,11 +185,18 @@ void reportMatch() {
         refuseDeletion(made);
         return;
     }
+    // Counted once made: a break during its report leaves it in the totals all the same.
+    countDeleted();
     showReport(MatchReport::Kind::kDeletion);
   }
-  countDeleted();
   m.clearFlags();
   platform::waitMilliseconds(1500);
+  // A run that makes a list makes no waits (the run driver stopped them): its last hit stays
+  // in sight below the progress line until the next one, however briefly each was shown.
+  if (listingHits()) {
+    keepReportShown();
+    return;
+  }
   clearWorkArea();
 }
 

@@ -8,6 +8,7 @@
 #include "journal/run_id.h"
 #include "run/command_options.h"
 #include "run/line_commands.h"
+#include "run/way_back.h"
 
 namespace postsift {
 
@@ -16,7 +17,7 @@ namespace {
 // How the deletions of this run are set back, when it made any.
 std::string undoLine(const LineTotals& totals) {
   if (totals.dryRun || totals.changed == 0) return "";
-  return "To set them back: postsift --undelete --run \"" + escapeField(runId()) + "\"\n";
+  return wayBackLine() + "\n";
 }
 
 // A line of DELETED.LOG, say, is left alone: what it names was deleted once, and may be wanted

@@ -23,6 +23,7 @@
 #include "run/run_totals.h"
 #include "run/screen_layout.h"
 #include "run/undelete.h"
+#include "run/way_back.h"
 
 namespace postsift {
 
@@ -36,6 +37,7 @@ void resetRunState() {
   commandOptions = {};
   resetRunTotals();
   resetHitsList();
+  resetWayBack();
 }
 
 void completeRun() {
@@ -91,7 +93,11 @@ void runProgram() {
   }
   installExitHandler();
   platform::ioCheck(hits);
-  if (listingHits()) installHitsListEnd();
+  if (listingHits()) {
+    installHitsListEnd();
+    // The list is what such a run is for: the screen keeps up with it, never holds it back.
+    platform::stopScreenWaits();
+  }
   showBanner();
   for (int i = 0; i < kMaxListEntries; ++i) {
     scanSettings.userNames[i].clear();

@@ -17,6 +17,9 @@ constexpr int kReportValueColumn = 10;
 // After a user report: 85 blanks from row 11, the last 5 on row 12.
 constexpr int kUserReportTailRow = 11;
 constexpr std::size_t kUserReportTailBlanks = 85;
+// The work area holds a report that stays (keepReportShown).
+bool reportKept = false;
+
 // What covers the rest of a longer earlier base line.
 constexpr std::size_t kSkippedBasePadding = 45;
 constexpr std::size_t kSearchedBasePadding = 28;
@@ -65,6 +68,7 @@ void moveCursor(int column, int row) {
 }
 
 void showBanner() {
+  reportKept = false;
   platform::consoleClear();
   moveCursor(1, 1);
   selectColor(labelColor);
@@ -78,6 +82,7 @@ void showBanner() {
 void clearWorkArea() {
   // 84 blanks, not 80: each run also blanks columns 1 to 4 of the next row, row 25 included.
   static const std::string blanks(84, ' ');
+  reportKept = false;
   for (int row = kWorkAreaFirstRow; row <= kWorkAreaLastRow; ++row) {
     moveCursor(1, row);
     consoleWrite(blanks);
@@ -186,7 +191,12 @@ void showChangedMessage(long long messageNumber) {
   consoleNewLine();
 }
 
+void keepReportShown() {
+  reportKept = true;
+}
+
 void blankAfterUserReport() {
+  if (reportKept) return;
   moveCursor(1, kUserReportTailRow);
   consoleWrite(std::string(kUserReportTailBlanks, ' '));
 }

@@ -62,7 +62,11 @@ struct MatchReport {
 void showMatchReport(const MatchReport& report);
 // A deletion refused, in the cleared work area: the message changed on disk while it was shown.
 void showChangedMessage(long long messageNumber);
-// After a user report: blanks row 11 and the start of row 12, in the current colour.
+// The report now shown stays in the work area, below the progress line, until the work area is
+// next cleared: the blanking after a user report leaves it.
+void keepReportShown();
+// After a user report: blanks row 11 and the start of row 12, in the current colour, unless
+// the report is kept.
 void blankAfterUserReport();
 
 // The completion message. The totals follow it once the screen is finished.

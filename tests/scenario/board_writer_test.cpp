@@ -232,8 +232,8 @@ TEST_F(WalkTest, AHeaderFileCutDuringTheWalkEndsTheWalkOfItsBaseOnly) {
                 "deleted, 1 kept\n"
                 "Base #2 Later: 1 message searched (0 already deleted), 1 deleted, 0 kept\n"
                 "Totals: 2 messages searched in 1 base (0 already deleted), 1 deleted, 1 kept; 1 "
-                "base passed over.\n"
-                "End of run: completed; incomplete: 1 base passed over.\n"),
+                "base passed over.\n" +
+                kWayBack + "End of run: completed; incomplete: 1 base passed over.\n"),
             std::string::npos)
       << transcript.text;
   EXPECT_EQ(errorLogText(), logLines({"Date : 3/7/1999", "Program Termination", "Search Incomplete",

@@ -7,10 +7,10 @@
 
 #include <string_view>
 
-#include "journal/deletion_log.h"
 #include "bbs/layout.h"
 #include "bbs/records.h"
 #include "board_plan/board_plan.h"
+#include "journal/deletion_log.h"
 #include "platform/files/file_system.h"
 #include "support/journal.h"
 #include "support/scenario.h"

@@ -11,6 +11,7 @@
 #include "bbs/records.h"
 #include "board_plan/board_plan.h"
 #include "journal/deletion_log.h"
+#include "platform/console/console.h"
 #include "platform/core/break_flag.h"
 #include "support/journal.h"
 #include "support/scenario.h"
@@ -131,6 +132,80 @@ TEST_F(ReviewTest, ADryRunListsEachHitAsAJournalLineOfItsOwnRun) {
   }
   EXPECT_EQ(hits[0].recordIndex, 1u);
   EXPECT_EQ(hits[0].why, "\"CASINO\" in Subject Field");
+}
+
+// The screen as a display gets it: each frame presented.
+class FrameCapture : public platform::ConsoleSink {
+ public:
+  std::vector<platform::Screen> frames;
+  void present(const platform::Screen& screen) override { frames.push_back(screen); }
+  void finish(const platform::Screen&) override {}
+};
+
+// A dry run that makes a list makes no waits, watched or not: its screen is shown at most once a
+// display frame, and keeps the last hit in sight below the progress line. Without a list a dry
+// run keeps the screen's pace.
+TEST_F(ReviewTest, ADryRunWithAListMakesNoWaitsAndShowsAtMostAFrameEachSeventeenMilliseconds) {
+  constexpr int kHeaders = 3000;
+  BasePlan general{.name = "General", .fileName = "GENERAL"};
+  for (int i = 0; i < kHeaders; ++i) {
+    general.messages.push_back(i % 500 == 7     ? message("Spam King", "All", "deals")
+                               : i % 500 == 250 ? message("Ann", "All", "hi", {"a casino here"})
+                                                : message("Ann", "All", "hello"));
+  }
+  board.bases = {general, BasePlan{.name = "Local", .fileName = "LOCAL"}};
+  writeBoard(dir / "board", board);
+  writeConfiguration("postsift.cfg", {.boardDirectory = directoryOf(dir / "board"),
+                                      .users = {"spam king"},
+                                      .words = {"casino"},
+                                      .skips = {"LOCAL"}});
+  constexpr unsigned kHits = 2 * kHeaders / 500;
+  const auto count = [](const std::vector<unsigned>& waits, unsigned length) {
+    return std::count(waits.begin(), waits.end(), length);
+  };
+
+  FrameCapture paced;
+  sink = &paced;
+  RunResult plain = run({"--dry-run"});
+  ASSERT_EQ(plain.exitCode, 0);
+  EXPECT_EQ(count(plain.waits, 10), kHeaders);
+  EXPECT_EQ(count(plain.waits, 1500), kHits);
+  EXPECT_EQ(count(plain.waits, 1000), 3);  // the two reading lines and the base skipped
+  EXPECT_EQ(paced.frames.size(), plain.waits.size());
+
+  // Each look at the clock a millisecond later than the one before.
+  clock.steadyStep = 1;
+  FrameCapture framed;
+  sink = &framed;
+  RunResult listing = run({"--dry-run", "--hits", "hits.txt"});
+  ASSERT_EQ(listing.exitCode, 0);
+  EXPECT_EQ(listing.waits, std::vector<unsigned>{});
+  EXPECT_EQ(listLines().size(), kHits);
+  // A look at each place the paced run waits: the first shown at once, then one frame every
+  // 17 looks.
+  const std::size_t looks = plain.waits.size();
+  EXPECT_EQ(framed.frames.size(),
+            1 + (looks - 1) / static_cast<std::size_t>(platform::kFrameMilliseconds));
+  EXPECT_TRUE(listing.screen == plain.screen) << "the same screen at the end";
+
+  // A frame between hits: the progress line, and below it the last hit, whole.
+  bool userHitSeen = false;
+  bool textHitSeen = false;
+  for (const platform::Screen& frame : framed.frames) {
+    if (!frame.trimmedRow(9).starts_with("Searching Message #")) continue;
+    if (frame.trimmedRow(11) == "From   : SPAM KING") {
+      userHitSeen = true;
+      EXPECT_EQ(frame.trimmedRow(10), "To     : ALL");
+      EXPECT_EQ(frame.trimmedRow(12), "Subject: deals");
+      EXPECT_EQ(frame.trimmedRow(13), "Matched: \"SPAM KING\" in From Field");
+    }
+    if (frame.trimmedRow(15) == "a CASINO here") {  // the word written over the line
+      textHitSeen = true;
+      EXPECT_EQ(frame.trimmedRow(13), "Matched: \"CASINO\" in the Following Line of Message Text:");
+    }
+  }
+  EXPECT_TRUE(userHitSeen);
+  EXPECT_TRUE(textHitSeen);
 }
 
 // A list is only ever made new: one there already is left as it is, and the run reads nothing.

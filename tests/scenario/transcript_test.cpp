@@ -67,7 +67,8 @@ TEST_F(TranscriptTest, KeepsStatusLinesReportsAndTheEndButNoProgressLines) {
                 "Base #1 Chat: 2 messages searched (0 already deleted), 1 deleted, 0 kept\n"
                 "Base #2 Sysop: skipped\n"
                 "Totals: 2 messages searched in 1 base (0 already deleted), 1 deleted, 0 kept; 1 "
-                "base skipped.\nEnd of run: completed.\n");
+                "base skipped.\n" +
+                kWayBack + "End of run: completed.\n");
 }
 
 TEST_F(TranscriptTest, AStatusLineOverAnEarlierLongerOneKeepsNoneOfItsTail) {
@@ -201,7 +202,8 @@ TEST_F(TranscriptTest, TheLastLineSaysHowTheRunEnded) {
            complete + termination + heldLine + chat +
            "Base #3 Spam: 2 messages searched (0 already deleted), 1 deleted, 0 kept\n"
            "Totals: 3 messages searched in 2 bases (0 already deleted), 1 deleted, 0 kept; 1 base "
-           "passed over.\nEnd of run: completed; incomplete: 1 base passed over.\n"},
+           "passed over.\n" +
+           kWayBack + "End of run: completed; incomplete: 1 base passed over.\n"},
       {"ESC after a base passed over",
        true,
        {27},
@@ -260,8 +262,8 @@ TEST_F(TranscriptTest, AnErrorOrABreakEndsWithTheTotalsSoFar) {
   EXPECT_TRUE(transcript.text.ends_with(
       "Program Termination\n255\n"
       "Base #1 Chat: 1 message searched (0 already deleted), 1 deleted, 0 kept\n"
-      "Totals so far: 1 message searched in 1 base (0 already deleted), 1 deleted, 0 kept.\nEnd of "
-      "run: broken off (Ctrl-C or a signal to stop).\n"))
+      "Totals so far: 1 message searched in 1 base (0 already deleted), 1 deleted, 0 kept.\n" +
+      kWayBack + "End of run: broken off (Ctrl-C or a signal to stop).\n"))
       << transcript.text;
 
   // A dry run's count is part of its totals.
@@ -313,8 +315,8 @@ TEST_F(TranscriptTest, KeptCountsMessagesNotAnswers) {
     EXPECT_EQ(headerStatuses(dir / "b" / "msgs" / "CHAT.hdr"), c.statuses);
     EXPECT_TRUE(transcript.text.ends_with(
         "Base #1 Chat: 3 messages searched (0 already deleted), " + c.totals +
-        "\nTotals: 3 messages searched in 1 base (0 already deleted), " + c.totals +
-        ".\nEnd of run: completed.\n"))
+        "\nTotals: 3 messages searched in 1 base (0 already deleted), " + c.totals + ".\n" +
+        (c.totals.starts_with("0 deleted") ? "" : kWayBack) + "End of run: completed.\n"))
         << transcript.text;
   }
 }

@@ -110,7 +110,7 @@ TEST_F(UndeleteTest, ADeletionRunThenUndeleteGivesBackEveryHeaderByte) {
   EXPECT_EQ(hostile.hostPath, header("GENERAL").string());
   EXPECT_EQ(hostile.check, recordCheck(std::span(general).subspan(kHeader, kHeader)));
   EXPECT_EQ(entries[1].why, "\"SPAM KING\" in From Field");
-  EXPECT_EQ(entries[2].why, "\"CASINO\" in Message Text");
+  EXPECT_EQ(entries[2].why, "\"CASINO\" in Message Text: the casino is closed");
   EXPECT_EQ(entries[3].baseNumber, 2u);
   // On disk the log holds no control byte but the TABs between fields and the CR LF ends.
   for (std::uint8_t byte : readFile(kDeletionLogName)) {
@@ -174,6 +174,54 @@ TEST_F(UndeleteTest, ABareUndeleteRestoresTheLatestRunOnly) {
   RunResult wanted = run({"--undelete", "wanted.log"});
   EXPECT_EQ(wanted.exitCode, 0);
   EXPECT_EQ(headerStatuses(header("GENERAL")), (std::vector<int>{0, 0x80, 1, 1}));
+}
+
+// A text hit says on which line it was found: the whole line as the report shows it (colour
+// codes removed, past the 80 characters searched), escaped as every field is, in DELETED.LOG and
+// in a list alike. A line of the older form, which named no line, is read and set back as well.
+TEST_F(UndeleteTest, ATextHitNamesItsLineAndLinesOfTheOlderFormAreStillSetBack) {
+  const std::string tail(100, 'z');
+  board.bases = {BasePlan{.name = "General",
+                          .fileName = "GENERAL",
+                          .messages = {message("Ann", "All", "hello",
+                                               {"nothing here",
+                                                "Win |12big\tat the |09CaSiNo "
+                                                "\\ \x9b " +
+                                                    tail}),
+                                       message("Bob", "All", "casino night")}}};
+  writeBoard(dir / "board", board);
+  const std::string shown = "Win big\tat the CaSiNo \\ \x9b " + tail;
+  const std::string why = "\"CASINO\" in Message Text: " + shown;
+
+  ASSERT_EQ(run({"--dry-run", "--hits", "hits.txt"}).exitCode, 0);
+  const std::vector<DeletionEntry> hits = journalEntries("hits.txt");
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0].why, why);
+  EXPECT_EQ(hits[1].why, "\"CASINO\" in Subject Field");
+
+  const auto before = headers("GENERAL");
+  ASSERT_EQ(run().exitCode, 0);
+  const std::vector<DeletionEntry> entries = journalEntries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].why, why);
+  // The line's own TAB, backslash and code page 437 byte, escaped on the disk.
+  const std::string log = journalText();
+  const std::string written =
+      "\t\"CASINO\" in Message Text: Win big\\tat the CaSiNo \\\\ \xC2\xA2 " + tail + "\t";
+  EXPECT_NE(log.find(written), std::string::npos) << log;
+
+  // The same line as an older run wrote it: field 9 without the line.
+  std::string older = log;
+  older.replace(older.find(written), written.size(), "\t\"CASINO\" in Message Text\t");
+  writeFile(kDeletionLogName, older);
+  ASSERT_EQ(journalEntries()[0].why, "\"CASINO\" in Message Text");
+  RunResult undone = run({"--undelete"});
+  EXPECT_EQ(undone.exitCode, 0) << undone.standardOutput;
+  EXPECT_NE(undone.standardOutput.find(
+                "Undelete: 2 lines, 2 restored, 0 already not deleted, 0 not restored."),
+            std::string::npos)
+      << undone.standardOutput;
+  EXPECT_EQ(headers("GENERAL"), before);
 }
 
 TEST_F(UndeleteTest, AfterAPackOrAnEditTheRecordIsLeftAloneAndTheExitCodeIs10) {

@@ -11,6 +11,7 @@ class NoWaitClock : public platform::Clock {
  public:
   void wait(unsigned) override {}
   platform::Date today() override { return {}; }
+  std::int64_t steadyMilliseconds() override { return 0; }
 };
 
 class NoKeys : public platform::Keyboard {

@@ -36,6 +36,11 @@ void ScenarioClock::wait(unsigned milliseconds) {
   RecordingClock::wait(milliseconds);
 }
 
+std::int64_t ScenarioClock::steadyMilliseconds() {
+  stepped_ += steadyStep;
+  return RecordingClock::steadyMilliseconds() + stepped_;
+}
+
 void ScenarioTest::SetUp() {
   previous_ = fs::current_path();
   // A name nobody else has: create_directory fails on one that exists.

@@ -42,8 +42,20 @@ class ScenarioClock : public platform::RecordingClock {
  public:
   ScenarioClock();
   std::vector<platform::Screen> screensAtDeletions;  // the screen at each 1500 ms wait
+  // How far its steady time moves at each look, besides the waits (none by default: only the
+  // waits take time).
+  unsigned steadyStep = 0;
   void wait(unsigned milliseconds) override;
+  std::int64_t steadyMilliseconds() override;
+
+ private:
+  std::int64_t stepped_ = 0;
 };
+
+// The line that ends the totals of a run that deleted something, for a run of the scenario
+// clock's start with no configuration named.
+inline const std::string kWayBack =
+    "To set them back: postsift --undelete --run \"1999-03-07 03:00:12.000 pid 0\"\n";
 
 struct RunResult {
   int exitCode = 0;

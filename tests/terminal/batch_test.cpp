@@ -52,7 +52,7 @@ TEST_F(BatchTest, CronStyleAutoRunWritesAPlainTranscript) {
   configure("AUTO");
   PtyRun run(dir, {.outputToPipe = true, .input = ""});
   ASSERT_EQ(run.finish(), 0) << run.errors();
-  EXPECT_EQ(afterRunLine(run.output()),
+  EXPECT_EQ(anyRunId(afterRunLine(run.output())),
             "POSTSIFT, v2.60 (04-06-96)\n"
             "Reading POSTSIFT.CFG...\n"
             "Reading C:\\RENEGADE\\RENEGADE.DAT...\n"
@@ -80,8 +80,8 @@ TEST_F(BatchTest, CronStyleAutoRunWritesAPlainTranscript) {
             "0 kept\n"
             "Base #2 Test Message Area #2: 1 message searched (0 already deleted), 1 deleted, "
             "0 kept\n"
-            "Totals: 4 messages searched in 2 bases (0 already deleted), 3 deleted, 0 kept.\nEnd "
-            "of run: completed.\n");
+            "Totals: 4 messages searched in 2 bases (0 already deleted), 3 deleted, 0 kept.\n" +
+                kWayBackOfAnyRun + "\nEnd of run: completed.\n");
   EXPECT_EQ(run.output().find('\x1b'), std::string::npos);
   EXPECT_EQ(run.terminalBytes(), "");
   ASSERT_TRUE(run.recordedWaits().has_value());
@@ -113,7 +113,40 @@ TEST_F(BatchTest, EachTranscriptNamesItsRunAsDeletedLogDoes) {
   const std::vector<DeletionEntry> journal = journalEntries(dir / kDeletionLogName);
   ASSERT_EQ(journal.size(), 3u);
   for (const DeletionEntry& e : journal) EXPECT_EQ(e.run, id);
+  // Its way back names the same run.
+  EXPECT_NE(run.output().find("\nTo set them back: postsift --undelete --run \"" + id + "\"\n"),
+            std::string::npos)
+      << run.output();
   EXPECT_NE(idOf(dry.output()), id + " dry run");
+}
+
+// The way back that ends a run is a command a shell takes as it stands: pasted as it is, it
+// sets back what the run deleted, with the configuration the run was given.
+TEST_F(BatchTest, TheWayBackIsACommandThatAShellTakesAsItStands) {
+  fs::create_directory(dir / "my bbs");
+  const std::string config = "my bbs/sysop's $HOME `x` &!.cfg";
+  writeConfiguration(dir / config, {.boardDirectory = "C:\\RENEGADE\\",
+                                    .actionMode = "AUTO",
+                                    .users = {"Spam King"},
+                                    .words = {"pills"}});
+  PtyRun run(dir, {.arguments = {config}, .outputToPipe = true, .input = "", .realClock = true});
+  ASSERT_EQ(run.finish(), 0) << run.errors();
+  EXPECT_EQ(statuses("TESTM1"), (std::vector<int>{1, 0, 1}));
+  std::smatch found;
+  const std::string output = run.output();
+  ASSERT_TRUE(std::regex_search(output, found,
+                                std::regex("\nTo set them back: postsift (--undelete [^\n]*)\n")))
+      << output;
+
+  PtyRun shell(dir, {.arguments = {"-c", std::string(POSTSIFT_BINARY) + " " + found[1].str()},
+                     .outputToPipe = true,
+                     .input = "",
+                     .program = "/bin/sh"});
+  ASSERT_EQ(shell.finish(), 0) << shell.output() << shell.errors();
+  EXPECT_NE(shell.output().find("Undelete: 3 lines, 3 restored, "), std::string::npos)
+      << shell.output();
+  EXPECT_EQ(statuses("TESTM1"), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(statuses("TESTM2"), (std::vector<int>{0}));
 }
 
 TEST_F(BatchTest, PipedAskAnswersAreTakenByteByByteAndTheirEndStopsTheRun) {
@@ -129,15 +162,16 @@ TEST_F(BatchTest, PipedAskAnswersAreTakenByteByByteAndTheirEndStopsTheRun) {
       << out;
   EXPECT_NE(out.find("Delete Message #1 (Y/N) ? (end of answers)\nDate : "), std::string::npos)
       << out;
-  EXPECT_TRUE(
-      out.ends_with("Program Termination\n"
-                    "Search Incomplete\n"
-                    "Base #1 Test Message Area #1: 3 messages searched (0 already deleted), 1 "
-                    "deleted, 1 kept\n"
-                    "Base #2 Test Message Area #2: 1 message searched (0 already deleted), 0 "
-                    "deleted, 0 kept\n"
-                    "Totals: 4 messages searched in 2 bases (0 already deleted), 1 deleted, 1 "
-                    "kept.\nEnd of run: answers ended at base #2 message #1.\n"))
+  EXPECT_TRUE(anyRunId(out).ends_with(
+      "Program Termination\n"
+      "Search Incomplete\n"
+      "Base #1 Test Message Area #1: 3 messages searched (0 already deleted), 1 "
+      "deleted, 1 kept\n"
+      "Base #2 Test Message Area #2: 1 message searched (0 already deleted), 0 "
+      "deleted, 0 kept\n"
+      "Totals: 4 messages searched in 2 bases (0 already deleted), 1 deleted, 1 "
+      "kept.\n" +
+      kWayBackOfAnyRun + "\nEnd of run: answers ended at base #2 message #1.\n"))
       << out;
   EXPECT_EQ(out.find("Search for UNWANTED Messages is Complete..."), std::string::npos);
   EXPECT_EQ(out.find('\x1b'), std::string::npos);

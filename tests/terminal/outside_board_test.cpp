@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "journal/deletion_log.h"
 #include "bbs/layout.h"
 #include "bbs/records.h"
 #include "board_plan/board_plan.h"
+#include "journal/deletion_log.h"
 #include "support/journal.h"
 #include "terminal/pty_run.h"
 #include "terminal/pty_test.h"

@@ -37,6 +37,14 @@ inline std::string afterRunLine(const std::string& transcript) {
   return transcript.substr(static_cast<std::size_t>(found.length(0)));
 }
 
+// `text` with the run's id in each way back ("To set them back: ... --run "<id>"") written as
+// "ID": it differs from run to run.
+inline std::string anyRunId(const std::string& text) {
+  static const std::regex id("--run \"[^\"]+\"");
+  return std::regex_replace(text, id, "--run \"ID\"");
+}
+inline const std::string kWayBackOfAnyRun = "To set them back: postsift --undelete --run \"ID\"";
+
 class PtyTest : public ::testing::Test {
  protected:
   void SetUp() override {

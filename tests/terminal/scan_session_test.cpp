@@ -91,7 +91,8 @@ TEST_F(ScanSessionTest, AutoRunShowsEachDeletionAndCompletes) {
   EXPECT_EQ(t.rowText(12), "Search for UNWANTED Messages is Complete...");
   EXPECT_EQ(t.rowText(14),
             "Totals: 3 messages searched in 1 base (0 already deleted), 3 deleted, 0 kept.");
-  EXPECT_EQ(t.cursorRow(), 15);
+  EXPECT_EQ(anyRunId(t.rowText(15)), kWayBackOfAnyRun);
+  EXPECT_EQ(t.cursorRow(), 16);
   EXPECT_EQ(statuses(), (std::vector<int>{1, 1, 1}));
 }
 
@@ -118,13 +119,16 @@ TEST_F(ScanSessionTest, TheTotalsWrapAtWordsOnATerminalAndStayOneLineInATranscri
   EXPECT_EQ(t.rowText(14),
             "Totals: 1 message searched in 1 base (0 already deleted), 1 deleted, 0 kept; 1");
   EXPECT_EQ(t.rowText(15), "base skipped.");
-  EXPECT_EQ(t.cursorRow(), 16);
+  EXPECT_EQ(anyRunId(t.rowText(16)), kWayBackOfAnyRun);
+  EXPECT_EQ(t.cursorRow(), 17);
   EXPECT_EQ(t.cursorColumn(), 1);
 
   writeBoard(dir / "board", board);
   PtyRun batch(dir, {.outputToPipe = true, .input = ""});
   ASSERT_EQ(batch.finish(), 0) << batch.errors();
-  EXPECT_NE(batch.output().find("\n" + totals + "\nEnd of run: completed.\n"), std::string::npos)
+  EXPECT_NE(anyRunId(batch.output())
+                .find("\n" + totals + "\n" + kWayBackOfAnyRun + "\nEnd of run: completed.\n"),
+            std::string::npos)
       << batch.output();
 }
 

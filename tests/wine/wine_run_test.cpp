@@ -12,10 +12,10 @@
 #include <set>
 #include <thread>
 
-#include "journal/deletion_log.h"
 #include "bbs/layout.h"
 #include "bbs/records.h"
 #include "board_plan/board_plan.h"
+#include "journal/deletion_log.h"
 #include "platform/core/break_flag.h"
 #include "support/error_log.h"
 #include "support/header_rewrites.h"
@@ -108,7 +108,10 @@ class WineRunTest : public ScenarioTest {
     // A program that did not start (a missing DLL, the wrong architecture) writes nothing.
     EXPECT_NE(runs.windows.output.find("POSTSIFT, v2.60 (04-06-96)\n"), std::string::npos)
         << runs.windows.output << runs.windows.errors;
-    EXPECT_EQ(runs.windows.output, runs.linux.output);
+    // Alike but for the run's id in the way back that ends a run which deleted.
+    const std::regex wayBack("--run \"[^\"]+\"");
+    EXPECT_EQ(std::regex_replace(runs.windows.output, wayBack, "--run ID"),
+              std::regex_replace(runs.linux.output, wayBack, "--run ID"));
     // Each names its run alike, but for its start and process id.
     const std::regex id("run [0-9: -]+\\.[0-9]{3} pid [0-9]+");
     EXPECT_NE(runs.linuxRunLine, "");
@@ -204,6 +207,35 @@ TEST_F(WineRunTest, DeletedLogAndUndeleteAlike) {
   EXPECT_NE(undelete.linux.output.find("Undelete: 3 lines, 3 restored, "), std::string::npos)
       << undelete.linux.output;
   EXPECT_TRUE(snapshot(linuxBoard()) == before);
+  EXPECT_TRUE(snapshot(windowsBoard()) == before);
+}
+
+// On Windows the way back names the configuration given as the command prompt takes it: in
+// double quotes, a path with blanks whole; typed as it says, it sets the run back.
+TEST_F(WineRunTest, TheWayBackNamesTheConfigurationAsTheCommandPromptTakesIt) {
+  placeBoard("PSBACK", [](const fs::path& root) { writeGeneratedBoard(root, "PSBACK"); });
+  configure(generatedConfiguration("PSBACK", "auto"));
+  fs::create_directory(windowsDir() / "my bbs");
+  fs::rename(windowsDir() / "postsift.cfg", windowsDir() / "my bbs" / "post sift.cfg");
+  const auto before = snapshot(windowsBoard());
+  const std::string config = "my bbs\\post sift.cfg";
+  const Finished deleting =
+      Started(Wine::command({POSTSIFT_WINDOWS_EXE, config}), windowsDir(), "", Wine::environment())
+          .wait();
+  ASSERT_EQ(deleting.exitCode, 0) << deleting.output << deleting.errors;
+  const std::vector<DeletionEntry> lines = journalEntries(windowsDir() / kDeletionLogName);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(deleting.output.find("\nTo set them back: postsift --undelete --run \"" + lines[0].run +
+                                 "\" --config \"" + config + "\"\nEnd of run: completed.\n"),
+            std::string::npos)
+      << deleting.output;
+  EXPECT_FALSE(snapshot(windowsBoard()) == before);
+
+  const Finished undoing = Started(Wine::command({POSTSIFT_WINDOWS_EXE, "--undelete", "--run",
+                                                  lines[0].run, "--config", config}),
+                                   windowsDir(), "", Wine::environment())
+                               .wait();
+  EXPECT_EQ(undoing.exitCode, 0) << undoing.output << undoing.errors;
   EXPECT_TRUE(snapshot(windowsBoard()) == before);
 }
 
@@ -542,7 +574,18 @@ TEST_F(WineRunTest, AConfigurationPathOutsideCodePage437IsFoundAlike) {
   const Both runs = runBoth("", {folder + "\\postsift.cfg"}, {"LC_ALL=C.UTF-8"});
   EXPECT_EQ(runs.linux.exitCode, 0) << runs.linux.errors;
   EXPECT_EQ(runs.windows.exitCode, 0) << runs.windows.errors;
-  EXPECT_EQ(runs.windows.output, runs.linux.output);
+  // Alike but for the way back, whose path each quotes for its own shell.
+  const std::regex wayBack("\nTo set them back: postsift --undelete --run \"[^\"]+\" --config ");
+  const std::string linuxOutput = std::regex_replace(runs.linux.output, wayBack, "\nWAY BACK ");
+  const std::string windowsOutput = std::regex_replace(runs.windows.output, wayBack, "\nWAY BACK ");
+  EXPECT_NE(linuxOutput.find("\nWAY BACK '" + folder + "\\postsift.cfg'\n"), std::string::npos)
+      << linuxOutput;
+  std::string asLinux = windowsOutput;
+  const std::string windowsQuoted = "\nWAY BACK \"" + folder + "\\postsift.cfg\"\n";
+  ASSERT_NE(asLinux.find(windowsQuoted), std::string::npos) << windowsOutput;
+  asLinux.replace(asLinux.find(windowsQuoted), windowsQuoted.size(),
+                  "\nWAY BACK '" + folder + "\\postsift.cfg'\n");
+  EXPECT_EQ(asLinux, linuxOutput);
   EXPECT_TRUE(snapshot(windowsBoard()) == snapshot(linuxBoard()));
 }
 
@@ -664,11 +707,16 @@ TEST_F(WineRunTest, ConsoleShowsTheCellsOfTheLinuxScreenAndTakesKeys) {
   ASSERT_EQ(windows.exitCode, 0) << windows.output << windows.errors;
   const std::vector<ConsoleDump> shown = consoleDumps(windows.output);
   ASSERT_EQ(shown.size(), 6u) << windows.output;
-  // Once the screen is finished, the line of totals below the last prompt.
+  // Once the screen is finished, the line of totals below the last prompt, and the way back
+  // from the deletion.
+  const std::vector<DeletionEntry> deleted = journalEntries(windowsDir() / kDeletionLogName);
+  ASSERT_EQ(deleted.size(), 1u);
   platform::Screen finished = linux.screen;
   finished.newLine();
   finished.setAttribute(7);
   finished.write("Totals: 4 messages searched in 1 base (0 already deleted), 1 deleted, 2 kept.");
+  finished.newLine();
+  finished.write("To set them back: postsift --undelete --run \"" + deleted[0].run + "\"");
   finished.newLine();
   const platform::Screen* expected[] = {&linux.prompts[0], &linux.deletionReports[0],
                                         &linux.prompts[1], &linux.prompts[2],
@@ -718,7 +766,10 @@ TEST_F(WineRunTest, AConsoleWindowSmallerThanTheScreenGetsThePlainTranscript) {
     std::string row = why.substr(at, platform::kScreenColumns);
     wrapped += row.erase(row.find_last_not_of(' ') + 1) + "\n";
   }
-  EXPECT_EQ(windows.output.substr(lines, attributes - lines), wrapped + transcript.text)
+  // The same, but for the run's id in its way back.
+  const std::regex id("--run \"[^\"]+\"");
+  EXPECT_EQ(std::regex_replace(windows.output.substr(lines, attributes - lines), id, "--run ID"),
+            std::regex_replace(wrapped + transcript.text, id, "--run ID"))
       << windows.output;
   EXPECT_EQ(windows.output.substr(attributes, windows.output.find('\n', attributes) - attributes),
             "attributes 07")

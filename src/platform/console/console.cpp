@@ -14,10 +14,19 @@ ConsoleBinding bound;
 Screen& screen() {
   return *bound.screen;
 }
+
+// The frames of a run that makes no waits: when the last one was shown.
+struct Frames {
+  bool paced = false;
+  bool shownOnce = false;
+  std::int64_t lastShown = 0;
+};
+Frames frames;
 }  // namespace
 
 void bindConsole(const ConsoleBinding& binding) {
   bound = binding;
+  frames = {};
 }
 
 void consoleClear() {
@@ -85,6 +94,10 @@ void consoleNoteTotals(const std::vector<std::string>& lines) {
   if (bound.sink != nullptr) bound.sink->noteTotals(lines);
 }
 
+void consoleNoteAfterTotals(std::string_view line) {
+  if (bound.sink != nullptr) bound.sink->noteAfterTotals(line);
+}
+
 void consoleNoteRun(std::string_view line) {
   if (bound.sink != nullptr) bound.sink->noteRun(line);
 }
@@ -116,8 +129,26 @@ void present() {
 }  // namespace
 
 void waitMilliseconds(unsigned milliseconds) {
+  if (frames.paced) {
+    const std::int64_t now = bound.clock->steadyMilliseconds();
+    if (frames.shownOnce && now - frames.lastShown < kFrameMilliseconds) {
+      // Not shown yet, but the screen moves on as after a frame: a transcript gets the same
+      // lines, the progress line overwritten.
+      screen().forgetWritten();
+      checkBreak();
+      return;
+    }
+    frames.shownOnce = true;
+    frames.lastShown = now;
+    present();
+    return;
+  }
   present();
   if (bound.screenWaits) bound.clock->wait(milliseconds);
+}
+
+void stopScreenWaits() {
+  frames.paced = true;
 }
 
 int readKey() {

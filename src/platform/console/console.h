@@ -49,6 +49,8 @@ void consoleNotePrompt(int firstRow, int lastRow);
 void consoleNoteAnswer(std::string_view answer);
 // The totals of the run: a line per base, then the line of totals.
 void consoleNoteTotals(const std::vector<std::string>& lines);
+// A line that follows the totals (ConsoleSink::noteAfterTotals).
+void consoleNoteAfterTotals(std::string_view line);
 // How the run ends, when it ends on its own terms before its completion (ESC, the end of the
 // answers): for the transcript's last line.
 void consoleNoteEnd(std::string_view how);
@@ -66,6 +68,13 @@ void writeOutputLines(std::string_view lines);
 
 // Shows the console, then waits when the run makes its screen waits.
 void waitMilliseconds(unsigned milliseconds);
+// The longest a display takes to show one frame (60 a second, rounded up): the console is
+// never shown more often than that while the run makes no waits.
+inline constexpr std::int64_t kFrameMilliseconds = 17;
+// From here on the run makes no screen waits, where someone watches too (a dry run whose output
+// is its list of hits): a wait only shows the console, at most once a frame, what was written
+// since then going out with the next frame; a key read and the end show it as it stands.
+void stopScreenWaits();
 // Reads the answer to the prompt now written, without echo, showing the console first. Keys
 // typed on a terminal before the prompt is shown are no answer to it and are dropped; piped
 // keys are taken in order. The end of input is kEndOfInput.

@@ -35,6 +35,9 @@ class ConsoleSink {
   // What the run did, for the end: one line per base, the last line the totals; UTF-8 with no
   // control.
   virtual void noteTotals(const std::vector<std::string>& lines) { (void)lines; }
+  // A line that follows the totals wherever they are shown (how the run's deletions are set
+  // back): UTF-8 with no control, never broken, so that a command in it is copied whole.
+  virtual void noteAfterTotals(std::string_view line) { (void)line; }
   // The output of a run that shows no screen: whole lines, UTF-8 with no control, each ended by
   // a line feed, written at once.
   virtual void writeLines(std::string_view lines) { (void)lines; }

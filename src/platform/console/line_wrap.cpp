@@ -69,4 +69,9 @@ std::string belowTheScreen(std::string_view line) {
   return out;
 }
 
+std::string withLineBelow(std::string_view below, std::string_view line) {
+  if (below.empty() || line.empty()) return std::string(below.empty() ? line : below);
+  return std::string(below) + "\r\n" + std::string(line);
+}
+
 }  // namespace postsift::platform

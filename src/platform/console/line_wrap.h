@@ -18,5 +18,8 @@ std::vector<std::string> wrapAtBlanks(std::string_view text, std::size_t columns
 // to 79 columns (a character in the 80th leaves some terminals' cursor waiting at the edge), the
 // lines joined by CR LF. A transcript keeps such a line whole, for grep.
 std::string belowTheScreen(std::string_view line);
+// `below` (lines for below the screen, joined by CR LF) with `line` after them, whole: a
+// command broken across lines would be pasted as two.
+std::string withLineBelow(std::string_view below, std::string_view line);
 
 }  // namespace postsift::platform

@@ -117,6 +117,7 @@ void TranscriptWriter::finish(const Screen&) {
   if (!console()) return;
   endOpenLine();
   for (const std::string& line : totals_) put(line + "\n");
+  if (!afterTotals_.empty()) put(afterTotals_ + "\n");
   put(transcriptEndLine(exitCode, end_, unfinished_));
 }
 

@@ -44,6 +44,7 @@ class TranscriptWriter : public ConsoleSink {
   void noteEnd(std::string_view how) override { end_ = how; }
   void noteUnfinished(std::string_view what) override { unfinished_ = what; }
   void noteTotals(const std::vector<std::string>& lines) override { totals_ = lines; }
+  void noteAfterTotals(std::string_view line) override { afterTotals_ = line; }
   void writeLines(std::string_view lines) override;
   void finish(const Screen& screen) override;
 
@@ -66,6 +67,7 @@ class TranscriptWriter : public ConsoleSink {
   std::string end_;
   std::string unfinished_;
   std::vector<std::string> totals_;
+  std::string afterTotals_;
   bool lineOpen_ = false;
   bool gone_ = false;
 };

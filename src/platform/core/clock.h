@@ -31,6 +31,9 @@ class Clock {
   // The local date and time of day, to the millisecond; a clock that keeps no time of day gives
   // midnight of today().
   virtual LocalTime localTime() { return LocalTime{today()}; }
+  // Milliseconds from some fixed moment, on a clock that never goes back (whatever is done to
+  // the time of day): what the console paces its display frames by when the run makes no waits.
+  virtual std::int64_t steadyMilliseconds() = 0;
 };
 
 }  // namespace postsift::platform

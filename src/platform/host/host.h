@@ -46,6 +46,11 @@ struct HostStreams {
   void (*writeError)(std::string_view lines);
 };
 
+// The shell that a command typed on this host goes through: what a command the run shows for
+// typing back (the way back from its deletions) is quoted for.
+enum class HostShell { kPosix, kCommandPrompt };
+HostShell hostShell();
+
 // Writes what `end` has for standard output, then its lines for standard error; returns its
 // exit code.
 int writeEarlyEnd(const EarlyEnd& end, const HostStreams& streams);

@@ -13,6 +13,10 @@ Date RecordingClock::today() {
   return calendar != nullptr ? calendar->today() : date;
 }
 
+std::int64_t RecordingClock::steadyMilliseconds() {
+  return calendar != nullptr ? calendar->steadyMilliseconds() : static_cast<std::int64_t>(total_);
+}
+
 LocalTime RecordingClock::localTime() {
   return calendar != nullptr ? calendar->localTime() : LocalTime{date, hour, minute, second};
 }

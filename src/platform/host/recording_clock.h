@@ -26,6 +26,9 @@ class RecordingClock : public Clock {
   void wait(unsigned milliseconds) override;
   Date today() override;
   LocalTime localTime() override;
+  // The steady time of `calendar` when set; else the waits recorded are all the time that
+  // passes.
+  std::int64_t steadyMilliseconds() override;
 
   // The waits asked for, and their lengths in all, in milliseconds.
   unsigned long long count() const { return count_; }

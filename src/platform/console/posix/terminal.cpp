@@ -322,6 +322,10 @@ void TerminalSink::noteTotals(const std::vector<std::string>& lines) {
   if (!lines.empty()) totals_ = belowTheScreen(lines.back());
 }
 
+void TerminalSink::noteAfterTotals(std::string_view line) {
+  totals_ = withLineBelow(totals_, line);
+}
+
 void TerminalSink::finish(const Screen& screen) {
   followChanges();
   put(renderer_.finish(screen, totals_));

@@ -68,7 +68,8 @@ class TerminalSink : public ConsoleSink {
   TerminalSink(int fd, bool colour);
   void present(const Screen& screen) override;
   void noteTotals(const std::vector<std::string>& lines) override;
-  // The last frame; then the line of totals on a fresh line below it.
+  void noteAfterTotals(std::string_view line) override;
+  // The last frame; then the line of totals on a fresh line below it, and the line after them.
   void finish(const Screen& screen) override;
   // Draws the whole screen last presented afresh: what the terminal shows is not known.
   void redraw();

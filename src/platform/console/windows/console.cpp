@@ -314,6 +314,10 @@ void ConsoleWindowSink::noteTotals(const std::vector<std::string>& lines) {
   if (!lines.empty()) totals_ = belowTheScreen(lines.back());
 }
 
+void ConsoleWindowSink::noteAfterTotals(std::string_view line) {
+  totals_ = withLineBelow(totals_, line);
+}
+
 void ConsoleWindowSink::finish(const Screen& screen) {
   present(screen);
   moveToFreshLine(screen);

@@ -76,8 +76,9 @@ class ConsoleWindowSink : public ConsoleSink {
   ConsoleWindowSink(HANDLE output, std::uint8_t startAttribute, bool colour);
   void present(const Screen& screen) override;
   void noteTotals(const std::vector<std::string>& lines) override;
-  // The last frame; then the line of totals on a fresh line below it, the cursor on the line
-  // after that.
+  void noteAfterTotals(std::string_view line) override;
+  // The last frame; then the line of totals on a fresh line below it, and the line after them,
+  // the cursor on the line after that.
   void finish(const Screen& screen) override;
 
  private:

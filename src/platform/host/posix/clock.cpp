@@ -58,6 +58,10 @@ void SystemClock::countFromNow() {
   deadlines_.countFrom(monotonicNow());
 }
 
+std::int64_t SystemClock::steadyMilliseconds() {
+  return monotonicNow() / 1'000'000;
+}
+
 Date SystemClock::today() {
   return localTime().date;
 }

@@ -16,6 +16,7 @@ class SystemClock : public Clock {
   void countFromNow() override;
   Date today() override;
   LocalTime localTime() override;
+  std::int64_t steadyMilliseconds() override;
 
  private:
   WaitDeadlines deadlines_;

@@ -43,6 +43,10 @@ constexpr HostStreams kStreams{
 
 }  // namespace
 
+HostShell hostShell() {
+  return HostShell::kPosix;
+}
+
 int hostMain(int argc, char** argv, void (*program)(), Clock* clock, EarlyCheck early) {
   const int closedStreams = openClosedStandardStreams();
   std::vector<std::string> arguments = commandLineArguments(argc, argv);

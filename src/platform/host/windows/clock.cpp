@@ -71,6 +71,10 @@ void SystemClock::countFromNow() {
   deadlines_.countFrom(now());
 }
 
+std::int64_t SystemClock::steadyMilliseconds() {
+  return now() / 1'000'000;
+}
+
 Date SystemClock::today() {
   return localTime().date;
 }

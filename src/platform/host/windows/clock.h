@@ -21,6 +21,7 @@ class SystemClock : public Clock {
   void countFromNow() override;
   Date today() override;
   LocalTime localTime() override;
+  std::int64_t steadyMilliseconds() override;
 
  private:
   std::int64_t now() const;  // in nanoseconds

@@ -61,6 +61,10 @@ constexpr HostStreams kStreams{
 
 }  // namespace
 
+HostShell hostShell() {
+  return HostShell::kCommandPrompt;
+}
+
 int hostMain(int, char**, void (*program)(), Clock* clock, EarlyCheck early) {
   HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
