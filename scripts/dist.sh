@@ -128,11 +128,11 @@ file_id() { # <bits>
   printf '%s\r\n' \
     "POSTSIFT v$version - Renegade BBS message sifter" \
     "Finds messages from or to listed users, or" \
-    "holding listed words, in every message base;" \
-    "shows each one and deletes it when asked" \
-    "(ASK) or at once (AUTO), setting only the" \
-    "deleted bit of its header. DELETED.LOG and" \
-    "--undelete take deletions back." \
+    "holding listed words, in the public message" \
+    "bases; shows each one and deletes it when" \
+    "asked (ASK) or at once (AUTO), setting only" \
+    "the deleted bit of its header. DELETED.LOG" \
+    "and --undelete take deletions back." \
     "A $1-bit Windows console program for Vista" \
     "or later, not for DOS. With POSTSIFT.DOC." \
     "Freeware, MIT licence."
@@ -217,9 +217,10 @@ Depends: $depends
 Section: utils
 Priority: optional
 Description: deletes unwanted messages of a Renegade BBS
- postsift searches every message base of a Renegade BBS for messages from or
- to listed users, or holding listed words, shows each one on an 80x25 console
- and deletes it when asked (ASK mode) or at once (AUTO mode). A deletion sets
+ postsift searches the public message bases of a Renegade BBS (private mail
+ too when asked) for messages from or to listed users, or holding listed words,
+ shows each one on an 80x25 console and deletes it when asked (ASK mode) or at
+ once (AUTO mode). A deletion sets
  only the deleted bit of the message's header record, in place, so the board
  may keep running meanwhile. Boards kept for DOS or Windows are read as they
  are.

@@ -6,7 +6,11 @@
 
 #include "bbs/message_files.h"
 #include "platform/console/console.h"
+#include "platform/core/break_flag.h"
+#include "platform/core/run_end.h"
+#include "platform/files/file_failure.h"
 #include "platform/files/files.h"
+#include "run/command_options.h"
 #include "run/configuration.h"
 #include "run/run_totals.h"
 #include "run/screen_layout.h"
@@ -27,6 +31,7 @@ void resetBoardState() {
   b.baseNumber = 0;
   b.baseRecord = {};
   b.privateMail.reset();
+  b.unsearchedPrivateMail.reset();
   b.baseDisplayName.clear();
   b.skipBase = false;
   b.headerCount = 0;
@@ -44,8 +49,20 @@ void loadSystemRecord() {
   showReadingLine(upcaseText(scanSettings.bbsDirectory).str() + "RENEGADE.DAT");
   platform::waitMilliseconds(1000);
 
-  // Opened as bytes: the record's size is known only once the file has told its layout.
-  ioCheck(b.systemFile.open({path, scanSettings.textOrigin}, 1, platform::FileAccess::kReadOnly));
+  // Opened as bytes: the record's size is known only once the file has told its layout. Not
+  // there, it is most often line 1 of the configuration that is wrong: the failure is followed
+  // by what to check there, on standard error and in a transcript.
+  const platform::FileStatus opened =
+      b.systemFile.open({path, scanSettings.textOrigin}, 1, platform::FileAccess::kReadOnly);
+  if (opened.failed()) {
+    platform::checkBreak();
+    const DiagnosticLine hint = boardDirectoryHint();
+    platform::consoleNoteLine(hint.text());
+    platform::raiseFailure(
+        opened.code,
+        DiagnosticLine("postsift: ").add(platform::describeFileFailure(opened.failure)).text(),
+        DiagnosticLine("postsift: ").add(hint).text());
+  }
   std::uint64_t fileSize = 0;
   ioCheck(b.systemFile.size(fileSize));
   std::vector<std::uint8_t> head(std::min<std::uint64_t>(fileSize, layout::kVersionProbeSize));
@@ -129,22 +146,66 @@ void visitBase(long long number, std::string_view shownName, bool skipped) {
 
 }  // namespace
 
-void loadPrivateMailBase() {
+namespace {
+
+std::string privateMailPath() {
+  return boardState.dataDirectory.str() + "memail.dat";
+}
+
+// MEMAIL.DAT's one record, in the layout of MBASES.DAT's; a shorter file is a short read.
+MessageBaseRecord readPrivateMailRecord() {
   BoardScanState& b = boardState;
   const layout::BoardLayout& board = b.boardLayout;
-  // One record, in the layout of MBASES.DAT's; a shorter file is a short read.
-  ioCheck(b.baseListFile.open({b.dataDirectory.str() + "memail.dat", TextOrigin::kCp437},
-                              board.baseRecordSize, platform::FileAccess::kReadOnly));
+  ioCheck(b.baseListFile.open({privateMailPath(), TextOrigin::kCp437}, board.baseRecordSize,
+                              platform::FileAccess::kReadOnly));
   std::vector<std::uint8_t> record(board.baseRecordSize);
   ioCheck(b.baseListFile.read(record.data()));
   ioCheck(b.baseListFile.close());
-  b.privateMail = decodeBaseRecord(record, board);
+  return decodeBaseRecord(record, board);
+}
+
+// Whether the board has a private mail base: MEMAIL.DAT is there. Any failure to tell but its
+// absence ends the run, as a failure on any file of the board does.
+bool boardHasPrivateMail() {
+  platform::FileIdentity there;
+  const platform::FileStatus found =
+      platform::identifyPath({privateMailPath(), TextOrigin::kCp437}, there);
+  if (found == platform::dosError::kFileNotFound || found == platform::dosError::kPathNotFound)
+    return false;
+  ioCheck(found);
+  return true;
+}
+
+}  // namespace
+
+void loadPrivateMailBase() {
+  boardState.privateMail = readPrivateMailRecord();
+}
+
+void notePrivateMailUnsearched() {
+  if (!boardHasPrivateMail()) return;
+  platform::consoleNoteAside(
+      "Private mail (MEMAIL.DAT) was not searched: --private-mail searches it too.");
 }
 
 void checkSkipList() {
   if (scanSettings.skipCount == 0) return;
   std::vector<std::string> names = readBaseFileNames();
   if (boardState.privateMail) names.push_back(boardState.privateMail->fileName.str());
+  // An entry MBASES.DAT does not list may name the board's private mail base, searched or not:
+  // MEMAIL.DAT is read for it only then, as any file of the board.
+  const bool allListed = std::all_of(scanSettings.skipBaseNames.begin(),
+                                     scanSettings.skipBaseNames.begin() + scanSettings.skipCount,
+                                     [&names](const ShortString<kSkipNameCapacity>& entry) {
+                                       return std::any_of(names.begin(), names.end(),
+                                                          [&entry](const std::string& name) {
+                                                            return entry == upcaseText(name).view();
+                                                          });
+                                     });
+  if (!allListed && !boardState.privateMail && boardHasPrivateMail()) {
+    boardState.unsearchedPrivateMail = readPrivateMailRecord();
+    names.push_back(boardState.unsearchedPrivateMail->fileName.str());
+  }
   refuseSkipEntriesNamingNoBase(names);
 }
 
@@ -152,7 +213,7 @@ void scanMessageBases() {
   BoardScanState& b = boardState;
   const layout::BoardLayout& board = b.boardLayout;
   const std::uint64_t baseCount = openBaseList();
-  beginWalkTotals();
+  beginWalkTotals(scanSettings.actionMode == "ASK" && !commandOptions.dryRun);
 
   if (b.privateMail) {
     b.baseNumber = 0;

@@ -34,6 +34,8 @@ struct BoardScanState {
   MessageBaseRecord baseRecord;
   // The private mail base of MEMAIL.DAT, when the run searches it.
   std::optional<MessageBaseRecord> privateMail;
+  // The board's private mail base when the run does not search it: the skip list may name it.
+  std::optional<MessageBaseRecord> unsearchedPrivateMail;
   ShortString<kBaseDisplayNameCapacity> baseDisplayName;
   bool skipBase = false;
 
@@ -57,9 +59,14 @@ void loadSystemRecord();
 // Takes the private mail base from MEMAIL.DAT (read only, and closed again), for a run that
 // searches it; a board without one ends the run as one without MBASES.DAT does.
 void loadPrivateMailBase();
+// For a run that does not search private mail, on a board that has it (MEMAIL.DAT is there):
+// says that private mail was not searched, in a transcript where the run begins, on a terminal
+// below the finished screen.
+void notePrivateMailUnsearched();
 // Refuses, as a line of the configuration, a skip entry that names no base of MBASES.DAT (read
-// once, read only, and closed again) nor the private mail base the run searches; reads nothing
-// when the skip list is empty.
+// once, read only, and closed again) nor the board's private mail base, searched or not
+// (MEMAIL.DAT is read for that only when an entry needs it); reads nothing when the skip list
+// is empty.
 void checkSkipList();
 // The file name of every base of MBASES.DAT, in its order: read once from start to end, read
 // only, and closed again.

@@ -118,6 +118,7 @@ void scanBase() {
     }
     return;
   }
+  beginBaseWalk();
   b.headerCount = 0;
   ioCheck(b.headerFile.size(b.headerCount));
   for (std::uint64_t index = 0; index < b.headerCount && !b.walkEnded; ++index) {

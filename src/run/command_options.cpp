@@ -30,6 +30,13 @@ CommandOptions refused(DiagnosticLine problem) {
   return options;
 }
 
+// A slash and letters only: a switch in a DOS user's hand (/N, /AUTO), never a file name.
+bool looksLikeSlashSwitch(const std::string& argument) {
+  return argument.size() > 1 && argument[0] == '/' &&
+         std::all_of(argument.begin() + 1, argument.end(),
+                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
 // The options whose value is the next argument, whatever it looks like.
 bool takesValue(const std::string& argument) {
   return argument == "--config" || argument == "--run" || argument == "--hits";
@@ -37,7 +44,8 @@ bool takesValue(const std::string& argument) {
 
 }  // namespace
 
-CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
+CommandOptions parseCommandOptions(const std::vector<std::string>& arguments,
+                                   const platform::HostWords& host) {
   CommandOptions options;
   bool help = false;
   bool version = false;
@@ -131,7 +139,8 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
         continue;
       }
       // A lone "-" is a file name; anything else with a leading hyphen is meant as an option.
-      if (argument.size() > 1 && argument[0] == '-') {
+      if ((argument.size() > 1 && argument[0] == '-') ||
+          (host.slashSwitches && looksLikeSlashSwitch(argument))) {
         return refused(DiagnosticLine("unknown option '").host(argument).program("'"));
       }
     }
@@ -188,12 +197,15 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& arguments) {
   return options;
 }
 
-std::string helpText() {
+std::string helpText(const platform::HostWords& host) {
+  // "  End of run: broken off (...).", its exit code in the column of the others.
+  std::string brokenOff = "  End of run: broken off (" + std::string(host.breakWays) + ").";
+  brokenOff += std::string(brokenOff.size() < 67 ? 67 - brokenOff.size() : 1, ' ') + "255\n";
   return std::string(kSynopsis) + "\n" + std::string(kHitsSynopsis) + "\n" +
          std::string(kDeleteSynopsis) + "\n" + std::string(kUndeleteSynopsis) + "\n" +
          std::string(kListSynopsis) +
          "\n\n"
-         "Finds unwanted messages in every message base of a Renegade BBS and marks them\n"
+         "Finds unwanted messages in the message bases of a Renegade BBS and marks them\n"
          "deleted. CONFIG is the configuration file; without it, postsift.cfg in the\n"
          "current directory is read. The path is taken whole, blanks included.\n"
          "The bases MBASES.DAT lists are searched; private mail is not, unless asked for.\n"
@@ -246,14 +258,17 @@ std::string helpText() {
          "a word longer than 25 or a base name longer than 10 (blanks included: a file\n"
          "that relied on the cut must shorten the line), or a list that the file ends\n"
          "inside is refused (exit code 106) before any file of the board is opened; a\n"
-         "base to skip that MBASES.DAT does not list, before any message is searched.\n"
+         "base to skip that neither MBASES.DAT nor MEMAIL.DAT names, before any message\n"
+         "is searched.\n"
          "\n"
          "Exit codes:\n"
          "  0    the scan completed, or ESC ended it\n"
          "  2    the command line was refused (nothing was read), or a file was not found\n"
          "  10   the search is incomplete: a base was passed over, or piped answers ended\n"
          "  106  the configuration was refused\n"
-         "  255  broken off by Ctrl-C or a signal to stop\n"
+         "  255  broken off by " +
+         std::string(host.breakWays) +
+         "\n"
          "  any other: the run-time error that ended the run (its DOS or I/O error number)\n"
          "\n"
          "Every abnormal end is shown and appended to ERRORS.LOG in the current directory.\n"
@@ -267,8 +282,8 @@ std::string helpText() {
          "  End of run: ended by ESC at base #B message #M.                  0\n"
          "  End of run: ended by ESC at base #B message #M; incomplete: ...  10\n"
          "  End of run: answers ended at base #B message #M[; incomplete: ...]  10\n"
-         "  End of run: error N.                                             N\n"
-         "  End of run: broken off (Ctrl-C or a signal to stop).             255\n"
+         "  End of run: error N.                                             N\n" +
+         brokenOff +
          "\n"
          "A run that may delete writes each deletion to DELETED.LOG in the current\n"
          "directory (one line of TAB-separated fields, forced to disk, on a line of its\n"
@@ -277,8 +292,8 @@ std::string helpText() {
          "does, and clears the deleted bit again only in the board's own header files and\n"
          "only where the record still passes the line's check (not after a pack); any\n"
          "other file a line names is left alone. It writes each line's outcome as it goes,\n"
-         "ends on Ctrl-C or a signal with its totals so far (255), writes no ERRORS.LOG,\n"
-         "and exits with 10 when a line was not restored. --delete is such a run too: it\n"
+         "ends on a break with its totals so far (255), writes no ERRORS.LOG, and\n"
+         "exits with 10 when a line was not restored. --delete is such a run too: it\n"
          "takes only the lines of a list of hits, sets the deleted bit only where the\n"
          "record still passes the line's check, writes each deletion to DELETED.LOG\n"
          "first, as a scan does, and exits with 10 when a line was not deleted.\n";

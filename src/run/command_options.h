@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/host_words.h"
 #include "platform/host/host.h"
 
 namespace postsift {
@@ -42,11 +43,14 @@ extern CommandOptions commandOptions;
 
 // What `arguments` (without the program name) ask for. Options may stand before or after the
 // path; "--" ends the options. Anything not understood, an empty path or a second path is
-// refused, never ignored.
-CommandOptions parseCommandOptions(const std::vector<std::string>& arguments);
+// refused, never ignored; so is, where `host` writes switches with a slash, a slash and
+// letters (/N), which a DOS user means as a switch.
+CommandOptions parseCommandOptions(const std::vector<std::string>& arguments,
+                                   const platform::HostWords& host = platform::hostWords());
 
-// The texts of the early ends: for standard output, or (usage) the lines for standard error.
-std::string helpText();
+// The texts of the early ends: for standard output, in the words of `host`, or (usage) the
+// lines for standard error.
+std::string helpText(const platform::HostWords& host = platform::hostWords());
 std::string versionText();
 std::vector<DiagnosticLine> usageLines(const DiagnosticLine& problem);
 

@@ -68,6 +68,51 @@ TEST(CommandOptionsTest, WhatTheArgumentsAskFor) {
   for (const Parsed& c : cases) expectParsed(c, &CommandOptions::configPath);
 }
 
+// Where switches are written with a slash, a slash and letters is one, refused as unknown; on
+// Linux it is a path like any other. "/?" asks for the help on both.
+TEST(CommandOptionsTest, ASlashAndLettersIsASwitchWhereTheHostWritesThemSo) {
+  struct Case {
+    Arguments arguments;
+    bool refusedOnWindows;
+  } cases[] = {
+      {{"/N"}, true},  {{"/auto"}, true}, {{"-n", "/N"}, true},  {{"/N.CFG"}, false},
+      {{"/1"}, false}, {{"/"}, false},    {{"--", "/N"}, false}, {{"/srv/bbs.cfg"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandOptions onLinux = parseCommandOptions(c.arguments, platform::kPosixWords);
+    EXPECT_EQ(onLinux.action, Action::kRun);
+    const CommandOptions onWindows = parseCommandOptions(c.arguments, platform::kWindowsWords);
+    if (c.refusedOnWindows) {
+      EXPECT_EQ(onWindows.action, Action::kRefuse);
+      EXPECT_EQ(onWindows.problem.text(), "unknown option '" + c.arguments.back() + "'");
+    } else {
+      EXPECT_EQ(onWindows.action, Action::kRun);
+      EXPECT_EQ(onWindows.configPath, onLinux.configPath);
+    }
+  }
+  for (const platform::HostWords& host : {platform::kPosixWords, platform::kWindowsWords}) {
+    EXPECT_EQ(parseCommandOptions({"/?"}, host).action, Action::kHelp);
+  }
+}
+
+// The help names a break as the host makes one, its exit code in the column of the others;
+// Windows' names no signal.
+TEST(CommandOptionsTest, TheHelpSpeaksTheHostsWords) {
+  const std::string linux = helpText(platform::kPosixWords);
+  const std::string windows = helpText(platform::kWindowsWords);
+  EXPECT_NE(
+      linux.find("\n  End of run: broken off (Ctrl-C or a signal to stop).             255\n"),
+      std::string::npos);
+  EXPECT_NE(
+      windows.find("\n  End of run: broken off (Ctrl-C or Ctrl-Break).                   255\n"),
+      std::string::npos);
+  EXPECT_NE(windows.find("\n  255  broken off by Ctrl-C or Ctrl-Break\n"), std::string::npos);
+  for (const char* signal : {"signal", "SIGTERM", "SIGHUP"}) {
+    EXPECT_EQ(windows.find(signal), std::string::npos) << signal;
+  }
+}
+
 std::optional<platform::EarlyEnd> earlyEnd(const Arguments& arguments) {
   return startPlan(arguments).end;
 }

@@ -233,6 +233,35 @@ int digitValue(char c) {
   return -1;
 }
 
+// Code page 437 shows these bytes as box-drawing characters, where code page 1252 (Windows'
+// "ANSI") keeps its accented capitals: a name written so in Notepad reads as lines and corners.
+bool holdsBoxDrawing(std::string_view line) {
+  return std::any_of(line.begin(), line.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0xB0 && byte <= 0xDF;
+  });
+}
+
+// Says once, naming the first such list line, that a file read as code page 437 looks saved
+// in Windows' ANSI: it is read as it is, and its names may match nothing.
+void noteAnsiLooks(const ConfigText& text, std::size_t lineNumber) {
+  const std::string problem =
+      " has box-drawing characters where letters may be meant: the file looks saved in "
+      "Windows' ANSI, which is read as code page 437. Save it as UTF-8.";
+  const std::string& line = text.lines[lineNumber - 1];
+  platform::consoleNoteLine(DiagnosticLine()
+                                .host(text.fileName)
+                                .program(" line " + std::to_string(lineNumber) + ": ")
+                                .add(quotedForReport(text, line))
+                                .program(problem)
+                                .text());
+  platform::reportDiagnostic(DiagnosticLine("postsift: ")
+                                 .host(text.fileName)
+                                 .program(" line " + std::to_string(lineNumber) + ": ")
+                                 .add(quotedForReport(text, line))
+                                 .program(problem));
+}
+
 // Where each skip entry stood, for a refusal once the base list is known.
 struct SkipEntrySource {
   std::size_t lineNumber = 0;
@@ -241,8 +270,49 @@ struct SkipEntrySource {
 };
 ConfigText skipListText;  // its name and encoding only
 std::vector<SkipEntrySource> skipEntrySources;
+// The file's name and encoding, for the hint on line 1.
+ConfigText boardLineText;
+
+// The drive letter that `path` starts with ("C:..."), if any.
+std::optional<char> driveOf(std::string_view path) {
+  const bool letter =
+      !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (!letter || path.size() < 2 || path[1] != ':') return std::nullopt;
+  return static_cast<char>(path[0] & ~0x20);
+}
 
 }  // namespace
+
+DiagnosticLine boardDirectoryHint(const platform::HostWords& host) {
+  const std::string& line = scanSettings.bbsDirectory;
+  DiagnosticLine hint("Line 1 of ");
+  hint.host(boardLineText.fileName).program(" gives the board's folder as \"");
+  hint.add(originOf(boardLineText), line).program("\": ");
+  std::vector<std::string> checks;
+  const std::string_view path = trimmed(line);
+  const std::optional<char> drive = driveOf(path);
+  // The separator the line uses already (a DOS path's with a drive), else the host's.
+  const char separator = line.find('\\') != std::string::npos || drive ? '\\'
+                         : line.find('/') != std::string::npos         ? '/'
+                                                                       : host.separator;
+  if (!path.empty() && path.back() != '\\' && path.back() != '/' && !(drive && path.size() == 2)) {
+    checks.push_back("end it with its separator (" + std::string(path) + separator + ")");
+  }
+  if (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
+    checks.push_back("take away the blank at its end, which is part of the path");
+  }
+  if (drive && host.drivesThroughLinks && !platform::fileExists(std::string(1, *drive) + ":")) {
+    const std::string link = std::string(1, *drive) + ":";
+    checks.push_back("the folder postsift runs from needs a link named " + link +
+                     " to the drive's folder (ln -s /srv/dos/" + static_cast<char>(*drive | 0x20) +
+                     " " + link + ", as the README explains)");
+  }
+  if (checks.empty()) checks.push_back("check that the board's RENEGADE.DAT is in that folder");
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    hint.program((i == 0 ? "" : "; ") + checks[i]);
+  }
+  return hint.program(".");
+}
 
 void refuseSkipEntriesNamingNoBase(const std::vector<std::string>& baseFileNames) {
   for (int i = 0; i < scanSettings.skipCount; ++i) {
@@ -307,6 +377,9 @@ void loadConfiguration() {
 
   ScanSettings& s = scanSettings;
   s.textOrigin = originOf(text);
+  boardLineText = {};
+  boardLineText.fileName = text.fileName;
+  boardLineText.utf8 = text.utf8;
   // The board's directory is a path of this host, whose names are in its own encoding: kept
   // as its bytes. From a UTF-16 file it is UTF-8, taken as a host path (on Windows its own
   // wide path, whatever code page 437 lacks).
@@ -314,6 +387,12 @@ void loadConfiguration() {
   s.fieldMode = readMode(text, "a", "field mode", {"TO", "FROM", "BOTH"}, "TO, FROM or BOTH");
   s.actionMode = readMode(text, "an", "action mode", {"ASK", "AUTO"}, "ASK or AUTO");
 
+  // The first list line that looks written in Windows' ANSI, in a file not in UTF-8.
+  std::size_t ansiLine = 0;
+  const auto lookForAnsi = [&text, &ansiLine](std::size_t lineNumber) {
+    if (!text.utf8 && ansiLine == 0 && holdsBoxDrawing(text.lines[lineNumber - 1]))
+      ansiLine = lineNumber;
+  };
   s.userCount = readCount(text, "user names");
   std::size_t countLine = text.next;
   for (int i = 0; i < s.userCount; ++i) {
@@ -326,6 +405,7 @@ void loadConfiguration() {
     refuseLongerThan(text, lineNumber, configLine.view(), layout::header::kNameCapacity,
                      "name a message header holds (it could never match)");
     s.userNames[i] = cutTo<kUserNameCapacity>(upcaseText(configLine));
+    lookForAnsi(lineNumber);
   }
   s.wordCount = readCount(text, "words");
   countLine = text.next;
@@ -335,6 +415,7 @@ void loadConfiguration() {
     refuseLongerThan(text, lineNumber, configLine.view(), kWordCapacity,
                      "word a search holds (cut, it would find more than was written)");
     s.searchWords[i] = cutTo<kWordCapacity>(upcaseText(configLine));
+    lookForAnsi(lineNumber);
   }
   s.skipCount = readCount(text, "bases to skip");
   countLine = text.next;
@@ -351,7 +432,9 @@ void loadConfiguration() {
     const std::string& line = text.lines[lineNumber - 1];
     skipEntrySources.push_back(
         {lineNumber, quoted(converted(text, line)), quotedForReport(text, line)});
+    lookForAnsi(lineNumber);
   }
+  if (ansiLine != 0) noteAnsiLooks(text, ansiLine);
 }
 
 }  // namespace postsift

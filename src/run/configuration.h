@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/host_words.h"
 #include "platform/files/files.h"
 #include "text/short_string.h"
 
@@ -50,6 +51,11 @@ void loadConfiguration();
 // (the file names of MBASES.DAT, in its order) matches as the skip list compares them: the
 // entry would protect nothing, most likely not the base the sysop meant.
 void refuseSkipEntriesNamingNoBase(const std::vector<std::string>& baseFileNames);
+
+// What to check in line 1 of the configuration when RENEGADE.DAT cannot be opened there: the
+// line as given, and each likely mistake in it (no separator at its end, a blank after it, on
+// a host that finds drives through links the link missing), in the words of `host`.
+DiagnosticLine boardDirectoryHint(const platform::HostWords& host = platform::hostWords());
 
 // A count line, blanks and tabs around it ignored: empty (0), or a plain number from 0 to
 // `kMaxListEntries`: an optional "+", then decimal digits or "$" and hex digits. Nothing for

@@ -106,7 +106,11 @@ void runProgram() {
   }
   loadConfiguration();
   loadSystemRecord();
-  if (commandOptions.privateMail) loadPrivateMailBase();
+  if (commandOptions.privateMail) {
+    loadPrivateMailBase();
+  } else {
+    notePrivateMailUnsearched();
+  }
   // Before anything is written or searched: a skip entry that protects nothing is refused.
   checkSkipList();
   // Every deletion is written down first: a run that may delete and cannot write it down

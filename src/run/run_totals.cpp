@@ -16,13 +16,13 @@ std::string counted(std::uint64_t count, std::string_view one, std::string_view 
 }
 
 // What `counts` tells of the work, `where` after "searched": "3 messages searched (1 already
-// deleted), 1 deleted, 0 kept".
+// deleted), 1 deleted, 0 kept". A run that asks nothing keeps nothing by an answer: no "kept".
 std::string work(const BaseTotals& counts, bool dryRun, std::string_view where = "") {
   std::string text = counted(counts.searched, "message", "messages") + " searched" +
                      std::string(where) + " (" + std::to_string(counts.alreadyDeleted) +
                      " already deleted), " + std::to_string(counts.deleted) +
                      (dryRun ? " would have been deleted" : " deleted");
-  if (!dryRun) text += ", " + std::to_string(counts.kept) + " kept";
+  if (!dryRun && runTotals.answers) text += ", " + std::to_string(counts.kept) + " kept";
   return text;
 }
 
@@ -36,8 +36,9 @@ void resetRunTotals() {
   runTotals = {};
 }
 
-void beginWalkTotals() {
+void beginWalkTotals(bool answers) {
   runTotals.walkBegan = true;
+  runTotals.answers = answers;
 }
 
 void beginBaseTotals(long long number, std::string_view name, bool skipped) {
@@ -46,6 +47,10 @@ void beginBaseTotals(long long number, std::string_view name, bool skipped) {
   base.name = name;
   base.outcome = skipped ? BaseTotals::Outcome::kSkipped : BaseTotals::Outcome::kSearched;
   runTotals.bases.push_back(std::move(base));
+}
+
+void beginBaseWalk() {
+  if (BaseTotals* base = currentBase()) base->walkBegan = true;
 }
 
 void countSearched(bool alreadyDeleted) {
@@ -92,6 +97,37 @@ std::size_t basesWith(BaseTotals::Outcome outcome) {
   for (const BaseTotals& base : runTotals.bases) count += base.outcome == outcome ? 1 : 0;
   return count;
 }
+
+// The bases searched: those whose walk went to their end (a base without a header file yet has
+// no messages), and those whose walk began and ended early.
+std::size_t basesSearched() {
+  std::size_t count = 0;
+  for (const BaseTotals& base : runTotals.bases) {
+    count += base.outcome == BaseTotals::Outcome::kSearched ||
+                     (base.outcome == BaseTotals::Outcome::kPassedOver && base.walkBegan)
+                 ? 1
+                 : 0;
+  }
+  return count;
+}
+
+// "1 base passed over", "2 bases passed over (1 of them after its walk began)": a base whose
+// walk ended early was searched as well, up to there.
+std::string passedOverWords(std::size_t passedOver, bool withNoun) {
+  std::size_t endedEarly = 0;
+  for (const BaseTotals& base : runTotals.bases) {
+    endedEarly += base.outcome == BaseTotals::Outcome::kPassedOver && base.walkBegan ? 1 : 0;
+  }
+  std::string text =
+      (withNoun ? counted(passedOver, "base", "bases") : std::to_string(passedOver)) +
+      " passed over";
+  if (endedEarly == 0) return text;
+  if (endedEarly == passedOver) {
+    return text + (passedOver == 1 ? " (its walk ended early)" : " (their walks ended early)");
+  }
+  return text + " (" + std::to_string(endedEarly) + " of them after " +
+         (endedEarly == 1 ? "its walk" : "their walks") + " began)";
+}
 }  // namespace
 
 bool searchIncomplete() {
@@ -101,7 +137,7 @@ bool searchIncomplete() {
 std::string incompleteNote() {
   const std::size_t passedOver = basesWith(BaseTotals::Outcome::kPassedOver);
   if (passedOver == 0) return "";
-  return "; incomplete: " + counted(passedOver, "base", "bases") + " passed over";
+  return "; incomplete: " + passedOverWords(passedOver, true);
 }
 
 std::vector<std::string> totalsLines(bool dryRun, bool soFar) {
@@ -121,7 +157,7 @@ std::vector<std::string> totalsLines(bool dryRun, bool soFar) {
         break;
       case BaseTotals::Outcome::kPassedOver:
         line.program("passed over (").add(base.reason).program(")");
-        if (base.searched != 0) line.program(" after " + done);
+        if (base.walkBegan) line.program(" after " + done);
         break;
     }
     lines.push_back(line.text());
@@ -133,16 +169,12 @@ std::vector<std::string> totalsLines(bool dryRun, bool soFar) {
   // One row of a terminal, as a rule: the bases left out are named only when there are any.
   std::string total = dryRun ? "Dry run totals" : "Totals";
   if (soFar) total += " so far";
-  const std::size_t searched = basesWith(BaseTotals::Outcome::kSearched);
-  total += ": " + work(all, dryRun, " in " + counted(searched, "base", "bases"));
+  total += ": " + work(all, dryRun, " in " + counted(basesSearched(), "base", "bases"));
   const std::size_t skipped = basesWith(BaseTotals::Outcome::kSkipped);
   const std::size_t passedOver = basesWith(BaseTotals::Outcome::kPassedOver);
   if (skipped != 0) total += "; " + counted(skipped, "base", "bases") + " skipped";
-  if (passedOver != 0) {
-    total += (skipped != 0 ? ", " : "; ") +
-             (skipped != 0 ? std::to_string(passedOver) : counted(passedOver, "base", "bases")) +
-             " passed over";
-  }
+  if (passedOver != 0)
+    total += (skipped != 0 ? ", " : "; ") + passedOverWords(passedOver, skipped == 0);
   if (!hitsListPath().empty()) {
     total += "; " + counted(hitsListed(), "hit", "hits") + " listed in " +
              safeText(TextOrigin::kHost, hitsListPath()) + (soFar ? ", an incomplete list" : "");

@@ -172,8 +172,15 @@ def check_shared_with_manual(name, doc, manual):
     shown = subprocess.run(["groff", "-man", "-Tascii", "-rLL=78n", "-P", "-cbuo"], input=manual, capture_output=True).stdout
     man_lines = shown.decode("ascii", "replace").encode().splitlines()
     doc_text = normalised(b"\n".join(doc))
-    exit_codes = normalised(section_of(man_lines, b"EXIT STATUS"))
-    check(exit_codes and exit_codes in normalised(section_of(doc, b"EXIT CODES")), f"{name} POSTSIFT.DOC: its exit codes differ from the manual page's")
+    # The one thing each document says in its host's words is how a run is broken off, the
+    # string psBreak that each defines: the manual's exit codes are compared with it left open.
+    placeholder = b"PSBREAKWORDS"
+    opened = re.sub(rb"(?m)^\.ds psBreak .*$", b".ds psBreak " + placeholder, manual)
+    check(opened != manual, "manual page: no .ds psBreak line")
+    shown_open = subprocess.run(["groff", "-man", "-Tascii", "-rLL=78n", "-P", "-cbuo"], input=opened, capture_output=True).stdout
+    exit_codes = normalised(section_of(shown_open.decode("ascii", "replace").encode().splitlines(), b"EXIT STATUS"))
+    pattern = re.escape(exit_codes).replace(re.escape(placeholder), rb".+?")
+    check(exit_codes and re.search(pattern, normalised(section_of(doc, b"EXIT CODES"))), f"{name} POSTSIFT.DOC: its exit codes differ from the manual page's")
     man_text = normalised(b"\n".join(man_lines))
     for first, last in [(b"Line 1 ", b"and its ERRORS.LOG entry."), (b"Each line is UTF-8 text", b"when the log is shown."),
                         (b"Without it a word is found", b"it is refused (exit status 2).")]:

@@ -231,9 +231,10 @@ TEST_F(WalkTest, AHeaderFileCutDuringTheWalkEndsTheWalkOfItsBaseOnly) {
                 "began, at message #2 of 3) after 1 message searched (0 already deleted), 0 "
                 "deleted, 1 kept\n"
                 "Base #2 Later: 1 message searched (0 already deleted), 1 deleted, 0 kept\n"
-                "Totals: 2 messages searched in 1 base (0 already deleted), 1 deleted, 1 kept; 1 "
-                "base passed over.\n" +
-                kWayBack + "End of run: completed; incomplete: 1 base passed over.\n"),
+                "Totals: 2 messages searched in 2 bases (0 already deleted), 1 deleted, 1 kept; 1 "
+                "base passed over (its walk ended early).\n" +
+                kWayBack +
+                "End of run: completed; incomplete: 1 base passed over (its walk ended early).\n"),
             std::string::npos)
       << transcript.text;
   EXPECT_EQ(errorLogText(), logLines({"Date : 3/7/1999", "Program Termination", "Search Incomplete",

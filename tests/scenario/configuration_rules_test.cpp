@@ -11,7 +11,9 @@
 
 #include "bbs/layout.h"
 #include "board_plan/board_plan.h"
+#include "platform/core/host_words.h"
 #include "platform/files/files.h"
+#include "run/configuration.h"
 #include "support/error_log.h"
 #include "support/scenario.h"
 
@@ -239,6 +241,8 @@ struct Accepted {
   std::vector<std::string> lines;  // after it
   std::vector<int> deleted;        // the sample board's messages, from 0
   int prompts = 0;
+  // For standard error: a word on a line that looks saved in Windows' ANSI.
+  std::vector<std::string> said = {};
 };
 
 const std::vector<std::string> kFiveUsers = {"5",          "User One",  "user two",
@@ -269,7 +273,15 @@ const std::vector<Accepted> kAccepted = {
     {"toComparesOnlyAddressees", "", {"to ", "auto", "2", "user one", "user two"}, {1}},
     {"byteOrderMark", "\xEF\xBB\xBF", {"both", "auto", "1", "User One"}, {0}},
     {"utf8File", "", {"both", "auto", "1", "J" + oe + "rg", "1", "\xE2\x94\x9C"}, {10, 11}},
-    {"codePage437File", "", {"both", "auto", "1", "J\x94rg", "1", "\xC3\xB6"}, {10, 11}},
+    // Its word is box-drawing characters in code page 437 (a UTF-8 lead byte always is one).
+    {"codePage437File",
+     "",
+     {"both", "auto", "1", "J\x94rg", "1", "\xC3\xB6"},
+     {10, 11},
+     0,
+     {"postsift: postsift.cfg line 7: \"\xE2\x94\x9C\xE2\x95\xA2\" has box-drawing characters "
+      "where letters may be meant: the file looks saved in Windows' ANSI, which is read as code "
+      "page 437. Save it as UTF-8."}},
     {"countsCutOffByTheEnd", "", {"both", "ask"}, {}},
     {"emptyCountsAndAnEmptyWord", "", {"both", "auto", "", "1", "", ""}, {}},
     // 25 characters in 26 bytes of UTF-8 are a word of its full length.
@@ -295,7 +307,7 @@ TEST_P(AcceptedTest, MeansWhatItSays) {
   EXPECT_EQ(deletedMessages(), c.deleted);
   EXPECT_EQ(r.prompts.size(), static_cast<std::size_t>(c.prompts));
   EXPECT_FALSE(fs::exists("ERRORS.LOG"));
-  EXPECT_TRUE(r.diagnostics.empty());
+  EXPECT_EQ(r.diagnostics, c.said);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AcceptedTest, ::testing::ValuesIn(kAccepted),
@@ -306,6 +318,46 @@ INSTANTIATE_TEST_SUITE_P(Files, AcceptedTest, ::testing::ValuesIn(kAccepted),
 const std::string kTooLarge =
     ": the file goes on past 1048576 bytes, more than any configuration holds (3 lines, then 3 "
     "counts, each followed by up to 255 entries)";
+
+// What to check in line 1 after RENEGADE.DAT could not be opened, in each host's words: a
+// separator as the line writes paths (else the host's), and the link for the drive only where
+// drives are found through links.
+TEST_F(ConfigurationRulesTest, TheHintOnLineOneSpeaksEachHostsWords) {
+  const std::string link =
+      "the folder postsift runs from needs a link named D: to the drive's folder (ln -s "
+      "/srv/dos/d D:, as the README explains)";
+  struct Case {
+    std::string line;
+    std::string onLinux, onWindows;  // after "... as "LINE": "
+  } cases[] = {
+      {"D:\\BBS", "end it with its separator (D:\\BBS\\); " + link + ".",
+       "end it with its separator (D:\\BBS\\)."},
+      {"d:\\BBS\\", link + ".", "check that the board's RENEGADE.DAT is in that folder."},
+      {"bbs", "end it with its separator (bbs/).", "end it with its separator (bbs\\)."},
+      {"sub\\bbs", "end it with its separator (sub\\bbs\\).",
+       "end it with its separator (sub\\bbs\\)."},
+      {"/srv/bbs/ ", "take away the blank at its end, which is part of the path.",
+       "take away the blank at its end, which is part of the path."},
+      {"/srv/bbs\t",
+       "end it with its separator (/srv/bbs/); take away the blank at its end, which is "
+       "part of the path.",
+       "end it with its separator (/srv/bbs/); take away the blank at its end, which is part of "
+       "the path."},
+      {"", "check that the board's RENEGADE.DAT is in that folder.",
+       "check that the board's RENEGADE.DAT is in that folder."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    writeFile("postsift.cfg", configText({c.line, "both", "auto", "0", "0", "0"}));
+    fs::remove("renegade.dat");
+    RunResult r = run();
+    EXPECT_NE(r.exitCode, 0);
+    const std::string start = "Line 1 of postsift.cfg gives the board's folder as \"" +
+                              safeText(TextOrigin::kCp437, c.line) + "\": ";
+    EXPECT_EQ(boardDirectoryHint(platform::kPosixWords).text(), start + c.onLinux);
+    EXPECT_EQ(boardDirectoryHint(platform::kWindowsWords).text(), start + c.onWindows);
+  }
+}
 
 TEST_F(ConfigurationRulesTest, AFileLargerThanAnyConfigurationIsRefusedAtOnce) {
   // A valid configuration whose blank lines after its lists make it 1 MiB exactly is used; a

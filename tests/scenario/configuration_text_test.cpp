@@ -64,6 +64,82 @@ TEST_F(ConfigurationTextTest, OneByteThatIsNoUtf8AnywhereKeepsEveryLineAsItsByte
 
 #ifndef _WIN32
 // Windows takes the bytes as code page 437 (platform/windows/os_file_test.cpp).
+// A list line that code page 437 shows with box-drawing characters, where Windows' ANSI has its
+// accented capitals (JÖRG MÜLLER saved from Notepad), is read as it is, and the run says once,
+// naming the first such line, that the file looks saved in ANSI. A DOS editor's letters, a
+// UTF-8 file and the board's own directory draw no word.
+TEST_F(ConfigurationTextTest, AListLineThatLooksSavedInWindowsAnsiIsNamedOnce) {
+  const std::string ansiName =
+      "J\xD6"
+      "RG M\xDC"
+      "LLER";
+  const std::string word =
+      "postsift: postsift.cfg line 5: \"J\xE2\x95\x93RG M\xE2\x96\x84LLER\" has box-drawing "
+      "characters where letters may be meant: the file looks saved in Windows' ANSI, which is "
+      "read as code page 437. Save it as UTF-8.";
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::vector<std::string> expected;  // the lines for standard error before RENEGADE.DAT's
+  } cases[] = {
+      {"a name in ANSI, a word and a skip line too",
+       {"nowhere/", "both", "auto", "1", ansiName, "1",
+        "\xC4"
+        "PFEL",
+        "1",
+        "\xDC"
+        "BER"},
+       {word}},
+      {"only a skip line",
+       {"nowhere/", "both", "auto", "0", "0", "1",
+        "\xDC"
+        "BER"},
+       {"postsift: postsift.cfg line 7: \"\xE2\x96\x84"
+        "BER\" has box-drawing characters where "
+        "letters may be meant: the file looks saved in Windows' ANSI, which is read as code page "
+        "437. Save it as UTF-8."}},
+      {"a DOS editor's name",
+       {"nowhere/", "both", "auto", "1",
+        "J\x94"
+        "RG M\x81"
+        "LLER",
+        "0", "0"},
+       {}},
+      {"a UTF-8 name",
+       {"nowhere/", "both", "auto", "1",
+        "J\xC3\x96"
+        "RG",
+        "0", "0"},
+       {}},
+      {"the board's directory",
+       {"n\xD6"
+        "where/",
+        "both", "auto", "1", "JOE", "0", "0"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile("postsift.cfg", configText(c.lines));
+    TranscriptCapture transcript;
+    sink = &transcript;
+    RunResult r = run();
+    sink = nullptr;
+    EXPECT_EQ(r.exitCode, 3);
+    ASSERT_GE(r.diagnostics.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(r.diagnostics.begin(), r.diagnostics.end() - 2), c.expected);
+    // The transcript has it too, after the reading line of the configuration.
+    if (!c.expected.empty()) {
+      EXPECT_NE(transcript.text.find("Reading POSTSIFT.CFG...\n" + c.expected[0].substr(10) + "\n"),
+                std::string::npos)
+          << transcript.text;
+    }
+  }
+  // Read as it is: the name is stored as its bytes.
+  writeFile("postsift.cfg", configText({"nowhere/", "both", "auto", "1", ansiName, "0", "0"}));
+  run();
+  EXPECT_EQ(scanSettings.userNames[0], ansiName);
+}
+
 TEST_F(ConfigurationTextTest, BoardDirectoryIsAHostPathKeptAsItsBytes) {
   // A folder named in UTF-8 on this host is found as written.
   const std::string folder = (dir / "j\xC3\xB6rg").string() + "/";

@@ -59,12 +59,17 @@ TEST_F(FailureLineTest, AFileNotFoundNamesWhereFindingItStopped) {
     std::function<void(const std::string& here)> damage;
     int code;
     std::string line;  // "@" stands for the current directory
+    // After a RENEGADE.DAT that cannot be opened: what to check in line 1.
+    std::string hint = "";
   } cases[] = {
       {"no configuration", [](const std::string&) { fs::remove("postsift.cfg"); }, 2,
        "postsift: cannot open postsift.cfg: no \"postsift.cfg\" in @ (No such file or directory)"},
       {"no C: link", [](const std::string&) { fs::remove("C:"); }, 3,
        "postsift: cannot open C:\\RENEGADE\\renegade.dat: no \"C:\" in @ (No such file or "
-       "directory)"},
+       "directory)",
+       "postsift: Line 1 of postsift.cfg gives the board's folder as \"C:\\RENEGADE\\\": the "
+       "folder postsift runs from needs a link named C: to the drive's folder (ln -s /srv/dos/c "
+       "C:, as the README explains)."},
       {"a C: link that leads nowhere",
        [](const std::string& here) {
          fs::remove("C:");
@@ -72,7 +77,9 @@ TEST_F(FailureLineTest, AFileNotFoundNamesWhereFindingItStopped) {
        },
        3,
        "postsift: cannot open C:\\RENEGADE\\renegade.dat: no \"RENEGADE\" in @/C:, a link to "
-       "@/unmounted that leads nowhere (No such file or directory)"},
+       "@/unmounted that leads nowhere (No such file or directory)",
+       "postsift: Line 1 of postsift.cfg gives the board's folder as \"C:\\RENEGADE\\\": check "
+       "that the board's RENEGADE.DAT is in that folder."},
       {"no data directory", [](const std::string&) { fs::remove_all("drive/RENEGADE/DATA"); }, 3,
        "postsift: cannot open C:\\RENEGADE\\DATA\\mbases.dat: no \"DATA\" in @/C:/RENEGADE (No "
        "such file or directory)"},
@@ -96,7 +103,9 @@ TEST_F(FailureLineTest, AFileNotFoundNamesWhereFindingItStopped) {
     std::string expected = c.line;
     for (std::size_t at = expected.find('@'); at != std::string::npos; at = expected.find('@'))
       expected.replace(at, 1, here);
-    EXPECT_EQ(linesOfRunEndingWith(c.code), std::vector<std::string>{expected});
+    std::vector<std::string> lines{expected};
+    if (!c.hint.empty()) lines.push_back(c.hint);
+    EXPECT_EQ(linesOfRunEndingWith(c.code), lines);
     fs::current_path(dir);
   }
 }
@@ -124,10 +133,16 @@ TEST_F(FailureLineTest, EachOperationOnAnOpenFileIsNamedWithItsReason) {
       {4, 101, "postsift: cannot read " + path + " (Input/output error)"},
       {5, 6, "postsift: cannot close " + path + " (Bad file descriptor)"},
   };
+  // Only an open that fails is followed by what to check in line 1.
+  const std::string hint =
+      "postsift: Line 1 of postsift.cfg gives the board's folder as \"C:\\RENEGADE\\\": check "
+      "that the board's RENEGADE.DAT is in that folder.";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
+    std::vector<std::string> lines{c.line};
+    if (c.operation == 1) lines.push_back(hint);
     EXPECT_EQ(linesOfRunEndingWith(c.cause, {.operation = before + c.operation, .cause = c.cause}),
-              std::vector<std::string>{c.line});
+              lines);
   }
 }
 

@@ -343,9 +343,11 @@ TEST_P(ScanFaultTest, EveryOperationFailsInTurn) {
       deletedBefore = deleted.size();
     }
     EXPECT_EQ(skippedBases, 4);
-    // With the closes, the unlock after each journal line: the close lets go of it as well.
-    EXPECT_EQ(toleratedCloses,
-              sweep.textReads + sweep.openAtEnd + static_cast<int>(sweep.deletions.size()));
+    // With the closes, the unlock after each journal line: the close lets go of it as well; and
+    // the look for MEMAIL.DAT, which not finding it answers: no private mail to speak of.
+    EXPECT_EQ(toleratedCloses, sweep.textReads + sweep.openAtEnd +
+                                   static_cast<int>(sweep.deletions.size()) +
+                                   (cause.code == platform::dosError::kFileNotFound ? 1 : 0));
     EXPECT_EQ(refusals, cause.code == platform::dosError::kFileNotFound
                             ? 3 * static_cast<int>(sweep.deletions.size())
                             : 0);

@@ -256,7 +256,9 @@ TEST_F(PrivateMailTest, IsSearchedOnceAndSkippedByItsFileName) {
   EXPECT_EQ(journalPlaces(), (Places{{"EMAIL.HDR", 0}}));
   EXPECT_EQ(r.row(7), "Skipping #2 Private Mail");
 
-  // Named in the skip list, it is skipped; without the option the entry names no base.
+  // Named in the skip list, it is skipped; without the option it is not searched anyway, and the
+  // entry names the board's private mail base all the same, so that one configuration serves
+  // both kinds of run. Without MEMAIL.DAT it names no base.
   writeFile(mail(), before.at("drive/RENEGADE/MSGS/EMAIL.HDR"));
   fs::remove(kDeletionLogName);
   configure({.boardDirectory = "C:\\RENEGADE\\",
@@ -268,9 +270,14 @@ TEST_F(PrivateMailTest, IsSearchedOnceAndSkippedByItsFileName) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(journalPlaces(), Places{});
   r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(journalPlaces(), Places{});
+  EXPECT_TRUE(r.diagnostics.empty()) << r.diagnostics.front();
+  fs::remove(board() / "DATA" / "MEMAIL.DAT");
+  r = run();
   EXPECT_EQ(r.exitCode, 106);
   ASSERT_FALSE(r.diagnostics.empty());
-  EXPECT_NE(r.diagnostics.back().find("names no message base"), std::string::npos)
+  EXPECT_NE(r.diagnostics.back().find("\"email\" names no message base"), std::string::npos)
       << r.diagnostics.back();
 }
 

@@ -12,6 +12,7 @@
 #include "board_plan/board_plan.h"
 #include "journal/deletion_log.h"
 #include "platform/console/console.h"
+#include "platform/console/transcript.h"
 #include "platform/core/break_flag.h"
 #include "support/journal.h"
 #include "support/scenario.h"
@@ -282,8 +283,7 @@ TEST_F(ReviewTest, AnEndBeforeTheCompletionLeavesWholeLinesAndSaysSo) {
             std::string::npos)
       << transcript.text;
   EXPECT_TRUE(transcript.text.ends_with(
-      "End of run: broken off (Ctrl-C or a signal to stop); the list of hits hits.txt is "
-      "incomplete.\n"))
+      platform::transcriptEndLine(255, "", "the list of hits hits.txt is incomplete")))
       << transcript.text;
 }
 

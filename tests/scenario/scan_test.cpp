@@ -157,8 +157,12 @@ TEST_F(ScanTest, AStoredNameOpensOnlyTheFileItNames) {
     // The next base is searched, unless the run ended first.
     EXPECT_EQ(headerStatuses(msgs / "GENERAL.hdr"), (std::vector<int>{c.exitCode == 10 ? 1 : 0}));
     EXPECT_TRUE(fs::exists("ERRORS.LOG"));
-    EXPECT_EQ(r.diagnostics.size(), 1u);
-    if (r.diagnostics.size() != 1) continue;
+    // A RENEGADE.DAT that cannot be opened is followed by what to check in line 1.
+    const bool hinted = r.diagnostics.size() == 2 &&
+                        r.diagnostics[1].starts_with("postsift: Line 1 of postsift.cfg gives") &&
+                        r.diagnostics[0].find("renegade.dat") != std::string::npos;
+    EXPECT_TRUE(r.diagnostics.size() == 1 || hinted) << ::testing::PrintToString(r.diagnostics);
+    if (r.diagnostics.empty()) continue;
     std::string line = c.line;
     if (const std::size_t at = line.find('@'); at != std::string::npos)
       line.replace(at, 1, directoryOf(msgs));
@@ -217,7 +221,8 @@ TEST_F(ScanTest, DryRunShowsWhatAutoWouldDeleteAndChangesNoByte) {
     EXPECT_EQ(r.filesOpenAtEnd, 0);
     EXPECT_FALSE(fs::exists("ERRORS.LOG"));
   }
-  // The count's wording follows it; a run that is no dry run counts deletions.
+  // The count's wording follows it; a run that is no dry run counts deletions, and one that asks
+  // nothing keeps nothing by an answer.
   configure({.actionMode = "auto", .users = {"joe"}});
   TranscriptCapture transcript;
   sink = &transcript;
@@ -228,7 +233,7 @@ TEST_F(ScanTest, DryRunShowsWhatAutoWouldDeleteAndChangesNoByte) {
   transcript = {};
   run();
   EXPECT_NE(transcript.text.find(
-                "Totals: 3 messages searched in 1 base (0 already deleted), 1 deleted, 0 kept.\n"),
+                "Totals: 3 messages searched in 1 base (0 already deleted), 1 deleted.\n"),
             std::string::npos)
       << transcript.text;
   sink = nullptr;

@@ -64,10 +64,10 @@ TEST_F(TranscriptTest, KeepsStatusLinesReportsAndTheEndButNoProgressLines) {
                 "Matched: \"SPAM\" in From Field\n"
                 "Skipping #2 Sysop\n"
                 "Search for UNWANTED Messages is Complete...\n"
-                "Base #1 Chat: 2 messages searched (0 already deleted), 1 deleted, 0 kept\n"
+                "Base #1 Chat: 2 messages searched (0 already deleted), 1 deleted\n"
                 "Base #2 Sysop: skipped\n"
-                "Totals: 2 messages searched in 1 base (0 already deleted), 1 deleted, 0 kept; 1 "
-                "base skipped.\n" +
+                "Totals: 2 messages searched in 1 base (0 already deleted), 1 deleted; 1 base "
+                "skipped.\n" +
                 kWayBack + "End of run: completed.\n");
 }
 
@@ -104,7 +104,13 @@ TEST_F(TranscriptTest, AnErrorEntryFollowsTheLineItCameAfterWithoutRepeatingIt) 
       "Run-Time ERROR 3 Has Occurred\n"
       "DOS ERROR :Path Not Found\n"
       "Address of error:\n";
-  EXPECT_NE(transcript.text.find("Reading NOWHERE\\RENEGADE.DAT...\n" + entry3), std::string::npos)
+  // The transcript says what to check in line 1, as standard error does.
+  EXPECT_NE(
+      transcript.text.find("Reading NOWHERE\\RENEGADE.DAT...\n"
+                           "Line 1 of postsift.cfg gives the board's folder as \"nowhere\\\": "
+                           "check that the board's RENEGADE.DAT is in that folder.\n" +
+                           entry3),
+      std::string::npos)
       << transcript.text;
   EXPECT_TRUE(transcript.text.ends_with("End of run: error 3.\n")) << transcript.text;
 
@@ -239,8 +245,11 @@ TEST_F(TranscriptTest, TheLastLineSaysHowTheRunEnded) {
     }
     std::filesystem::remove("ERRORS.LOG");
   }
-  EXPECT_EQ(platform::transcriptEndLine(255, ""),
+  // A break is named in the words of the host it is made on.
+  EXPECT_EQ(platform::transcriptEndLine(255, "", "", platform::kPosixWords),
             "End of run: broken off (Ctrl-C or a signal to stop).\n");
+  EXPECT_EQ(platform::transcriptEndLine(255, "", "", platform::kWindowsWords),
+            "End of run: broken off (Ctrl-C or Ctrl-Break).\n");
 }
 
 // After an error or a break, the totals are of what was done so far.
@@ -261,9 +270,9 @@ TEST_F(TranscriptTest, AnErrorOrABreakEndsWithTheTotalsSoFar) {
   EXPECT_EQ(run().exitCode, 255);
   EXPECT_TRUE(transcript.text.ends_with(
       "Program Termination\n255\n"
-      "Base #1 Chat: 1 message searched (0 already deleted), 1 deleted, 0 kept\n"
-      "Totals so far: 1 message searched in 1 base (0 already deleted), 1 deleted, 0 kept.\n" +
-      kWayBack + "End of run: broken off (Ctrl-C or a signal to stop).\n"))
+      "Base #1 Chat: 1 message searched (0 already deleted), 1 deleted\n"
+      "Totals so far: 1 message searched in 1 base (0 already deleted), 1 deleted.\n" +
+      kWayBack + platform::transcriptEndLine(255, "")))
       << transcript.text;
 
   // A dry run's count is part of its totals.

@@ -65,8 +65,8 @@ TEST_F(WayBackRunTest, EveryEndOfARunThatDeletedNamesItsUndeleteBeforeTheLastLin
        {},
        false,
        0,
-       "Totals: 4 messages searched in 1 base (0 already deleted), 2 deleted, 0 kept.\n" +
-           kWayBack + "End of run: completed.\n"},
+       "Totals: 4 messages searched in 1 base (0 already deleted), 2 deleted.\n" + kWayBack +
+           "End of run: completed.\n"},
       {"ASK, ended by ESC after a Y",
        "ask",
        {},
@@ -92,8 +92,8 @@ TEST_F(WayBackRunTest, EveryEndOfARunThatDeletedNamesItsUndeleteBeforeTheLastLin
        {},
        true,
        255,
-       "Totals so far: 1 message searched in 1 base (0 already deleted), 1 deleted, 0 kept.\n" +
-           kWayBack + "End of run: broken off (Ctrl-C or a signal to stop).\n"},
+       "Totals so far: 1 message searched in 1 base (0 already deleted), 1 deleted.\n" + kWayBack +
+           "End of run: broken off (Ctrl-C or a signal to stop).\n"},
       {"AUTO, a run-time error",
        "auto",
        {"casino"},
@@ -101,8 +101,8 @@ TEST_F(WayBackRunTest, EveryEndOfARunThatDeletedNamesItsUndeleteBeforeTheLastLin
        {},
        false,
        100,
-       "Totals so far: 4 messages searched in 1 base (0 already deleted), 2 deleted, 0 kept.\n" +
-           kWayBack + "End of run: error 100.\n"},
+       "Totals so far: 4 messages searched in 1 base (0 already deleted), 2 deleted.\n" + kWayBack +
+           "End of run: error 100.\n"},
       // Nothing deleted, nothing to set back.
       {"ASK, all kept",
        "ask",
@@ -161,7 +161,7 @@ TEST_F(WayBackRunTest, ADeletionCutShortByABreakOrAnErrorIsNamedToo) {
       run({}, {.operation = bitWritten + 1, .beforeOperation = [] { platform::requestBreak(); }});
   EXPECT_EQ(broken.exitCode, 255);
   EXPECT_EQ(headerStatuses(dir / "board" / "msgs" / "GENERAL.hdr"), (std::vector<int>{1, 0, 0, 0}));
-  EXPECT_EQ(fromTotals(), totalsSoFar + "1 deleted, 0 kept.\n" + kWayBack +
+  EXPECT_EQ(fromTotals(), totalsSoFar + "1 deleted.\n" + kWayBack +
                               "End of run: broken off (Ctrl-C or a signal to stop).\n");
 
   writeBoard(dir / "board", board);
@@ -171,8 +171,7 @@ TEST_F(WayBackRunTest, ADeletionCutShortByABreakOrAnErrorIsNamedToo) {
   RunResult failed = run({}, {.operation = bitWritten + 1, .cause = 5});
   EXPECT_EQ(failed.exitCode, 5);
   EXPECT_EQ(headerStatuses(dir / "board" / "msgs" / "GENERAL.hdr"), (std::vector<int>{1, 0, 0, 0}));
-  EXPECT_EQ(fromTotals(),
-            totalsSoFar + "0 deleted, 0 kept.\n" + kWayBack + "End of run: error 5.\n");
+  EXPECT_EQ(fromTotals(), totalsSoFar + "0 deleted.\n" + kWayBack + "End of run: error 5.\n");
   // And it takes the bit back.
   transcript = {};
   EXPECT_EQ(run({"--undelete", "--run", "1999-03-07 03:00:12.000 pid 0"}).exitCode, 0);
@@ -200,8 +199,8 @@ TEST_F(WayBackRunTest, TheConfigurationGivenIsNamedQuotedForTheShell) {
     transcript = {};
     ASSERT_EQ(run(arguments).exitCode, 0);
     EXPECT_EQ(fromTotals(),
-              "Totals: 4 messages searched in 1 base (0 already deleted), 2 deleted, 0 kept.\n" +
-                  line + "End of run: completed.\n");
+              "Totals: 4 messages searched in 1 base (0 already deleted), 2 deleted.\n" + line +
+                  "End of run: completed.\n");
   }
 
   // A list of hits deleted: the same line ends its output.

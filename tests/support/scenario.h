@@ -74,6 +74,10 @@ struct RunResult {
 // The transcript a batch run writes, kept as text.
 class TranscriptCapture : public platform::TranscriptWriter {
  public:
+  TranscriptCapture() = default;
+  // As written on a terminal or a console window `columns` wide, too narrow for the screen.
+  explicit TranscriptCapture(int columns)
+      : TranscriptWriter(platform::TranscriptOf::kConsole, columns) {}
   std::string text;
 
  private:

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <regex>
 
 #include "bbs/layout.h"
@@ -56,6 +57,8 @@ TEST_F(BatchTest, CronStyleAutoRunWritesAPlainTranscript) {
             "POSTSIFT, v2.60 (04-06-96)\n"
             "Reading POSTSIFT.CFG...\n"
             "Reading C:\\RENEGADE\\RENEGADE.DAT...\n"
+            // The fixture has private mail, which a run without --private-mail leaves alone.
+            "Private mail (MEMAIL.DAT) was not searched: --private-mail searches it too.\n"
             "Searching #1 Test Message Area #1 for UNWANTED Messages...\n"
             "Deleting Message #1\n"
             "To     : ALL\n"
@@ -76,11 +79,9 @@ TEST_F(BatchTest, CronStyleAutoRunWritesAPlainTranscript) {
             "Subject: Re: watches\n"
             "Matched: \"SPAM KING\" in To Field\n"
             "Search for UNWANTED Messages is Complete...\n"
-            "Base #1 Test Message Area #1: 3 messages searched (0 already deleted), 2 deleted, "
-            "0 kept\n"
-            "Base #2 Test Message Area #2: 1 message searched (0 already deleted), 1 deleted, "
-            "0 kept\n"
-            "Totals: 4 messages searched in 2 bases (0 already deleted), 3 deleted, 0 kept.\n" +
+            "Base #1 Test Message Area #1: 3 messages searched (0 already deleted), 2 deleted\n"
+            "Base #2 Test Message Area #2: 1 message searched (0 already deleted), 1 deleted\n"
+            "Totals: 4 messages searched in 2 bases (0 already deleted), 3 deleted.\n" +
                 kWayBackOfAnyRun + "\nEnd of run: completed.\n");
   EXPECT_EQ(run.output().find('\x1b'), std::string::npos);
   EXPECT_EQ(run.terminalBytes(), "");
@@ -92,6 +93,107 @@ TEST_F(BatchTest, CronStyleAutoRunWritesAPlainTranscript) {
 
 // Nightly logs appended to one file are told apart: each transcript begins with its run's id,
 // the very id of its lines in DELETED.LOG; a dry run's says so.
+// On a board with private mail, a run that does not search it says so: a terminal below the
+// finished screen, before the totals (the screen itself is the board's), a transcript right
+// after the reading lines. A run with --private-mail says nothing of it.
+TEST_F(BatchTest, PrivateMailLeftUnsearchedIsSaid) {
+  configure("AUTO");
+  const std::string said =
+      "Private mail (MEMAIL.DAT) was not searched: --private-mail searches it too.";
+  PtyRun run(dir, {});
+  ASSERT_EQ(run.finish(), 0) << run.errors();
+  const EmulatedTerminal& t = run.terminal();
+  EXPECT_EQ(t.rowText(12), "Search for UNWANTED Messages is Complete...");
+  EXPECT_EQ(t.rowText(14), said);
+  EXPECT_TRUE(t.rowText(15).starts_with("Totals: 4 messages searched in 2 bases")) << t.rowText(15);
+  for (int row = 1; row <= 13; ++row)
+    EXPECT_EQ(t.rowText(row).find("Private mail"), std::string::npos);
+
+  PtyRun searched(dir, {.arguments = {"--private-mail"}});
+  ASSERT_EQ(searched.finish(), 0) << searched.errors();
+  EXPECT_TRUE(searched.terminal().rowText(14).starts_with("Totals: "))
+      << searched.terminal().rowText(14);
+
+  fs::remove(dir / "drive" / "RENEGADE" / "DATA" / "MEMAIL.DAT");
+  PtyRun none(dir, {.outputToPipe = true, .input = ""});
+  ASSERT_EQ(none.finish(), 0) << none.errors();
+  EXPECT_EQ(none.output().find("Private mail"), std::string::npos) << none.output();
+}
+
+// A newcomer's first mistakes, each met by the real binary with the line to change: what to
+// check in line 1 when RENEGADE.DAT cannot be opened, a word on a name saved in Windows' ANSI,
+// and a skip list that names the private mail base (accepted where MEMAIL.DAT names it).
+TEST_F(BatchTest, FirstMistakesMeetTheLineToChange) {
+  const std::string lineOne = "postsift: Line 1 of postsift.cfg gives the board's folder as ";
+  const std::string ansi =
+      "postsift: postsift.cfg line 5: \"J\xE2\x95\x93RG M\xE2\x96\x84LLER\" has box-drawing "
+      "characters where letters may be meant: the file looks saved in Windows' ANSI, which is "
+      "read as code page 437. Save it as UTF-8.\n";
+  struct Case {
+    const char* what;
+    ConfigurationPlan plan;
+    std::function<void()> before;
+    int exitCode;
+    std::string errorsEnd;  // what standard error ends with
+  } cases[] = {
+      {"no final separator",
+       {.boardDirectory = "C:\\RENEGADE", .actionMode = "AUTO", .users = {"nobody"}},
+       [] {},
+       2,
+       lineOne + "\"C:\\RENEGADE\": end it with its separator (C:\\RENEGADE\\).\n"},
+      {"a trailing blank",
+       {.boardDirectory = "C:\\RENEGADE\\ ", .actionMode = "AUTO", .users = {"nobody"}},
+       [] {},
+       2,
+       lineOne +
+           "\"C:\\RENEGADE\\ \": take away the blank at its end, which is part of the path.\n"},
+      {"no link for the drive",
+       {.boardDirectory = "C:\\RENEGADE\\", .actionMode = "AUTO", .users = {"nobody"}},
+       [this] { fs::remove(dir / "C:"); },
+       3,
+       lineOne + "\"C:\\RENEGADE\\\": the folder postsift runs from needs a link named C: to "
+                 "the drive's folder (ln -s /srv/dos/c C:, as the README explains).\n"},
+      {"a name saved in Windows' ANSI",
+       {.boardDirectory = "C:\\RENEGADE\\", .actionMode = "AUTO", .users = {"J\xD6RG M\xDCLLER"}},
+       [] {},
+       0,
+       ansi},
+      {"a name a DOS editor saved",
+       {.boardDirectory = "C:\\RENEGADE\\", .actionMode = "AUTO", .users = {"J\x94RG M\x81LLER"}},
+       [] {},
+       0,
+       ""},
+      {"the private mail base skipped",
+       {.boardDirectory = "C:\\RENEGADE\\", .actionMode = "AUTO", .skips = {"EMAIL"}},
+       [] {},
+       0,
+       ""},
+      {"the private mail base skipped on a board without it",
+       {.boardDirectory = "C:\\RENEGADE\\", .actionMode = "AUTO", .skips = {"EMAIL"}},
+       [this] { fs::remove(dir / "drive" / "RENEGADE" / "DATA" / "MEMAIL.DAT"); },
+       106,
+       "postsift: postsift.cfg line 7: \"EMAIL\" names no message base (skip list)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeConfiguration(dir / "postsift.cfg", c.plan);
+    c.before();
+    PtyRun run(dir, {.outputToPipe = true, .input = ""});
+    EXPECT_EQ(run.finish(), c.exitCode) << run.errors();
+    if (c.errorsEnd.empty()) {
+      EXPECT_EQ(run.errors(), "");
+    } else {
+      EXPECT_TRUE(run.errors().ends_with(c.errorsEnd)) << run.errors();
+      // The transcript has the same line, where it happened.
+      EXPECT_NE(run.output().find(c.errorsEnd.substr(std::string("postsift: ").size())),
+                std::string::npos)
+          << run.output();
+    }
+    if (!fs::exists(dir / "C:")) fs::create_directory_symlink("drive", dir / "C:");
+    fs::remove(dir / "ERRORS.LOG");
+  }
+}
+
 TEST_F(BatchTest, EachTranscriptNamesItsRunAsDeletedLogDoes) {
   configure("AUTO");
   const auto idOf = [](const std::string& output) {

@@ -28,6 +28,28 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// Whether process `pid`, once it runs the program, has `file` open, looked for in /proc until
+// `limit` has passed.
+bool holdsOpen(pid_t pid, const fs::path& file, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  const fs::path process = fs::path("/proc") / std::to_string(pid);
+  const fs::path fds = process / "fd";
+  while (std::chrono::steady_clock::now() < until) {
+    std::error_code error;
+    if (fs::read_symlink(process / "exe", error) !=
+        fs::weakly_canonical(POSTSIFT_FASTCLOCK_BINARY)) {
+      std::this_thread::sleep_for(10ms);
+      continue;
+    }
+    for (const fs::directory_entry& fd : fs::directory_iterator(fds, error)) {
+      std::error_code linkError;
+      if (fs::read_symlink(fd.path(), linkError) == file) return true;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
 constexpr int kClosed = -1;
 
 // postsift_fastclock started in `directory` with descriptors 0 to 2 taken from `streams`
@@ -332,13 +354,15 @@ TEST_F(SpecialFileTest, ABreakWhileAFifoIsAwaitedEndsTheRunAt255) {
     fs::remove(file);
     ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
     // A writer that never writes: the program waits for its first byte.
-    const int writer = ::open(file.c_str(), O_RDWR);
+    const int writer = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(writer, 0);
     fs::remove(dir / "ERRORS.LOG");
     Pipe output;
     Spawned run(dir, {"--dry-run"}, {devNull, output.ends[1], devNull});
     output.closeWriter();
-    std::this_thread::sleep_for(300ms);
+    // The break is sent once the program holds the FIFO open: by then it hears a break, however
+    // slowly a loaded machine (or the sanitizers) brought it there.
+    ASSERT_TRUE(holdsOpen(run.pid(), file, 10s)) << place;
     ::kill(run.pid(), SIGTERM);
     const auto sent = std::chrono::steady_clock::now();
     EXPECT_EQ(run.wait(5s), 255);

@@ -89,39 +89,71 @@ TEST_F(ScanSessionTest, AutoRunShowsEachDeletionAndCompletes) {
   EXPECT_EQ(t.rowText(13), "Matched: \"SPAM KING\" in From Field");
   ASSERT_EQ(run.finish(), 0) << run.errors();
   EXPECT_EQ(t.rowText(12), "Search for UNWANTED Messages is Complete...");
-  EXPECT_EQ(t.rowText(14),
-            "Totals: 3 messages searched in 1 base (0 already deleted), 3 deleted, 0 kept.");
+  EXPECT_EQ(t.rowText(14), "Totals: 3 messages searched in 1 base (0 already deleted), 3 deleted.");
   EXPECT_EQ(anyRunId(t.rowText(15)), kWayBackOfAnyRun);
   EXPECT_EQ(t.cursorRow(), 16);
   EXPECT_EQ(statuses(), (std::vector<int>{1, 1, 1}));
 }
 
 // Below the finished screen the line of totals is broken at its blanks to fit the terminal's
-// rows; a transcript keeps it as one line.
+// width, whatever it is; a transcript keeps it as one line.
 TEST_F(ScanSessionTest, TheTotalsWrapAtWordsOnATerminalAndStayOneLineInATranscript) {
   BoardPlan board;
   board.bases = {BasePlan{.name = "General",
                           .fileName = "GENERAL",
                           .messages = {message("Spam King", "All", "again")}},
                  BasePlan{.name = "Sysop", .fileName = "SYSOP"}};
-  writeBoard(dir / "board", board);
   writeConfiguration(dir / "postsift.cfg", {.boardDirectory = directoryOf(dir / "board"),
                                             .actionMode = "AUTO",
                                             .users = {"spam king"},
                                             .skips = {"sysop"}});
   const std::string totals =
-      "Totals: 1 message searched in 1 base (0 already deleted), 1 deleted, 0 kept; 1 base "
-      "skipped.";
-  PtyRun run(dir, {});
-  const EmulatedTerminal& t = run.terminal();
-  ASSERT_EQ(run.finish(), 0) << run.errors();
-  EXPECT_EQ(t.rowText(12), "Search for UNWANTED Messages is Complete...");
-  EXPECT_EQ(t.rowText(14),
-            "Totals: 1 message searched in 1 base (0 already deleted), 1 deleted, 0 kept; 1");
-  EXPECT_EQ(t.rowText(15), "base skipped.");
-  EXPECT_EQ(anyRunId(t.rowText(16)), kWayBackOfAnyRun);
-  EXPECT_EQ(t.cursorRow(), 17);
-  EXPECT_EQ(t.cursorColumn(), 1);
+      "Totals: 1 message searched in 1 base (0 already deleted), 1 deleted; 1 base skipped.";
+  struct Case {
+    int columns;
+    std::vector<std::string> rows;  // from row 14
+  } cases[] = {
+      {80,
+       {"Totals: 1 message searched in 1 base (0 already deleted), 1 deleted; 1 base", "skipped."}},
+      {100, {totals}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    writeBoard(dir / "board", board);
+    PtyRun run(dir, {.columns = c.columns});
+    const EmulatedTerminal& t = run.terminal();
+    ASSERT_EQ(run.finish(), 0) << run.errors();
+    EXPECT_EQ(t.rowText(12), "Search for UNWANTED Messages is Complete...");
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      EXPECT_EQ(t.rowText(14 + static_cast<int>(i)), c.rows[i]);
+    }
+    EXPECT_EQ(anyRunId(t.rowText(14 + static_cast<int>(c.rows.size()))), kWayBackOfAnyRun);
+    EXPECT_EQ(t.cursorRow(), 15 + static_cast<int>(c.rows.size()));
+    EXPECT_EQ(t.cursorColumn(), 1);
+  }
+
+  // Too narrow for the screen, a terminal gets the transcript: its totals are broken at their
+  // blanks as well, not by the terminal in the middle of a word.
+  writeBoard(dir / "board", board);
+  PtyRun narrow(dir, {.columns = 60});
+  ASSERT_EQ(narrow.finish(), 0) << narrow.errors();
+  const EmulatedTerminal& t = narrow.terminal();
+  int row = 1;
+  while (row < 25 && !t.rowText(row).starts_with("Base #1 ")) ++row;
+  const std::vector<std::string> expected{
+      "Base #1 General: 1 message searched (0 already deleted), 1", "deleted",
+      "Base #2 Sysop: skipped", "Totals: 1 message searched in 1 base (0 already deleted), 1",
+      "deleted; 1 base skipped."};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(t.rowText(row + static_cast<int>(i)), expected[i]) << narrow.output();
+  }
+  // The way back follows whole, for the terminal to wrap: a command broken at a blank would be
+  // pasted as two.
+  const std::string narrowOutput = anyRunId(narrow.output());
+  const std::size_t wayBack = narrowOutput.find(kWayBackOfAnyRun);
+  ASSERT_NE(wayBack, std::string::npos) << narrowOutput;
+  EXPECT_NE(narrowOutput.find("End of run: completed.", wayBack), std::string::npos)
+      << narrowOutput;
 
   writeBoard(dir / "board", board);
   PtyRun batch(dir, {.outputToPipe = true, .input = ""});

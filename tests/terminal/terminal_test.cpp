@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 using namespace ansi;
 
 const std::string kCompletion = "Search for UNWANTED Messages is Complete...";
-// The line of totals of a run over a board with no base.
+// The line of totals of a run over a board with no base, in AUTO: nothing is kept by an answer.
 const std::string kEmptyBoardTotals =
-    "Totals: 0 messages searched in 0 bases (0 already deleted), 0 deleted, 0 kept.";
+    "Totals: 0 messages searched in 0 bases (0 already deleted), 0 deleted.";
 
 // A ShortString in a fixed slot: its length byte, then its characters.
 void putShortString(std::string& record, std::size_t offset, const std::string& value) {
@@ -315,9 +315,10 @@ TEST_F(TerminalTest, AResizedTerminalIsDrawnAfreshAtItsNewSize) {
   EXPECT_EQ(t.rowText(1), "POSTSIFT, v2.60 (04-06-96)");
   EXPECT_EQ(t.rowText(7), "Reading RENEGADE.DAT...");
   EXPECT_EQ(t.rowText(12), kCompletion.substr(0, 30));
-  // The totals run on over the narrower rows below.
-  EXPECT_EQ(t.rowText(14), kEmptyBoardTotals.substr(0, 30));
-  EXPECT_NE(t.rowText(16), "");
+  // The totals are broken at their blanks to the narrower rows below.
+  EXPECT_EQ(t.rowText(14), "Totals: 0 messages searched");
+  EXPECT_EQ(t.rowText(15), "in 0 bases (0 already");
+  EXPECT_EQ(t.rowText(16), "deleted), 0 deleted.");
   for (int row = 2; row <= 20; ++row) {
     if (row != 7 && row != 12 && (row < 14 || row > 16)) {
       EXPECT_EQ(t.rowText(row), "") << row;

@@ -5,7 +5,9 @@
 // those of the Linux build's screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <regex>
@@ -29,6 +31,26 @@ namespace postsift::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string textOf(const fs::path& file) {
+  const std::vector<std::uint8_t> bytes = readFile(file);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// What the exe wrote to a file or a pipe, whose every line must end in CR LF as a Windows
+// program's do, with each line ended by a line feed alone, as the Linux build ends them.
+std::string withLinuxLineEnds(const std::string& text) {
+  std::string lines;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+      ADD_FAILURE() << "a line ended by LF alone, at byte " << i << " of:\n" << text;
+      return text;
+    }
+    lines += text[i];
+  }
+  return lines;
+}
 
 class WineRunTest : public ScenarioTest {
  protected:
@@ -97,6 +119,9 @@ class WineRunTest : public ScenarioTest {
     Started linuxRun(linuxCommand, dir, input);
     Started windowsRun(Wine::command(windowsCommand), windowsDir(), input, environment);
     Both runs{linuxRun.wait(), windowsRun.wait(), "", ""};
+    // Compared line for line: the exe ends its lines in CR LF, the Linux build in LF.
+    runs.windows.output = withLinuxLineEnds(runs.windows.output);
+    runs.windows.errors = withLinuxLineEnds(runs.windows.errors);
     runs.linuxRunLine = takeRunLine(runs.linux);
     runs.windowsRunLine = takeRunLine(runs.windows);
     return runs;
@@ -370,7 +395,7 @@ TEST_F(WineRunTest, ATranscriptThatCannotBeWrittenEndsAsError101BeforeAnyDeletio
     for (const std::string& word : Wine::command({POSTSIFT_WINDOWS_EXE})) words.push_back(word);
     const Finished windows = Started(words, windowsDir(), "", Wine::environment()).wait();
     EXPECT_EQ(windows.exitCode, 101) << windows.errors;
-    EXPECT_EQ(windows.errors.rfind(c.errorLine, 0), 0u) << windows.errors;
+    EXPECT_EQ(withLinuxLineEnds(windows.errors).rfind(c.errorLine, 0), 0u) << windows.errors;
     const std::vector<std::uint8_t> log = readFile(windowsDir() / "ERRORS.LOG");
     EXPECT_NE(std::string(log.begin(), log.end()).find("Run-Time ERROR 101 Has Occurred"),
               std::string::npos);
@@ -563,6 +588,103 @@ TEST_F(WineRunTest, BytesThatWouldActOnTheTerminalReachStandardErrorEscapedAlike
       << refused.windows.errors;
 }
 
+// Redirected, the exe talks as a Windows program: its help ends every line in CR LF and names
+// a break as Windows makes one; a slash and letters is a switch it does not know; neither the
+// exe nor POSTSIFT.DOC names a POSIX signal.
+TEST_F(WineRunTest, RedirectedTheExeSpeaksWindowsWordsWithWindowsLineEnds) {
+  placeBoard("PSWORDS", [](const fs::path&) {});
+  const Finished help = Started(Wine::command({POSTSIFT_WINDOWS_EXE, "--help"}), windowsDir(), "",
+                                Wine::environment())
+                            .wait();
+  EXPECT_EQ(help.exitCode, 0) << help.errors;
+  EXPECT_GT(help.output.size(), 1000u);
+  const std::string lines = withLinuxLineEnds(help.output);
+  EXPECT_NE(
+      lines.find("\n  End of run: broken off (Ctrl-C or Ctrl-Break).                   255\n"),
+      std::string::npos)
+      << lines;
+  EXPECT_EQ(lines.find("signal"), std::string::npos) << lines;
+
+  for (const char* option : {"/N", "/auto"}) {
+    SCOPED_TRACE(option);
+    const Finished refused = Started(Wine::command({POSTSIFT_WINDOWS_EXE, option}), windowsDir(),
+                                     "", Wine::environment())
+                                 .wait();
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.output, "");
+    EXPECT_TRUE(refused.errors.starts_with("postsift: unknown option '" + std::string(option) +
+                                           "'\r\nUsage: postsift "))
+        << refused.errors;
+    EXPECT_FALSE(fs::exists(windowsDir() / "ERRORS.LOG"));
+  }
+
+  const std::vector<std::uint8_t> exe = readFile(POSTSIFT_WINDOWS_EXE);
+  const std::string doc = textOf(POSTSIFT_WINDOWS_DOC);
+  for (const char* posix : {"SIGTERM", "SIGHUP", "SIGINT", "a signal to stop"}) {
+    EXPECT_EQ(std::search(exe.begin(), exe.end(), posix, posix + std::strlen(posix)), exe.end())
+        << posix;
+    EXPECT_EQ(doc.find(posix), std::string::npos) << posix;
+  }
+  EXPECT_EQ(doc.find("(/ or"), std::string::npos);
+}
+
+// The DOC's nightly batch file, as it stands there, run by wine's command prompt from a folder
+// of its own: it keeps the caller's variables and folder (SETLOCAL, PUSHD), and logs each end
+// in the words that fit its exit code, after the exe's own lines, all ended by CR LF.
+TEST_F(WineRunTest, TheDocsNightlyBatchFileLogsEachEndInItsWords) {
+  const std::string doc = textOf(POSTSIFT_WINDOWS_DOC);
+  const std::size_t start = doc.find("@ECHO OFF\n");
+  const std::size_t end = doc.find("ENDLOCAL\n", start);
+  ASSERT_NE(start, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  std::string batch = doc.substr(start, end + 9 - start);
+  for (std::size_t at = batch.find("\\e"); at != std::string::npos; at = batch.find("\\e", at))
+    batch.replace(at, 2, "\\");
+  for (const char* needed : {"\nSETLOCAL\n", "\nPUSHD C:\\POSTSIFT\n", "\nPOPD\n"})
+    EXPECT_NE(batch.find(needed), std::string::npos) << needed << "\n" << batch;
+  // Its folder is the run's; each line ends in CR LF, as a batch file's do.
+  const std::string folder = "C:\\PSBATCH.RUN";
+  batch.replace(batch.find("C:\\POSTSIFT"), 11, folder);
+  std::string crlf;
+  for (char c : batch) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> configuration;
+    std::string logged;  // the batch file's own last lines
+  } cases[] = {
+      {"completed", generatedConfiguration("PSBATCH", "auto"), "postsift: completed\r\n"},
+      {"ASK answers that ended", generatedConfiguration("PSBATCH", "ask"),
+       "postsift: searched, but not everything: see above\r\n"
+       "and the Search Incomplete entry of ERRORS.LOG\r\n"},
+      {"line 1 without its separator",
+       {"C:\\PSBATCH", "both", "auto", "1", "Spam King", "0", "0"},
+       "postsift: a file was not found (see ERRORS.LOG),\r\n"
+       "or the command line was refused (see above)\r\n"},
+      {"a refused configuration",
+       {"C:\\PSBATCH\\", "bothe", "auto", "0", "0", "0"},
+       "postsift: POSTSIFT.CFG was refused, see above\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    placeBoard("PSBATCH", [](const fs::path& root) { writeGeneratedBoard(root, "PSBATCH"); });
+    fs::copy_file(POSTSIFT_WINDOWS_EXE, windowsDir() / "POSTSIFT.EXE");
+    writeFile(windowsDir() / "NIGHTLY.BAT", crlf);
+    writeFile(windowsDir() / "POSTSIFT.CFG", configText(c.configuration));
+    // Started elsewhere, with a variable of the same name: both are as they were after it.
+    const Finished run = Started(Wine::command({"cmd", "/v:on", "/c",
+                                                "SET LOG=MINE& CD /D C:\\& CALL " + folder +
+                                                    "\\NIGHTLY.BAT& ECHO after:!CD!:!LOG!"}),
+                                 windowsDir(), "", Wine::environment())
+                             .wait();
+    EXPECT_NE(run.output.find("after:C:\\:MINE"), std::string::npos) << run.output << run.errors;
+    const std::string log = textOf(windowsDir() / "POSTSIFT.LOG");
+    EXPECT_TRUE(log.ends_with(c.logged)) << log;
+    EXPECT_TRUE(log.starts_with("postsift 2.60 run ")) << log;
+    (void)withLinuxLineEnds(log);
+  }
+}
+
 TEST_F(WineRunTest, AConfigurationPathOutsideCodePage437IsFoundAlike) {
   placeBoard("PSPATH", [](const fs::path& root) { writeGeneratedBoard(root, "PSPATH"); });
   const std::string folder = "\xC5\x81ukasz";  // Łukasz: no such letter in code page 437
@@ -742,7 +864,8 @@ TEST_F(WineRunTest, AConsoleWindowSmallerThanTheScreenGetsThePlainTranscript) {
                               layout::kBoard120, "1.25/DOS"));
   });
   configure({"C:\\PSSMALL\\", "both", "ask", "1", "Spam King", "0", "0"});
-  TranscriptCapture transcript;
+  // Its totals broken at their blanks to the window's width.
+  TranscriptCapture transcript(50);
   sink = &transcript;
   keyboard.keys = {'Y', 'N'};
   const RunResult linux = run();
@@ -958,7 +1081,7 @@ TEST_F(WineRunTest, AHeaderFileCutOrReplacedWhileAMessageIsShownIsNotWrittenTo) 
     // The base's walk ended there: the search is incomplete.
     EXPECT_EQ(windows.exitCode, 10) << windows.output << windows.errors;
     std::string errors;
-    for (const std::string& line : refusalDiagnostics(c.reason)) errors += line + "\n";
+    for (const std::string& line : refusalDiagnostics(c.reason)) errors += line + "\r\n";
     // What the virtual display says as it goes may follow.
     EXPECT_TRUE(windows.errors.starts_with(errors)) << windows.errors;
     EXPECT_EQ(readFile(headers), expected);
@@ -1028,7 +1151,7 @@ TEST_F(WineRunTest, AHeaderFileReplacedAfterTheBoardWasListedIsLeftAlone) {
   // Had the file been replaced too late, the line would say "deleted": the test fails.
   EXPECT_NE(windows.output.find("HITS.TXT line 20000257: base #1 General message #2 (From SPAM, "
                                 "Subject \"subject\"): header file replaced meanwhile, left "
-                                "alone\n"),
+                                "alone\r\n"),
             std::string::npos)
       << windows.output.substr(windows.output.size() > 400 ? windows.output.size() - 400 : 0);
   EXPECT_EQ(readFile(headers), bytes);
@@ -1070,7 +1193,7 @@ TEST_F(WineRunTest, FilesHeldByTheBoard) {
             .wait();
     EXPECT_EQ(run.exitCode, c.exitCode) << run.output << run.errors;
     EXPECT_NE(run.output.find("POSTSIFT, v2.60"), std::string::npos) << run.output;
-    EXPECT_EQ(run.errors, c.failure);
+    EXPECT_EQ(withLinuxLineEnds(run.errors), c.failure);
     if (c.exitCode == 0) {
       EXPECT_FALSE(fs::exists(windowsDir() / "ERRORS.LOG"));
     } else {

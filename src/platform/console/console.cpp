@@ -98,6 +98,16 @@ void consoleNoteAfterTotals(std::string_view line) {
   if (bound.sink != nullptr) bound.sink->noteAfterTotals(line);
 }
 
+void consoleNoteLine(std::string_view line) {
+  if (bound.sink != nullptr) bound.sink->noteLine(line);
+  checkBreak();
+}
+
+void consoleNoteAside(std::string_view line) {
+  if (bound.sink != nullptr) bound.sink->noteAside(line);
+  checkBreak();
+}
+
 void consoleNoteRun(std::string_view line) {
   if (bound.sink != nullptr) bound.sink->noteRun(line);
 }

@@ -57,6 +57,10 @@ void consoleNoteEnd(std::string_view how);
 // What the run leaves unfinished as it ends, for the transcript's last line
 // (ConsoleSink::noteUnfinished).
 void consoleNoteUnfinished(std::string_view what);
+// A transcript's line of its own (ConsoleSink::noteLine), and a word on the whole run, below
+// the screen on a terminal (ConsoleSink::noteAside).
+void consoleNoteLine(std::string_view line);
+void consoleNoteAside(std::string_view line);
 // The line that names the run, for a transcript (ConsoleSink::noteRun).
 void consoleNoteRun(std::string_view line);
 

@@ -32,6 +32,13 @@ class ConsoleSink {
   // Something the run makes is left unfinished by its end ("the list of hits hits.txt is
   // incomplete"), however it ends.
   virtual void noteUnfinished(std::string_view what) { (void)what; }
+  // A line of its own for a transcript, where it happens (a hint after a failure, which standard
+  // error tells as well): not for the screen, which shows what the board's screen shows. UTF-8
+  // with no control.
+  virtual void noteLine(std::string_view line) { (void)line; }
+  // A word on the whole run for whoever reads its end: a transcript writes it where it happens,
+  // a terminal below the finished screen, before the totals. UTF-8 with no control.
+  virtual void noteAside(std::string_view line) { noteLine(line); }
   // What the run did, for the end: one line per base, the last line the totals; UTF-8 with no
   // control.
   virtual void noteTotals(const std::vector<std::string>& lines) { (void)lines; }

@@ -1,5 +1,7 @@
 #include "platform/console/line_wrap.h"
 
+#include <algorithm>
+
 namespace postsift::platform {
 
 namespace {
@@ -60,18 +62,18 @@ std::vector<std::string> wrapAtBlanks(std::string_view text, std::size_t columns
   return lines;
 }
 
-std::string belowTheScreen(std::string_view line) {
+std::string belowTheScreen(const std::vector<std::string>& lines, int columns) {
+  const auto width = static_cast<std::size_t>(std::max(columns - 1, 1));
   std::string out;
-  for (const std::string& part : wrapAtBlanks(line, 79)) {
-    if (!out.empty()) out += "\r\n";
-    out += part;
+  for (const std::string& line : lines) {
+    for (const std::string& part : wrapAtBlanks(line, width)) out += part + "\r\n";
   }
   return out;
 }
 
 std::string withLineBelow(std::string_view below, std::string_view line) {
-  if (below.empty() || line.empty()) return std::string(below.empty() ? line : below);
-  return std::string(below) + "\r\n" + std::string(line);
+  if (line.empty()) return std::string(below);
+  return std::string(below) + std::string(line) + "\r\n";
 }
 
 }  // namespace postsift::platform

@@ -14,11 +14,12 @@ namespace postsift::platform {
 // break are dropped.
 std::vector<std::string> wrapAtBlanks(std::string_view text, std::size_t columns);
 
-// A line as a terminal or a console shows it below the finished screen: broken at its blanks
-// to 79 columns (a character in the 80th leaves some terminals' cursor waiting at the edge), the
-// lines joined by CR LF. A transcript keeps such a line whole, for grep.
-std::string belowTheScreen(std::string_view line);
-// `below` (lines for below the screen, joined by CR LF) with `line` after them, whole: a
+// Lines as a terminal or a console `columns` wide shows them below the finished screen: each
+// broken at its blanks to one column less than that (a character in the last column leaves some
+// terminals' cursor waiting at the edge), every line ended by CR LF. A transcript keeps such a
+// line whole, for grep.
+std::string belowTheScreen(const std::vector<std::string>& lines, int columns);
+// `below` (lines ended by CR LF, as belowTheScreen gives them) with `line` after them, whole: a
 // command broken across lines would be pasted as two.
 std::string withLineBelow(std::string_view below, std::string_view line);
 

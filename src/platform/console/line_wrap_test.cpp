@@ -38,5 +38,17 @@ TEST(WrapAtBlanks, TheTotalsOfARunFitAConsoleLine) {
                    "kept; 1 base skipped, 1 passed over."}));
 }
 
+// Below the screen each line is broken to one column less than the terminal is wide, whatever
+// its width, and every line ends in CR LF.
+TEST(BelowTheScreen, EachLineFitsTheWidthGiven) {
+  const Lines lines{"Private mail was not searched.", "Totals: 2 messages searched in 1 base."};
+  EXPECT_EQ(belowTheScreen(lines, 80),
+            "Private mail was not searched.\r\nTotals: 2 messages searched in 1 base.\r\n");
+  EXPECT_EQ(belowTheScreen(lines, 20),
+            "Private mail was\r\nnot searched.\r\nTotals: 2 messages\r\nsearched in 1 base.\r\n");
+  EXPECT_EQ(belowTheScreen({"ab cd"}, 1), "a\r\nb\r\nc\r\nd\r\n");
+  EXPECT_EQ(belowTheScreen({}, 80), "");
+}
+
 }  // namespace
 }  // namespace postsift::platform

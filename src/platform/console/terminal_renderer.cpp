@@ -286,7 +286,6 @@ std::string TerminalRenderer::finish(const Screen& screen, std::string_view line
   }
   if (!lineBelow.empty()) {
     out += lineBelow;
-    out += "\r\n";
     cursor_.reset();
   }
   return out;

@@ -33,9 +33,9 @@ class TerminalRenderer {
   // the terminal; later frames send only what changed.
   std::string render(const Screen& screen);
   // The last frame: as render, then the terminal's attributes are reset and the cursor goes to
-  // the start of a fresh line below everything shown, where `lineBelow` (the line of totals),
-  // when given, is written and ended: whatever follows (the shell's prompt) starts on a line
-  // of its own in the terminal's own colours.
+  // the start of a fresh line below everything shown, where `lineBelow` (whole lines, each
+  // ended by CR LF: the line of totals), when given, is written: whatever follows (the shell's
+  // prompt) starts on a line of its own in the terminal's own colours.
   std::string finish(const Screen& screen, std::string_view lineBelow = {});
   // The terminal changed size or lost its contents: the next frame starts afresh.
   void reset(TerminalSize size);

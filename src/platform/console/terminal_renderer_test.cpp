@@ -261,7 +261,7 @@ TEST(TerminalRendererTest, FinishWritesTheLineBelowOnTheFreshLine) {
     TerminalRenderer renderer;
     EmulatedTerminal terminal;
     terminal.feed(renderer.render(screen));
-    terminal.feed(renderer.finish(screen, totals));
+    terminal.feed(renderer.finish(screen, totals + "\r\n"));
     EXPECT_EQ(terminal.rowText(c.lineRow - 1), "done");
     EXPECT_EQ(terminal.rowText(c.lineRow), totals);
     EXPECT_EQ(terminal.cursorColumn(), 1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/console/line_wrap.h"
 #include "platform/core/break_flag.h"
 #include "platform/core/dos_errors.h"
 #include "platform/core/run_end.h"
@@ -50,7 +51,8 @@ std::string transcriptLines(const Screen& screen, int first, int last) {
   return text;
 }
 
-std::string transcriptEndLine(int exitCode, std::string_view how, std::string_view unfinished) {
+std::string transcriptEndLine(int exitCode, std::string_view how, std::string_view unfinished,
+                              const HostWords& words) {
   std::string line = "End of run: ";
   // 10: the run ended on its own terms, having left part of the search undone.
   if (exitCode == 10 && !how.empty()) {
@@ -59,7 +61,7 @@ std::string transcriptEndLine(int exitCode, std::string_view how, std::string_vi
     line += how.empty() ? std::string_view("completed") : how;
   } else if (exitCode == 255) {
     // Ctrl-C, Ctrl-Break, a closed console, SIGTERM or SIGHUP: the code does not tell which.
-    line += "broken off (Ctrl-C or a signal to stop)";
+    line += "broken off (" + std::string(words.breakWays) + ")";
   } else {
     line += "error " + std::to_string(exitCode);
   }
@@ -116,7 +118,15 @@ void TranscriptWriter::noteRun(std::string_view line) {
 void TranscriptWriter::finish(const Screen&) {
   if (!console()) return;
   endOpenLine();
-  for (const std::string& line : totals_) put(line + "\n");
+  for (const std::string& line : totals_) {
+    if (terminalColumns_ == 0) {
+      put(line + "\n");
+      continue;
+    }
+    for (const std::string& part :
+         wrapAtBlanks(line, static_cast<std::size_t>(std::max(terminalColumns_ - 1, 1))))
+      put(part + "\n");
+  }
   if (!afterTotals_.empty()) put(afterTotals_ + "\n");
   put(transcriptEndLine(exitCode, end_, unfinished_));
 }

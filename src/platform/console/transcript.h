@@ -9,6 +9,7 @@
 
 #include "platform/console/console_sink.h"
 #include "platform/console/screen.h"
+#include "platform/core/host_words.h"
 #include "text/diagnostic_line.h"
 
 namespace postsift::platform {
@@ -23,8 +24,10 @@ std::string transcriptLines(const Screen& screen, int first, int last);
 
 // The transcript's last line, ended by a line feed, for a process that ended with `exitCode`;
 // `how` is what the run said of its end (empty: it completed), `unfinished` what it left
-// unfinished, however it ended. 255 is the exit code of a break, which no run-time error has.
-std::string transcriptEndLine(int exitCode, std::string_view how, std::string_view unfinished = {});
+// unfinished, however it ended. 255 is the exit code of a break, which no run-time error has;
+// `words` say how a break is made on the host.
+std::string transcriptEndLine(int exitCode, std::string_view how, std::string_view unfinished = {},
+                              const HostWords& words = hostWords());
 
 // What a transcript holds: what the console shows (a scan), or only the lines that a run which
 // shows no screen writes out (an undelete), with no last line of its own.
@@ -32,15 +35,19 @@ enum class TranscriptOf { kConsole, kOutputLines };
 
 // The console as a transcript, for either host: each status line, report and exit line as it
 // is written; a prompt's line ends with the answer given to it; the totals, then the last
-// line. The host writes the bytes; once a write has failed, nothing more is written.
+// line. The host writes the bytes; once a write has failed, nothing more is written. Written
+// on a terminal too narrow for the screen (`terminalColumns` wide), the totals are broken at
+// their blanks to fit it; elsewhere (0) each stays one line, for grep.
 class TranscriptWriter : public ConsoleSink {
  public:
-  explicit TranscriptWriter(TranscriptOf of = TranscriptOf::kConsole) : of_(of) {}
+  explicit TranscriptWriter(TranscriptOf of = TranscriptOf::kConsole, int terminalColumns = 0)
+      : of_(of), terminalColumns_(terminalColumns) {}
   void present(const Screen&) override {}
   void noteShown(const Screen& screen, int first, int last) override;
   void notePrompt(const Screen& screen, int first, int last) override;
   void noteAnswer(std::string_view answer) override;
   void noteRun(std::string_view line) override;
+  void noteLine(std::string_view line) override { noteRun(line); }
   void noteEnd(std::string_view how) override { end_ = how; }
   void noteUnfinished(std::string_view what) override { unfinished_ = what; }
   void noteTotals(const std::vector<std::string>& lines) override { totals_ = lines; }
@@ -64,6 +71,7 @@ class TranscriptWriter : public ConsoleSink {
   bool console() const { return of_ == TranscriptOf::kConsole; }
 
   TranscriptOf of_;
+  int terminalColumns_;
   std::string end_;
   std::string unfinished_;
   std::vector<std::string> totals_;

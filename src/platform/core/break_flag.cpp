@@ -35,8 +35,8 @@ void checkBreak() {
     outputFailureCode = 0;
     std::string why = std::move(outputFailureLine);
     outputFailureLine.clear();
-    if (code == 255) throw RunEnd{255, ErrorAddress{}, std::move(why), false};
-    throw RunEnd{code, placeOf(std::source_location::current()), std::move(why), false};
+    if (code == 255) throw RunEnd{255, ErrorAddress{}, std::move(why), false, {}};
+    throw RunEnd{code, placeOf(std::source_location::current()), std::move(why), false, {}};
   }
   if (breakFlag) {
     breakChecks = false;  // one break ends the run once

@@ -27,15 +27,19 @@ ErrorAddress placeOf(const std::source_location& where) {
 }
 
 void raiseRunTimeError(int code, std::source_location where) {
-  throw RunEnd{code, placeOf(where), {}, false};
+  throw RunEnd{code, placeOf(where), {}, false, {}};
 }
 
 void raiseFailure(int code, std::string why, std::source_location where) {
-  throw RunEnd{code, placeOf(where), std::move(why), true};
+  throw RunEnd{code, placeOf(where), std::move(why), true, {}};
+}
+
+void raiseFailure(int code, std::string why, std::string hint, std::source_location where) {
+  throw RunEnd{code, placeOf(where), std::move(why), true, std::move(hint)};
 }
 
 void haltProcess(int code) {
-  throw RunEnd{code, ErrorAddress{}, {}, false};
+  throw RunEnd{code, ErrorAddress{}, {}, false, {}};
 }
 
 }  // namespace postsift::platform

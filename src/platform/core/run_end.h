@@ -28,8 +28,11 @@ ErrorAddress placeOf(const std::source_location& where);
 [[noreturn]] void raiseRunTimeError(int code,
                                     std::source_location where = std::source_location::current());
 // As raiseRunTimeError, for a failure that `why` names on standard error (a line made safe,
-// without its line end) once the screen is finished.
+// without its line end) once the screen is finished; `hint`, when given, is a line after it that
+// says what to check.
 [[noreturn]] void raiseFailure(int code, std::string why,
+                               std::source_location where = std::source_location::current());
+[[noreturn]] void raiseFailure(int code, std::string why, std::string hint,
                                std::source_location where = std::source_location::current());
 // Ends the program at once with `code`, no run-time error pending.
 [[noreturn]] void haltProcess(int code);
@@ -40,9 +43,11 @@ struct RunEnd {
   int code = 0;
   ErrorAddress address;
   // A line for standard error, made safe and without its line end, that says what ended the
-  // run: said at once, or once the screen is finished when `whyAfterScreen`.
+  // run: said at once, or once the screen is finished when `whyAfterScreen`; `hint`, when not
+  // empty, right after it.
   std::string why;
   bool whyAfterScreen = false;
+  std::string hint;
 };
 
 }  // namespace postsift::platform

@@ -66,11 +66,13 @@ int runProcess(ProcessEnvironment& environment, void (*program)()) {
   auto record = [](const RunEnd& end) {
     exitCode = static_cast<std::int16_t>(end.code);
     errorAddress = end.address;
-    if (end.why.empty()) return;
-    if (end.whyAfterScreen) {
-      endedBy.push_back(end.why);
-    } else {
-      tell(end.why);
+    for (const std::string* line : {&end.why, &end.hint}) {
+      if (line->empty()) continue;
+      if (end.whyAfterScreen) {
+        endedBy.push_back(*line);
+      } else {
+        tell(*line);
+      }
     }
   };
   try {

@@ -318,17 +318,24 @@ void TerminalSink::redraw() {
   put(renderer_.render(*shown_));
 }
 
+void TerminalSink::noteAside(std::string_view line) {
+  below_.emplace_back(line);
+}
+
 void TerminalSink::noteTotals(const std::vector<std::string>& lines) {
-  if (!lines.empty()) totals_ = belowTheScreen(lines.back());
+  if (!lines.empty()) totals_ = lines.back();
 }
 
 void TerminalSink::noteAfterTotals(std::string_view line) {
-  totals_ = withLineBelow(totals_, line);
+  afterTotals_ = line;
 }
 
 void TerminalSink::finish(const Screen& screen) {
   followChanges();
-  put(renderer_.finish(screen, totals_));
+  std::vector<std::string> below = below_;
+  if (!totals_.empty()) below.push_back(totals_);
+  put(renderer_.finish(
+      screen, withLineBelow(belowTheScreen(below, terminalSize(fd_).columns), afterTotals_)));
 }
 
 void TextSink::emit(std::string_view bytes) {

@@ -67,6 +67,7 @@ class TerminalSink : public ConsoleSink {
   // Without `colour` (NO_COLOR) the screen is sent without colour.
   TerminalSink(int fd, bool colour);
   void present(const Screen& screen) override;
+  void noteAside(std::string_view line) override;
   void noteTotals(const std::vector<std::string>& lines) override;
   void noteAfterTotals(std::string_view line) override;
   // The last frame; then the line of totals on a fresh line below it, and the line after them.
@@ -85,7 +86,10 @@ class TerminalSink : public ConsoleSink {
   const Screen* shown_ = nullptr;
   unsigned long continuedSeen_ = 0;
   bool gone_ = false;
+  // For below the finished screen: the words on the run, then the line of totals.
+  std::vector<std::string> below_;
   std::string totals_;
+  std::string afterTotals_;  // whole, after the totals
 };
 
 // The console as a transcript: each status line, report and exit line as it is written, as
@@ -95,8 +99,9 @@ class TerminalSink : public ConsoleSink {
 // output that was closed at start) ends the run as a disk write error; nothing more is written.
 class TextSink : public TranscriptWriter {
  public:
-  TextSink(int fd, bool closedAtStart, TranscriptOf of = TranscriptOf::kConsole)
-      : TranscriptWriter(of), fd_(fd), closedAtStart_(closedAtStart) {}
+  TextSink(int fd, bool closedAtStart, TranscriptOf of = TranscriptOf::kConsole,
+           int terminalColumns = 0)
+      : TranscriptWriter(of, terminalColumns), fd_(fd), closedAtStart_(closedAtStart) {}
 
  private:
   void emit(std::string_view bytes) override;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/console/line_ends.h"
 #include "platform/console/line_wrap.h"
 #include "platform/console/screen_diff.h"
 #include "platform/console/terminal_choice.h"
@@ -120,13 +121,23 @@ void writeAll(HANDLE output, std::string_view bytes) {
   [[maybe_unused]] const DWORD ignored = writeEvery(output, bytes);
 }
 
-void writeStandardError(HANDLE error, std::string_view lines) {
+namespace {
+bool isConsoleHandle(HANDLE handle) {
   DWORD mode = 0;
-  if (error == nullptr || error == INVALID_HANDLE_VALUE || !::GetConsoleMode(error, &mode)) {
-    writeAll(error, lines);
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+}  // namespace
+
+void writeStandardError(HANDLE error, std::string_view lines) {
+  if (!isConsoleHandle(error)) {
+    writeAll(error, withCrLf(lines));
     return;
   }
   [[maybe_unused]] const DWORD ignored = writeConsoleText(error, lines);
+}
+
+void writeStandardOutput(HANDLE output, std::string_view text) {
+  writeAll(output, isConsoleHandle(output) ? std::string(text) : withCrLf(text));
 }
 
 DWORD writeConsoleText(HANDLE output, std::string_view text) {
@@ -310,18 +321,26 @@ void ConsoleWindowSink::present(const Screen& screen) {
   }
 }
 
+void ConsoleWindowSink::noteAside(std::string_view line) {
+  below_.emplace_back(line);
+}
+
 void ConsoleWindowSink::noteTotals(const std::vector<std::string>& lines) {
-  if (!lines.empty()) totals_ = belowTheScreen(lines.back());
+  if (!lines.empty()) totals_ = lines.back();
 }
 
 void ConsoleWindowSink::noteAfterTotals(std::string_view line) {
-  totals_ = withLineBelow(totals_, line);
+  afterTotals_ = line;
 }
 
 void ConsoleWindowSink::finish(const Screen& screen) {
   present(screen);
   moveToFreshLine(screen);
-  if (!totals_.empty()) writeAll(output_, totals_ + "\r\n");
+  std::vector<std::string> below = below_;
+  if (!totals_.empty()) below.push_back(totals_);
+  const std::string shown =
+      withLineBelow(belowTheScreen(below, windowSize(output_).columns), afterTotals_);
+  if (!shown.empty()) writeAll(output_, shown);
   restoreConsole();
 }
 
@@ -372,7 +391,9 @@ void waitForKeyBeforeClosing(HANDLE input, HANDLE output, DWORD milliseconds) {
 // ---- TranscriptSink ----
 
 void TranscriptSink::emit(std::string_view bytes) {
-  const DWORD error = console_ ? writeConsoleText(output_, bytes) : writeEvery(output_, bytes);
+  // A file or a pipe gets lines ended by CR LF, as a batch log's other lines are.
+  const DWORD error =
+      console_ ? writeConsoleText(output_, bytes) : writeEvery(output_, withCrLf(bytes));
   if (error == ERROR_SUCCESS) return;
   lost(error == ERROR_INVALID_HANDLE
            ? DiagnosticLine("postsift: cannot write the transcript: there is no standard output")

@@ -75,10 +75,11 @@ class ConsoleWindowSink : public ConsoleSink {
   // Without `colour` (NO_COLOR) the screen is shown in black, grey and white only.
   ConsoleWindowSink(HANDLE output, std::uint8_t startAttribute, bool colour);
   void present(const Screen& screen) override;
+  void noteAside(std::string_view line) override;
   void noteTotals(const std::vector<std::string>& lines) override;
   void noteAfterTotals(std::string_view line) override;
-  // The last frame; then the line of totals on a fresh line below it, and the line after them,
-  // the cursor on the line after that.
+  // The last frame; then the words on the run and the line of totals on fresh lines below it,
+  // broken to the window's width, and the line after them whole, the cursor on the line after.
   void finish(const Screen& screen) override;
 
  private:
@@ -86,7 +87,10 @@ class ConsoleWindowSink : public ConsoleSink {
   void moveToFreshLine(const Screen& screen);
 
   HANDLE output_;
+  // For below the finished screen: the words on the run, then the line of totals.
+  std::vector<std::string> below_;
   std::string totals_;
+  std::string afterTotals_;  // whole, after the totals
   std::uint8_t startAttribute_;
   bool colour_;
   bool drawn_ = false;
@@ -101,8 +105,8 @@ class ConsoleWindowSink : public ConsoleSink {
 class TranscriptSink : public TranscriptWriter {
  public:
   explicit TranscriptSink(HANDLE output, bool console = false,
-                          TranscriptOf of = TranscriptOf::kConsole)
-      : TranscriptWriter(of), output_(output), console_(console) {}
+                          TranscriptOf of = TranscriptOf::kConsole, int consoleColumns = 0)
+      : TranscriptWriter(of, consoleColumns), output_(output), console_(console) {}
 
  private:
   void emit(std::string_view bytes) override;
@@ -125,8 +129,12 @@ void writeAll(HANDLE output, std::string_view bytes);
 DWORD writeConsoleText(HANDLE output, std::string_view text);
 
 // Writes `lines` (made safe, valid UTF-8, each ended by a line feed) to standard error `error`:
-// to a console as its characters (UTF-16), elsewhere as UTF-8.
+// to a console as its characters (UTF-16), elsewhere (a file, a pipe) as UTF-8 lines ended by
+// CR LF.
 void writeStandardError(HANDLE error, std::string_view lines);
+// Writes the program's text (lines ended by line feeds) to standard output `output`: to a
+// console as it is, elsewhere with every line ended by CR LF, as a batch file's own lines are.
+void writeStandardOutput(HANDLE output, std::string_view text);
 
 // What the console window shows while it waits for a key before it closes.
 inline constexpr const char* kCloseWindowLine = "Press a key to close this window.";

@@ -78,7 +78,8 @@ int hostMain(int argc, char** argv, void (*program)(), Clock* clock, EarlyCheck 
                                              TranscriptOf::kOutputLines);
   } else if (outputIsTerminal && !choice.fullScreen) {
     posix::writeAll(STDOUT_FILENO, choice.why + "\n");
-    sink = std::make_unique<posix::TextSink>(STDOUT_FILENO, false);
+    sink = std::make_unique<posix::TextSink>(STDOUT_FILENO, false, TranscriptOf::kConsole,
+                                             posix::terminalSize(STDOUT_FILENO).columns);
   } else if (outputIsTerminal) {
     auto terminal = std::make_unique<posix::TerminalSink>(STDOUT_FILENO, choice.colour);
     keyboard.onContinued([](void* shown) { static_cast<posix::TerminalSink*>(shown)->redraw(); },

@@ -54,7 +54,9 @@ void waitBeforeWindowCloses(DWORD processesAtStart, HANDLE input, HANDLE output)
 }
 
 constexpr HostStreams kStreams{
-    [](std::string_view bytes) { windows::writeAll(::GetStdHandle(STD_OUTPUT_HANDLE), bytes); },
+    [](std::string_view bytes) {
+      windows::writeStandardOutput(::GetStdHandle(STD_OUTPUT_HANDLE), bytes);
+    },
     [](std::string_view lines) {
       windows::writeStandardError(::GetStdHandle(STD_ERROR_HANDLE), lines);
     }};
@@ -115,7 +117,8 @@ int hostMain(int, char**, void (*program)(), Clock* clock, EarlyCheck early) {
         chooseTerminal(hostTerminalFacts(windows::windowSize(output), true));
     if (!choice.fullScreen) {
       [[maybe_unused]] const DWORD ignored = windows::writeConsoleText(output, choice.why + "\n");
-      sink = std::make_unique<windows::TranscriptSink>(output, true);
+      sink = std::make_unique<windows::TranscriptSink>(output, true, TranscriptOf::kConsole,
+                                                       windows::windowSize(output).columns);
     } else {
       sink = std::make_unique<windows::ConsoleWindowSink>(
           output, static_cast<std::uint8_t>(environment.startAttribute & 0x7F), choice.colour);
