@@ -14,6 +14,8 @@
             timed apart from the rest of its work (postsift_timed_syncs), in ms a line; and the
             dry run with --hits on a pseudo-terminal (the real binary, which makes no waits
             there) against the same run into a file
+  runs      a journal of 2,000,000 runs of a line each: --undelete --list and a prefix
+            --undelete --run, their peak resident memory and their time
 
 Exits 1 when a figure misses its target.
 
@@ -47,6 +49,8 @@ REVIEW_HITS = 5_000
 HITS_RATIO = 1.1
 LISTING_ON_TERMINAL_RATIO = 1.5  # a dry run with --hits on a terminal against one into a file
 DELETE_WORK_MS = 0.5  # a line, besides its share of the forced writes
+JOURNAL_RUNS = 2_000_000
+JOURNAL_RUNS_KIB = 128 * 1024
 
 
 class Result:
@@ -407,6 +411,58 @@ class Bench:
             f"<= {DELETE_WORK_MS:g} ms",
             work_per_line <= DELETE_WORK_MS)
 
+    # ---- runs: a journal of many runs ----
+
+    def runs(self):
+        print(f"runs: a journal of {JOURNAL_RUNS:,} runs of a line each", flush=True)
+        board = self.make_board("runs", 100, 1)
+        folder = board["folder"]
+        journal = os.path.join(folder, "DELETED.LOG")
+        host = os.path.join(board["message_directory"], board["base_files"].split(",")[0] + ".hdr")
+        tail = ("\t2027-01-01 00:00:00\t1\tGeneral\t1\tSPAM\tALL\tNote\t\"SPAM\" in From Field\t"
+                f"{host}\t{host}\t0\tfnv1a64:0000000000000001\r\n")
+        with open(journal, "w", encoding="ascii", newline="") as f:
+            chunk = []
+            for i in range(JOURNAL_RUNS):
+                day, rest = divmod(i, 86400)
+                chunk.append(f"2027-{1 + day // 28:02d}-{1 + day % 28:02d} {rest // 3600:02d}:"
+                             f"{rest // 60 % 60:02d}:{rest % 60:02d}.000 pid 4242{tail}")
+                if len(chunk) == 100_000:
+                    f.write("".join(chunk))
+                    chunk = []
+            f.write("".join(chunk))
+        size_mb = os.path.getsize(journal) / 1e6
+        out = os.path.join(folder, "out.txt")
+        nowait = self.tool("postsift_fastclock")
+        listed = run([nowait, "--undelete", "--list"], folder, stdout_path=out)
+        self.check(listed, "--undelete --list")
+        self.figure(
+            "--undelete --list, peak memory",
+            f"{listed.peak_kib} KiB ({listed.wall:.2f} s)",
+            f"< {JOURNAL_RUNS_KIB} KiB",
+            listed.peak_kib < JOURNAL_RUNS_KIB,
+            f"{JOURNAL_RUNS:,} runs that do not interleave, a journal of {size_mb:.0f} MB")
+        # A prefix that names every run: refused with the first of them, after its passes.
+        named = run([nowait, "--undelete", "--run", "2027"], folder, stdout_path=out)
+        if named.code != 2 or f"names {JOURNAL_RUNS} runs" not in named.errors:
+            sys.exit(f"bench: the prefix --run ended with {named.code}\n{named.errors[:500]}")
+        self.figure(
+            "--undelete --run PREFIX, every run named",
+            f"{named.wall:.2f} s, {named.peak_kib} KiB",
+            f"< {JOURNAL_RUNS_KIB} KiB",
+            named.peak_kib < JOURNAL_RUNS_KIB,
+            "one pass over the journal; linear in its runs")
+        one = run([nowait, "--undelete", "--run", "2027-01-10 12:00:00"], folder, stdout_path=out)
+        if one.code != 10:  # the one run named, its line's check made up: not restored
+            sys.exit(f"bench: the --run of one run ended with {one.code}\n{one.errors[:500]}")
+        self.figure(
+            "--undelete --run PREFIX, one run named",
+            f"{one.wall:.2f} s, {one.peak_kib} KiB",
+            f"< {JOURNAL_RUNS_KIB} KiB",
+            one.peak_kib < JOURNAL_RUNS_KIB,
+            "three passes over the journal: the run, its stretch, its lines")
+        os.remove(journal)
+
     def summary(self):
         print()
         print(f"{'figure':<40} {'measured':<60} {'target':<16} result")
@@ -431,6 +487,7 @@ def main():
         bench.pacing()
     bench.large_board()
     bench.review()
+    bench.runs()
     bench.summary()
     return 1 if bench.missed else 0
 

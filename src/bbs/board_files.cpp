@@ -106,19 +106,19 @@ std::uint64_t openBaseList() {
 
 }  // namespace
 
-std::vector<std::string> readBaseFileNames() {
+std::vector<MessageBaseRecord> readBaseRecords() {
   BoardScanState& b = boardState;
   const layout::BoardLayout& board = b.boardLayout;
   const std::uint64_t baseCount = openBaseList();
   std::vector<std::uint8_t> record(board.baseRecordSize);
-  std::vector<std::string> fileNames;
+  std::vector<MessageBaseRecord> bases;
   for (std::uint64_t index = 0; index < baseCount; ++index) {
     ioCheck(b.baseListFile.seek(static_cast<std::uint32_t>(index)));
     ioCheck(b.baseListFile.read(record.data()));
-    fileNames.push_back(decodeBaseRecord(record, board).fileName.str());
+    bases.push_back(decodeBaseRecord(record, board));
   }
   ioCheck(b.baseListFile.close());
-  return fileNames;
+  return bases;
 }
 
 namespace {
@@ -190,7 +190,8 @@ void notePrivateMailUnsearched() {
 
 void checkSkipList() {
   if (scanSettings.skipCount == 0) return;
-  std::vector<std::string> names = readBaseFileNames();
+  std::vector<std::string> names;
+  for (const MessageBaseRecord& base : readBaseRecords()) names.push_back(base.fileName.str());
   if (boardState.privateMail) names.push_back(boardState.privateMail->fileName.str());
   // An entry MBASES.DAT does not list may name the board's private mail base, searched or not:
   // MEMAIL.DAT is read for it only then, as any file of the board.

@@ -68,9 +68,9 @@ void notePrivateMailUnsearched();
 // (MEMAIL.DAT is read for that only when an entry needs it); reads nothing when the skip list
 // is empty.
 void checkSkipList();
-// The file name of every base of MBASES.DAT, in its order: read once from start to end, read
+// Every base of MBASES.DAT, in its order (base #1 first): read once from start to end, read
 // only, and closed again.
-std::vector<std::string> readBaseFileNames();
+std::vector<MessageBaseRecord> readBaseRecords();
 // Walks the private mail base when the run searches it (as base #0), then MBASES.DAT, showing
 // each base and scanning those the skip list does not name.
 void scanMessageBases();

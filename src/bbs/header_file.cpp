@@ -106,17 +106,19 @@ platform::FileStatus HeaderFile::checkJudged(std::uint64_t index, const HeaderBy
 }
 
 platform::FileStatus HeaderFile::clearDeleted(std::uint64_t index, std::uint64_t check,
-                                              bool readOnly, HeaderChange& outcome) {
+                                              bool readOnly, HeaderChange& outcome,
+                                              HeaderBytes* found) {
   HeaderBytes now{};
   const auto passes = [check](const HeaderBytes& record) { return recordCheck(record) == check; };
-  return change(index, index + 1, passes, false, readOnly, outcome, now);
+  return change(index, index + 1, passes, false, readOnly, outcome,
+                found != nullptr ? *found : now);
 }
 
 platform::FileStatus HeaderFile::setDeleted(std::uint64_t index, std::uint64_t check, bool readOnly,
-                                            HeaderChange& outcome) {
+                                            HeaderChange& outcome, HeaderBytes* found) {
   HeaderBytes now{};
   const auto passes = [check](const HeaderBytes& record) { return recordCheck(record) == check; };
-  return change(index, index + 1, passes, true, readOnly, outcome, now);
+  return change(index, index + 1, passes, true, readOnly, outcome, found != nullptr ? *found : now);
 }
 
 // One look at the file and the record, then the one-byte write: nothing else happens between

@@ -86,13 +86,14 @@ class HeaderFile {
                                    HeaderBytes& now);
   // The same for an undelete: the record must pass `check` (recordCheck of the record as it was
   // deleted), and its deleted bit is cleared. With `readOnly`, nothing is written and a record
-  // that would be restored is kWouldWrite.
+  // that would be restored is kWouldWrite. `found`, when given, gets the record as it was found
+  // (of use where the record is the one: written, would be, or already as asked).
   platform::FileStatus clearDeleted(std::uint64_t index, std::uint64_t check, bool readOnly,
-                                    HeaderChange& outcome);
+                                    HeaderChange& outcome, HeaderBytes* found = nullptr);
   // The same for the deletion of a listed message: the record must pass `check` (recordCheck of
   // the record as it was listed), and its deleted bit is set.
   platform::FileStatus setDeleted(std::uint64_t index, std::uint64_t check, bool readOnly,
-                                  HeaderChange& outcome);
+                                  HeaderChange& outcome, HeaderBytes* found = nullptr);
 
  private:
   platform::FileStatus change(std::uint64_t index, std::uint64_t leastRecords,

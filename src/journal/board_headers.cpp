@@ -1,6 +1,7 @@
 #include "journal/board_headers.h"
 
 #include "platform/files/device_names.h"
+#include "text/normalize.h"
 
 namespace postsift {
 
@@ -19,12 +20,24 @@ void clearBoardHeaders() {
   boardHeaders.clear();
 }
 
-void addBoardHeader(const std::string& path) {
+void addBoardHeader(const std::string& path, std::uint32_t number, std::string_view name) {
+  const BoardBase base{number, stripColorCodes(name).str()};
+  for (BoardHeader& h : boardHeaders) {
+    if (h.path != path) continue;
+    h.bases.push_back(base);
+    return;
+  }
   // A zero byte in the name: a scan never opens it either.
   if (platform::holdsZeroByte(path) || namesDevice(path)) return;
   NotedHeader noted;
   if (HeaderFile::note({path, TextOrigin::kCp437}, noted).failed()) return;
-  boardHeaders.push_back({path, noted});
+  // Another name of a file taken already (another letter case): the one file, its bases all.
+  for (BoardHeader& h : boardHeaders) {
+    if (!(h.noted.identity == noted.identity) || h.noted.linkedOut != noted.linkedOut) continue;
+    h.bases.push_back(base);
+    return;
+  }
+  boardHeaders.push_back({path, {base}, noted});
 }
 
 const BoardHeader* boardHeaderNamed(const std::string& hostPath, platform::FileStatus& failure) {

@@ -20,6 +20,11 @@ inline constexpr const char* kDeletionLogName = "DELETED.LOG";
 // What follows the run's id in the first field of a line of a dry run's list of hits, so that
 // such a line is never taken for one of DELETED.LOG: nothing was deleted by it.
 inline constexpr std::string_view kDryRunMark = " dry run";
+// What follows the run's id in the first field of a line an undelete writes for each bit it
+// cleared: a record of what was set back, never a deletion to set back.
+inline constexpr std::string_view kUndeleteMark = " undelete";
+// How an undelete's line names, in its field 9, the run whose deletion it set back.
+inline constexpr std::string_view kSetBackFrom = "deleted by run ";
 
 struct DeletionEntry {
   std::string run;        // "2026-12-25 03:00:12.345 pid 4242"
@@ -39,6 +44,8 @@ struct DeletionEntry {
   bool operator==(const DeletionEntry&) const = default;
   // A line of a dry run's list of hits, not of DELETED.LOG.
   bool isHit() const { return run.ends_with(kDryRunMark); }
+  // A line of an undelete: what it names was set back.
+  bool isUndelete() const { return run.ends_with(kUndeleteMark); }
 };
 
 // The one escape of every field: TAB, CR, LF and backslash as \t \r \n \\, every other

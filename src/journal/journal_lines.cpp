@@ -21,8 +21,9 @@ Reading understood(JournalLine& line) {
     r.problem = "longer than " + std::to_string(kLongestJournalLine) + " bytes";
     return r;
   }
-  // A line of blanks stands for nothing, as an empty one.
-  r.blank = line.text.find_first_not_of(" \t") == std::string::npos;
+  // A line of blanks stands for nothing, as an empty one; so does the Ctrl-Z that a DOS
+  // `copy /a` leaves at a file's end, standing on a line of its own.
+  r.blank = line.text.find_first_not_of(" \t\x1A") == std::string::npos;
   if (!r.blank) r.entry = parseDeletionLine(line.text, &r.problem);
   return r;
 }

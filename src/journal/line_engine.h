@@ -27,10 +27,12 @@ struct LineWords {
   std::string_view nothingDone;  // a journal refused before its first line: "nothing was ..."
 };
 
-// What the command did so far.
+// What the command did so far. A line that names a record an earlier line of the run acted on
+// is counted apart (`namedAgain`): it is left alone, and is no line the run failed to do.
 struct LineTotals {
   bool dryRun = false;
-  long considered = 0, changed = 0, asAsked = 0, leftAlone = 0;
+  long considered = 0, changed = 0, asAsked = 0, leftAlone = 0, namedAgain = 0;
+  long ofUndelete = 0;  // lines of an undelete, left alone without making the run incomplete
 };
 
 struct LineCommand {
@@ -39,8 +41,11 @@ struct LineCommand {
   bool journals = false;        // each change is written to DELETED.LOG first, after its look
   bool takesHits = false;       // its lines are a dry run's list's, not DELETED.LOG's
   bool endedLinesOnly = false;  // a line the file ends inside may have been cut short: refused
-  // The lines taken at once: their records looked at, their DELETED.LOG lines written in one
-  // append, their bits changed, then their outcomes written.
+  // Each bit it changed and read back is written down after it in DELETED.LOG, as an
+  // undelete's line naming the run that deleted it.
+  bool recordsChanges = false;
+  // The lines taken at once: their records looked at and their DELETED.LOG lines written in one
+  // append; then, line by line, its bit changed and its outcome written.
   std::size_t groupLines = 1;
   // What follows the totals line, at the end and in the totals so far.
   std::string (*afterTotals)(const LineTotals&) = nullptr;
@@ -48,12 +53,14 @@ struct LineCommand {
 
 // Takes the process for `command`: the open mode of a run (others may read and write), and an
 // exit hook that tells the totals so far of a run that went through part of its lines. With
-// `dryRun` the records are only looked at.
-void beginLineCommand(const LineCommand& command, bool dryRun);
+// `dryRun` the records are only looked at. `configuration` is the path of the configuration
+// whose board the lines are compared with, as a line left alone names it (safe for a terminal).
+void beginLineCommand(const LineCommand& command, bool dryRun, std::string configuration);
 // Opens the journal the command line gave (`given`; DELETED.LOG when it gave none) as
-// openGivenJournal does, and for a command that journals, DELETED.LOG (a run that cannot write
-// its deletions down deletes nothing); from here on the lines are being gone through. The
-// journal's path as the command line gave it, shown safe for a terminal.
+// openGivenJournal does, and for a command that journals or records its changes, DELETED.LOG (a
+// run that cannot write its changes down changes nothing); from here on the lines are being gone
+// through. The journal's path as the command line gave it, shown safe for a terminal. A break while
+// it is opened (a pipe is read through first) ends the run with its totals so far.
 std::string startLines(JournalReader& journal, const std::string& given);
 // Nothing was done, and the run ends on the command line's behalf: no totals follow.
 void cancelLines();
@@ -61,12 +68,15 @@ void cancelLines();
 // Which lines of the journal are the command's, line by line in the journal's order.
 enum class LineChoice { kTake, kPass, kStop };
 using LineChooser = std::function<LineChoice(const JournalLine&, const Reading&)>;
+// What a line whose record is already as the command would make it adds to its outcome.
+using AsAskedNote = std::function<std::string(const DeletionEntry&)>;
 
 // Goes through the lines of `journal` (shown as `shownPath`) that `choose` takes, every one
-// that is not blank without it; each line's outcome on standard output once its group is done.
-// A break ends the run between groups, or at a failed file operation before anything of its
-// group is written down.
-void runLines(JournalReader& journal, const std::string& shownPath, const LineChooser& choose = {});
+// that is not blank without it; each line's outcome on standard output before the next line's
+// bit is changed. A break ends the run before the next bit: the lines of the group in
+// DELETED.LOG and not changed are told as broken off, and their journal lines kept.
+void runLines(JournalReader& journal, const std::string& shownPath, const LineChooser& choose = {},
+              const AsAskedNote& note = {});
 // Closes the journal and ends with the totals: exit code 0 when no line was left alone, 10
 // otherwise.
 [[noreturn]] void endLines(JournalReader& journal, const std::string& shownPath);

@@ -5,6 +5,7 @@
 #include "bbs/board_files.h"
 #include "bbs/records.h"
 #include "journal/deletion_journal.h"
+#include "journal/entry_fields.h"
 #include "match/matcher.h"
 #include "run/configuration.h"
 #include "text/normalize.h"
@@ -35,15 +36,12 @@ std::string whyMatched() {
 
 DeletionEntry currentMessageEntry() {
   BoardScanState& b = boardState;
-  const MatchState& m = matchState;
   DeletionEntry e;
   e.deletedAt = deletionTime();
   e.baseNumber = b.baseNumber;
   e.baseName = stripColorCodes(b.baseRecord.name).str();
   e.messageNumber = b.messageIndex + 1;
-  e.from = upcaseText(stripColorCodes(m.upperFromNames[2])).str();
-  e.to = upcaseText(stripColorCodes(m.upperToNames[2])).str();
-  e.subject = stripColorCodes(b.header.subject).str();
+  takeRecordFields(e, b.header);
   e.why = whyMatched();
   e.boardPath = baseFilePath(b.baseRecord.fileName.view(), ".hdr");
   e.hostPath = b.headerFile.hostPath();

@@ -7,11 +7,15 @@
 #include "platform/files/files.h"
 #include "run/command_options.h"
 #include "run/configuration.h"
+#include "text/diagnostic_line.h"
 
 namespace postsift {
 
 void setUpLineCommand(const LineCommand& command) {
-  beginLineCommand(command, commandOptions.dryRun);
+  const std::string& config = commandOptions.configPath;
+  beginLineCommand(
+      command, commandOptions.dryRun,
+      safeText(TextOrigin::kHost, config.empty() ? std::string(defaultConfigName) : config));
   loadConfiguration();
   loadSystemRecord();
   // A run that searched private mail journalled its deletions there: the private base is the
@@ -24,10 +28,14 @@ void setUpLineCommand(const LineCommand& command) {
     loadPrivateMailBase();
   checkSkipList();
   clearBoardHeaders();
-  for (const std::string& fileName : readBaseFileNames())
-    addBoardHeader(baseFilePath(fileName, ".hdr"));
-  if (boardState.privateMail)
-    addBoardHeader(baseFilePath(boardState.privateMail->fileName.view(), ".hdr"));
+  // Numbered as a scan numbers them: private mail #0, then MBASES.DAT's from #1.
+  if (boardState.privateMail) {
+    const MessageBaseRecord& mail = *boardState.privateMail;
+    addBoardHeader(baseFilePath(mail.fileName.view(), ".hdr"), 0, mail.name.view());
+  }
+  std::uint32_t number = 0;
+  for (const MessageBaseRecord& base : readBaseRecords())
+    addBoardHeader(baseFilePath(base.fileName.view(), ".hdr"), ++number, base.name.view());
 }
 
 }  // namespace postsift

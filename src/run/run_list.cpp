@@ -1,17 +1,11 @@
 #include "run/run_list.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <map>
-#include <set>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "journal/deletion_log.h"
 #include "journal/journal_lines.h"
 #include "journal/journal_reader.h"
-#include "journal/run_id.h"
+#include "journal/run_index.h"
 #include "platform/console/console.h"
 #include "platform/core/run_end.h"
 #include "platform/files/files.h"
@@ -22,31 +16,45 @@ namespace postsift {
 
 namespace {
 
-// What the journal holds of one run. Runs are few (one a night), whatever the journal's length.
-struct RunSummary {
-  std::string id;   // as the lines write it
-  std::string key;  // its start, as it sorts
-  long lines = 0;
-  std::set<std::pair<std::uint32_t, std::string>> bases;  // number and name
-  std::string first, last;                                // deletion times
-};
-
 std::string counted(long count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-std::string summaryLine(const RunSummary& run) {
-  std::string text = escapeField(run.id) + ": " + counted(run.lines, "line", "lines") + " in ";
+std::string timesText(const RunView& run) {
+  return run.first == run.last ? escapeField(run.first)
+                               : "from " + escapeField(run.first) + " to " + escapeField(run.last);
+}
+
+std::string summaryLine(const RunView& run) {
+  std::string mark;
+  if (run.kind == RunKind::kHits) mark = kDryRunMark;
+  if (run.kind == RunKind::kUndelete) mark = kUndeleteMark;
+  std::string text =
+      escapeField(run.id + mark) + ": " + counted(run.lines, "line", "lines") + " in ";
   bool firstBase = true;
   for (const auto& [number, name] : run.bases) {
     text += (firstBase ? (run.bases.size() == 1 ? "base #" : "bases #") : ", #") +
             std::to_string(number) + " " + escapeField(name);
     firstBase = false;
   }
-  // A dry run's list of hits deleted nothing: its times are those its messages were judged.
-  text += std::string(run.id.ends_with(kDryRunMark) ? ", listed " : ", deleted ");
-  text += run.first == run.last ? escapeField(run.first)
-                                : "from " + escapeField(run.first) + " to " + escapeField(run.last);
+  switch (run.kind) {
+    case RunKind::kHits:
+      // A dry run's list of hits deleted nothing: its times are those its messages were judged.
+      return text + ", listed " + timesText(run) + "\n";
+    case RunKind::kUndelete:
+      text += ", set back " + timesText(run);
+      if (run.runsSetBack == 1) text += ", of run " + escapeField(run.setBackOf);
+      if (run.runsSetBack > 1) text += ", of " + std::to_string(run.runsSetBack) + " runs";
+      return text + "\n";
+    case RunKind::kDeletion:
+      break;
+  }
+  text += ", deleted " + timesText(run);
+  if (run.setBack > 0) {
+    text += "; " + std::to_string(run.setBack) + " set back ";
+    if (run.setBackRuns > 1) text += "by " + std::to_string(run.setBackRuns) + " runs, the last ";
+    text += escapeField(run.lastSetBackAt) + " by run " + escapeField(run.lastSetBackBy);
+  }
   return text + "\n";
 }
 
@@ -57,50 +65,39 @@ void listJournalRuns() {
   const std::string path =
       openGivenJournal(journal, commandOptions.journalPath, "nothing was listed");
   const std::string shownPath = safeText(TextOrigin::kHost, path);
-
-  std::vector<RunSummary> runs;
-  std::map<std::string, std::size_t> indexOf;
-  long lines = 0, notUnderstood = 0, firstNotUnderstood = 0;
-  JournalLine line;
-  while (nextLine(journal, line)) {
-    const Reading r = understood(line);
-    if (r.blank) continue;
-    if (!r.entry) {
-      if (notUnderstood++ == 0) firstNotUnderstood = line.number;
-      continue;
-    }
-    const DeletionEntry& e = *r.entry;
-    auto [at, added] = indexOf.try_emplace(e.run, runs.size());
-    if (added) {
-      RunSummary run;
-      run.id = e.run;
-      run.key = runStartKey(escapeField(e.run));
-      run.first = run.last = e.deletedAt;
-      runs.push_back(std::move(run));
-    }
-    RunSummary& run = runs[at->second];
-    ++lines;
-    ++run.lines;
-    run.bases.emplace(e.baseNumber, e.baseName);
-    run.first = std::min(run.first, e.deletedAt);
-    run.last = std::max(run.last, e.deletedAt);
-  }
+  RunIndex index;
+  index.read(journal);
   journal.close();
 
-  // Oldest first, by the start each id names; runs of one moment as the journal has them.
-  std::stable_sort(runs.begin(), runs.end(),
-                   [](const RunSummary& a, const RunSummary& b) { return a.key < b.key; });
+  // Written as it is made: the runs alone are kept, never their lines.
   std::string out;
-  for (const RunSummary& run : runs) out += summaryLine(run);
-  if (runs.empty()) {
+  long runs = 0, undeletes = 0, lines = 0, setBack = 0;
+  for (std::size_t i = 0; i < index.size(); ++i) {
+    const RunView run = index.view(i);
+    out += summaryLine(run);
+    if (run.kind == RunKind::kUndelete) {
+      ++undeletes;
+      setBack += run.lines;
+    } else {
+      ++runs;
+      lines += run.lines;
+    }
+    if (out.size() >= 64 * 1024) {
+      platform::writeOutputLines(out);
+      out.clear();
+    }
+  }
+  if (runs == 0 && undeletes == 0) {
     out += shownPath + " lists no deletion";
   } else {
-    out += shownPath + ": " + counted(static_cast<long>(runs.size()), "run", "runs") + ", " +
-           counted(lines, "line", "lines");
+    out += shownPath + ": " + counted(runs, "run", "runs") + ", " + counted(lines, "line", "lines");
+    if (undeletes > 0)
+      out += ", " + counted(undeletes, "undelete", "undeletes") + " of " +
+             counted(setBack, "line", "lines");
   }
-  if (notUnderstood > 0)
-    out += "; " + counted(notUnderstood, "line", "lines") + " not understood, the first at line " +
-           std::to_string(firstNotUnderstood);
+  if (index.notUnderstood() > 0)
+    out += "; " + counted(index.notUnderstood(), "line", "lines") +
+           " not understood, the first at line " + std::to_string(index.firstNotUnderstood());
   platform::writeOutputLines(out + ".\n");
   platform::haltProcess(0);
 }

@@ -21,11 +21,13 @@ std::string reminder(const LineTotals& totals) {
 }
 
 // Nothing was deleted by a line of a dry run's list, and what it names may have been deleted
-// since by the board or by hand: it is left alone.
+// since by the board or by hand: it is left alone. Each bit cleared is written down in
+// DELETED.LOG, so that the journal tells what was undone as well as what was done.
 const LineCommand kUndelete{
     .words = {"Undelete", "restored", "already not deleted", "not restored", "deleted",
               "a line of a dry run's list of hits, not of DELETED.LOG, left alone",
               "lists no deletion; nothing to restore.", "nothing was restored"},
+    .recordsChanges = true,
     .afterTotals = &reminder,
 };
 
@@ -34,20 +36,24 @@ const LineCommand kUndelete{
 void runUndelete() {
   if (commandOptions.listRuns) listJournalRuns();
   setUpLineCommand(kUndelete);
-  // DELETED.LOG is read twice; a journal of one's own may come from a pipe, which is held.
+  // DELETED.LOG is read three times, as far as it reached when the run began: the lines this
+  // run adds are never read. A journal of one's own may come from a pipe, which is held.
   JournalReader journal;
   const std::string shownPath = startLines(journal, commandOptions.journalPath);
-  // Every line of a journal of one's own, or the lines of one run: the latest of DELETED.LOG,
-  // or the one --run names.
+  // Every line of a journal of one's own, or the lines of one run: the latest of DELETED.LOG
+  // that deleted, or the one --run names.
   std::optional<ChosenRun> chosen;
   if (commandOptions.runGiven) {
     chosen = namedRun(journal, commandOptions.runWanted, shownPath);
-    journal.restart();
   } else if (commandOptions.journalPath.empty()) {
     chosen = latestRun(journal);
+  }
+  if (chosen) {
+    journal.restart();
+    findStretch(journal, *chosen);
     journal.restart();
   }
-  runLines(journal, shownPath, linesOf(chosen));
+  runLines(journal, shownPath, linesOf(chosen), setBackNote(chosen));
   endLines(journal, shownPath);
 }
 

@@ -93,22 +93,26 @@ bool endsWith(std::string_view path, std::string_view name) {
   return path.ends_with(name);
 }
 
-// The open of the header file by a run that acts on lines (the second open of it: the first
-// is the list of the board's header files) finds another file in its place: one renamed over
-// it, with the same bytes. Nothing is written anywhere, and the line says why.
+// An open of the header file by a run that acts on lines finds another file in its place: one
+// renamed over it, with the same bytes. The first open is the list of the board's header
+// files; --delete opens it then for the look before the journal line and once more for the
+// change, --undelete for the change alone. Nothing is written anywhere, and the line says why.
 TEST_F(OutsideBoardTest, AHeaderFileReplacedAfterTheBoardWasListedIsLeftAlone) {
   struct Case {
     const char* what;
     std::vector<std::string> arguments;
     bool hit;
     const char* done;
+    int opens;
   } cases[] = {
-      {"delete", {"--delete", "list.txt"}, true, "deleted"},
-      {"undelete", {"--undelete", "list.txt"}, false, "restored"},
+      {"delete", {"--delete", "list.txt"}, true, "deleted", 3},
+      {"undelete", {"--undelete", "list.txt"}, false, "restored", 2},
   };
   for (const Case& c : cases) {
-    for (const bool swapped : {false, true}) {
-      SCOPED_TRACE(std::string(c.what) + (swapped ? ", swapped" : ", as listed"));
+    for (int swappedAt = 1; swappedAt <= c.opens; ++swappedAt) {
+      const bool swapped = swappedAt > 1;
+      SCOPED_TRACE(std::string(c.what) +
+                   (swapped ? ", swapped at open " + std::to_string(swappedAt) : ", as listed"));
       writeTheBoard();
       if (!c.hit) setDeleted(general, 1);
       fs::remove(outside);
@@ -126,12 +130,12 @@ TEST_F(OutsideBoardTest, AHeaderFileReplacedAfterTheBoardWasListedIsLeftAlone) {
 
       int headerOpens = 0;
       FileFault fault{.atOpen = [&](std::string_view path, const os::OpenMode&) {
-        if (endsWith(path, "GENERAL.hdr") && ++headerOpens == 2 && swapped)
+        if (endsWith(path, "GENERAL.hdr") && ++headerOpens == swappedAt && swapped)
           fs::rename(outside, general);
         return std::optional<os::Result>();
       }};
       const RunResult r = run(c.arguments, fault);
-      EXPECT_EQ(headerOpens, 2);
+      EXPECT_EQ(headerOpens, swapped ? swappedAt : c.opens);
       const std::vector<std::uint8_t> now = readFile(general);
       if (!swapped) {
         EXPECT_EQ(r.exitCode, 0) << r.standardOutput;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <optional>
 
 #include "bbs/layout.h"
 #include "bbs/records.h"
@@ -80,6 +82,12 @@ class ReviewTest : public ScenarioTest {
       rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     }
     return lines;
+  }
+  // What an output line shows of `e`, as the list line gives it.
+  static std::string shownOf(const DeletionEntry& e) {
+    return "base #" + std::to_string(e.baseNumber) + " " + escapeField(e.baseName) + " message #" +
+           std::to_string(e.messageNumber) + " (From " + escapeField(e.from) + ", Subject \"" +
+           escapeField(e.subject) + "\")";
   }
   RunResult listHits() {
     RunResult r = run({"--dry-run", "--hits", "hits.txt"});
@@ -347,8 +355,14 @@ TEST_F(ReviewTest, DeleteTakesWhatIsLeftOnTheListWhereTheBoardHasNotMovedOn) {
   EXPECT_EQ(outputLines(again).at(0),
             "DELETED.LOG line 1: base #1 General message #2 (From JOE, Subject "
             "\"CASINO\\tnight\"): not a line of a hits list, left alone");
+  // The undelete's own lines are its record of what it set back: never acted on.
+  EXPECT_TRUE(outputLines(again).at(2).ends_with("): a line of an undelete, left alone"))
+      << again.standardOutput;
+  EXPECT_EQ(outputLines(again).at(4),
+            "Delete: 4 lines, 0 deleted, 0 already deleted, 2 not deleted, 2 lines of an undelete "
+            "left alone.");
   EXPECT_EQ(headers("GENERAL"), general);
-  EXPECT_EQ(journalEntries().size(), 2u);
+  EXPECT_EQ(journalEntries().size(), 4u);
 }
 
 TEST_F(ReviewTest, ADryRunOfTheDeletionSaysWhatItWouldAndWritesNothing) {
@@ -459,6 +473,243 @@ TEST_F(ReviewTest, NoDeletionIsMadeWithoutItsLineInDeletedLog) {
   EXPECT_TRUE(r.diagnostics.back().starts_with("postsift: cannot write DELETED.LOG: "))
       << r.diagnostics.back();
   EXPECT_FALSE(fs::exists("ERRORS.LOG"));
+}
+
+// A list line is taken for what it shows: where the record its index and check name holds
+// another From, To or Subject, or stands at another message number, or in no base of that
+// number and name, the sysop reviewed another message than the one the line would delete.
+// What a line deleted is journalled as the record and its base are, the header file by the
+// board's own path, whatever the line's fields 10 and 11 say.
+TEST_F(ReviewTest, AListLineIsTakenOnlyWhereTheRecordHoldsWhatItShows) {
+  listHits();
+  const std::vector<DeletionEntry> hits = journalEntries("hits.txt");
+  ASSERT_EQ(hits.size(), 5u);
+  const DeletionEntry joe = hits[0];   // GENERAL #2, From JOE
+  const DeletionEntry carl = hits[4];  // LOCAL #1, From CARL
+  const auto general = headers("GENERAL");
+  const auto edited = [&](const std::function<void(DeletionEntry&)>& edit) {
+    DeletionEntry e = joe;
+    edit(e);
+    return e;
+  };
+  const struct {
+    const char* name;
+    DeletionEntry line;
+  } cases[] = {
+      {"From", edited([](DeletionEntry& e) { e.from = "CAROL"; })},
+      {"To", edited([](DeletionEntry& e) { e.to = "SYSOP"; })},
+      {"Subject", edited([](DeletionEntry& e) { e.subject = "Re: watches"; })},
+      {"message number", edited([](DeletionEntry& e) { e.messageNumber = 3; })},
+      {"base number", edited([](DeletionEntry& e) { e.baseNumber = 2; })},
+      {"base name", edited([](DeletionEntry& e) { e.baseName = "For Sale"; })},
+      // What a sysop read as CARL's message in Local, with the index and check of JOE's.
+      {"another message's fields", edited([&](DeletionEntry& e) {
+         e.baseNumber = carl.baseNumber;
+         e.baseName = carl.baseName;
+         e.messageNumber = carl.messageNumber;
+         e.from = carl.from;
+         e.to = carl.to;
+         e.subject = carl.subject;
+       })},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(kDeletionLogName);
+    writeFile("hits.txt", formatDeletionLine(c.line));
+    for (const bool dryRun : {true, false}) {
+      RunResult r = run(dryRun ? std::vector<std::string>{"--delete", "--dry-run", "hits.txt"}
+                               : std::vector<std::string>{"--delete", "hits.txt"});
+      EXPECT_EQ(r.exitCode, 10);
+      EXPECT_EQ(outputLines(r).at(0), "hits.txt line 1: " + shownOf(c.line) +
+                                          ": its fields do not match the record (edited?), left "
+                                          "alone");
+      EXPECT_EQ(headers("GENERAL"), general);
+    }
+    EXPECT_EQ(text(kDeletionLogName), "");
+  }
+
+  // Fields 10 and 11 as a hand may leave them: another file named as the board's, the board's
+  // own reached by "..": the record holds what the line shows, and DELETED.LOG says what was
+  // deleted, where the board keeps it.
+  DeletionEntry line = joe;
+  line.boardPath = "/etc/passwd";
+  line.hostPath = (dir / "board" / "msgs" / ".." / "msgs" / "GENERAL.hdr").string();
+  writeFile("hits.txt", formatDeletionLine(line));
+  RunResult r = run({"--delete", "hits.txt"});
+  EXPECT_EQ(r.exitCode, 0) << r.standardOutput;
+  const std::vector<DeletionEntry> journalled = journalEntries();
+  ASSERT_EQ(journalled.size(), 1u);
+  DeletionEntry expected = joe;
+  expected.run = journalled[0].run;
+  EXPECT_EQ(journalled[0], expected);
+  EXPECT_EQ(journalled[0].boardPath, directoryOf(dir / "board" / "msgs") + "GENERAL.hdr");
+}
+
+// One record, one action: a line listed three times deletes once and is journalled once; the
+// lines after the first are named again, counted apart, and end no run with 10. A dry run
+// counts the record once, and so does an undelete of a journal that names it three times.
+TEST_F(ReviewTest, ALineListedThreeTimesActsOnce) {
+  listHits();
+  const std::string line = listLines().at(0);
+  writeFile("hits.txt", line + line + line);
+  const std::string shown = shownOf(journalEntries("hits.txt").at(0));
+  const auto general = headers("GENERAL");
+  const std::vector<std::string> again = {
+      "hits.txt line 2: " + shown + ": named again at line 1, left alone",
+      "hits.txt line 3: " + shown + ": named again at line 1, left alone"};
+
+  RunResult dry = run({"--delete", "--dry-run", "hits.txt"});
+  EXPECT_EQ(dry.exitCode, 0);
+  EXPECT_EQ(outputLines(dry),
+            (std::vector<std::string>{"hits.txt line 1: " + shown + ": would be deleted", again[0],
+                                      again[1],
+                                      "Delete (dry run): 3 lines, 1 would be deleted, 0 already "
+                                      "deleted, 0 not deleted, 2 named again; nothing was "
+                                      "changed."}));
+  EXPECT_EQ(headers("GENERAL"), general);
+
+  RunResult r = run({"--delete", "hits.txt"});
+  EXPECT_EQ(r.exitCode, 0);
+  const std::vector<std::string> lines = outputLines(r);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "hits.txt line 1: " + shown + ": deleted");
+  EXPECT_EQ(lines[1], again[0]);
+  EXPECT_EQ(lines[2], again[1]);
+  EXPECT_EQ(lines[3],
+            "Delete: 3 lines, 1 deleted, 0 already deleted, 0 not deleted, 2 named again.");
+  EXPECT_EQ(headerStatuses(header("GENERAL")), (std::vector<int>{0, 0x81, 0, 0, 0}));
+  ASSERT_EQ(journalEntries().size(), 1u);
+
+  // Once done, the same line again finds the record as it asks: already deleted.
+  RunResult later = run({"--delete", "hits.txt"});
+  EXPECT_EQ(outputLines(later).at(0), "hits.txt line 1: " + shown + ": already deleted");
+  EXPECT_EQ(outputLines(later).at(1), "hits.txt line 2: " + shown + ": already deleted");
+
+  const std::string journalled = text(kDeletionLogName);
+  writeFile("thrice.log", journalled + journalled + journalled);
+  RunResult back = run({"--undelete", "--dry-run", "thrice.log"});
+  EXPECT_EQ(back.exitCode, 0);
+  EXPECT_EQ(outputLines(back).at(3),
+            "Undelete (dry run): 3 lines, 1 would be restored, 0 already not deleted, 0 not "
+            "restored, 2 named again; nothing was changed.");
+  RunResult restored = run({"--undelete", "thrice.log"});
+  EXPECT_EQ(restored.exitCode, 0);
+  EXPECT_EQ(outputLines(restored).at(3),
+            "Undelete: 3 lines, 1 restored, 0 already not deleted, 0 not restored, 2 named "
+            "again.");
+  EXPECT_EQ(headers("GENERAL"), general);
+}
+
+// A break before a bit is set: at the forced write of the group's DELETED.LOG lines, or while a
+// header file is written. Nothing is changed after it; what was journalled and not changed is
+// told as broken off, counted, and stays in DELETED.LOG.
+TEST_F(ReviewTest, ABreakIsHeardBeforeEveryBit) {
+  listHits();
+  const auto general = headers("GENERAL");
+  const auto local = headers("LOCAL");
+  ASSERT_EQ(run({"--delete", "hits.txt"}).exitCode, 0);
+  const std::vector<std::string> calls = fileOperations();
+  const auto nth = [&](const std::string& kind, int n) {
+    long at = 0;
+    for (long i = 0, seen = 0; i < static_cast<long>(calls.size()) && at == 0; ++i)
+      if (calls[static_cast<std::size_t>(i)] == kind && ++seen == n) at = i + 1;
+    return at;
+  };
+  const long sync = nth("sync", 1);
+  const long secondBit = nth("write", 3);  // the journal's, the first bit's, the second's
+  ASSERT_GT(sync, 0);
+  ASSERT_GT(secondBit, sync);
+  const auto broken = [&](int from) {
+    std::vector<std::string> lines;
+    for (int i = from; i <= 5; ++i)
+      lines.push_back("hits.txt line " + std::to_string(i) + ": " +
+                      shownOf(journalEntries("hits.txt").at(static_cast<std::size_t>(i - 1))) +
+                      ": not deleted: broken off");
+    return lines;
+  };
+  const struct {
+    const char* name;
+    long operation;
+    int changed;  // the lines changed before the break was heard
+    std::vector<int> general;
+  } cases[] = {
+      {"while DELETED.LOG is forced to disk", sync, 0, {0, 0x80, 0, 0, 0}},
+      {"while the second bit is written", secondBit, 2, {0, 0x81, 1, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(header("GENERAL"), general);
+    writeFile(header("LOCAL"), local);
+    fs::remove(kDeletionLogName);
+    RunResult r =
+        run({"--delete", "hits.txt"},
+            {.operation = c.operation, .beforeOperation = [] { platform::requestBreak(); }});
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(headerStatuses(header("GENERAL")), c.general);
+    EXPECT_EQ(headers("LOCAL"), local);
+    std::vector<std::string> lines = outputLines(r);
+    ASSERT_GE(lines.size(), 6u);
+    for (int i = 0; i < c.changed; ++i)
+      EXPECT_TRUE(lines[static_cast<std::size_t>(i)].ends_with("): deleted")) << lines[i];
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + c.changed, lines.begin() + 5),
+              broken(c.changed + 1));
+    EXPECT_EQ(lines[5], "Delete so far: 5 lines, " + std::to_string(c.changed) +
+                            " deleted, 0 already deleted, " + std::to_string(5 - c.changed) +
+                            " not deleted.");
+    EXPECT_EQ(journalEntries().size(), 5u) << "the journal lines kept";
+    EXPECT_EQ(r.diagnostics, std::vector<std::string>{});
+  }
+
+  // A break while the list is opened, before a line is read: its totals so far all the same.
+  RunResult opening = run({"--delete", "hits.txt"},
+                          {.atOpen = [](std::string_view path, const platform::os::OpenMode&) {
+                            if (path.ends_with("hits.txt")) platform::requestBreak();
+                            return std::optional<platform::os::Result>();
+                          }});
+  EXPECT_EQ(opening.exitCode, 255);
+  EXPECT_EQ(opening.standardOutput,
+            "Delete so far: 0 lines, 0 deleted, 0 already deleted, 0 not deleted.\n");
+}
+
+// The command that sets a --delete back names the configuration it was given, quoted for the
+// host's shell, so that the undelete compares the lines with the same board; a line compared
+// with another board's files says which configuration that board is of.
+TEST_F(ReviewTest, TheUndoCommandRepeatsTheConfiguration) {
+#ifdef _WIN32
+  const std::string config = "my board.cfg";
+  const std::string quoted = "\"my board.cfg\"";
+#else
+  const std::string config = "my board's.cfg";
+  const std::string quoted = "'my board'\\''s.cfg'";
+#endif
+  fs::rename("postsift.cfg", config);
+  RunResult listing = run({"--dry-run", "--hits", "hits.txt", "--config", config});
+  ASSERT_EQ(listing.exitCode, 0);
+  const auto general = headers("GENERAL");
+  RunResult r = run({"--delete", "--config", config, "hits.txt"});
+  EXPECT_EQ(r.exitCode, 0) << r.standardOutput;
+  const std::vector<std::string> lines = outputLines(r);
+  EXPECT_EQ(lines.back(),
+            "To set them back: postsift --undelete --run \"1999-03-07 03:00:12.000 "
+            "pid 0\" --config " +
+                quoted);
+
+  // Beside another board's postsift.cfg, without --config: not that board's files.
+  writeBoard(dir / "other", board);
+  writeConfiguration(
+      "postsift.cfg",
+      {.boardDirectory = directoryOf(dir / "other"), .actionMode = "auto", .users = {"spam king"}});
+  RunResult elsewhere = run({"--undelete", "--run", "1999-03-07 03:00:12.000 pid 0"});
+  EXPECT_EQ(elsewhere.exitCode, 10);
+  EXPECT_TRUE(outputLines(elsewhere).at(0).ends_with(
+      "): not a header file of the board of postsift.cfg, left alone"))
+      << outputLines(elsewhere).at(0);
+  EXPECT_NE(headers("GENERAL"), general);
+  // As printed: every deletion set back.
+  RunResult back =
+      run({"--undelete", "--config", config, "--run", "1999-03-07 03:00:12.000 pid 0"});
+  EXPECT_EQ(back.exitCode, 0) << back.standardOutput;
+  EXPECT_EQ(headers("GENERAL"), general);
 }
 
 }  // namespace

@@ -123,8 +123,20 @@ TEST_F(UndeleteTest, ADeletionRunThenUndeleteGivesBackEveryHeaderByte) {
   EXPECT_EQ(undoing.exitCode, 0);
   EXPECT_EQ(headers("GENERAL"), general);
   EXPECT_EQ(headers("LOCAL"), local);
-  EXPECT_EQ(readFile(kDeletionLogName), log);  // an undelete writes nothing there
   EXPECT_FALSE(fs::exists("ERRORS.LOG"));
+  // The undelete wrote down what it set back, after the lines it read: each line as it was,
+  // under its own run, naming the run that deleted it.
+  const auto logAfter = readFile(kDeletionLogName);
+  ASSERT_GT(logAfter.size(), log.size());
+  EXPECT_TRUE(std::equal(log.begin(), log.end(), logAfter.begin()));
+  const std::vector<DeletionEntry> written = journalEntries();
+  ASSERT_EQ(written.size(), 8u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    DeletionEntry expected = entries[i];
+    expected.run = "1999-03-07 03:00:12.000 pid 0 undelete";
+    expected.why = "deleted by run 1999-03-07 03:00:12.000 pid 0";
+    EXPECT_EQ(written[4 + i], expected);
+  }
   const std::vector<std::string> lines = outputLines(undoing);
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0],
@@ -140,8 +152,11 @@ TEST_F(UndeleteTest, ADeletionRunThenUndeleteGivesBackEveryHeaderByte) {
   RunResult again = run({"--undelete"});
   EXPECT_EQ(again.exitCode, 0);
   EXPECT_NE(again.standardOutput.find("line 2: base #1 General\\tChat message #3 (From SPAM KING, "
-                                      "Subject \"deals\"): already not deleted\n"),
-            std::string::npos);
+                                      "Subject \"deals\"): already not deleted, set back by run "
+                                      "1999-03-07 03:00:12.000 pid 0 at 1999-03-07 03:00:12\n"),
+            std::string::npos)
+      << again.standardOutput;
+  EXPECT_EQ(journalEntries().size(), 8u) << "nothing set back, nothing written";
   EXPECT_NE(again.standardOutput.find(
                 "Undelete: 4 lines, 0 restored, 4 already not deleted, 0 not restored.\n"),
             std::string::npos);
@@ -379,7 +394,8 @@ TEST_F(UndeleteTest, TheJournalsOwnForms) {
 }
 
 // A bare --undelete takes the latest run from its first line to the end, whatever the editor,
-// the disk or another program left before it.
+// the disk or another program left before it; a line torn right before its first line may be
+// its own, and is not restored.
 TEST_F(UndeleteTest, ABareUndeleteReadsTheLatestRunWhateverStandsBeforeIt) {
   ASSERT_EQ(run().exitCode, 0);  // four deletions, all in GENERAL and LOCAL #1
   const std::string first = journalText();
@@ -389,11 +405,12 @@ TEST_F(UndeleteTest, ABareUndeleteReadsTheLatestRunWhateverStandsBeforeIt) {
   const struct {
     const char* name;
     std::string between;  // what the first run's journal ends with instead of its own end
+    bool torn;            // a line not understood stands right before the latest run
   } cases[] = {
-      {"its last line end cut by hand", first.substr(0, first.size() - 2)},
-      {"a line torn by a full disk", first + firstLine.substr(0, 40)},
-      {"a Ctrl-Z after it, as copy /a leaves one", first + "\x1A"},
-      {"a Ctrl-Z and a line end", first + "\x1A\r\n"},
+      {"its last line end cut by hand", first.substr(0, first.size() - 2), false},
+      {"a line torn by a full disk", first + firstLine.substr(0, 40), true},
+      {"a Ctrl-Z after it, as copy /a leaves one", first + "\x1A", false},
+      {"a Ctrl-Z and a line end", first + "\x1A\r\n", false},
   };
   const auto afterFirst = headers("GENERAL");
   for (const auto& c : cases) {
@@ -418,13 +435,21 @@ TEST_F(UndeleteTest, ABareUndeleteReadsTheLatestRunWhateverStandsBeforeIt) {
             .run,
         "1999-03-07 03:00:40.000 pid 0");
     // Inside the latest run's stretch, a line of another run (started beside it) and lines of
-    // blanks.
+    // blanks; then the latest run's line again, which names the record restored already.
     writeFile(kDeletionLogName, now + otherRun + "\r\n \t \r\n\r\n" + added.substr(ended ? 0 : 2));
 
     RunResult r = run({"--undelete"});
-    EXPECT_EQ(r.exitCode, 0) << r.standardOutput;
-    EXPECT_EQ(outputLines(r).at(2),
-              "Undelete: 2 lines, 1 restored, 1 already not deleted, 0 not restored.");
+    EXPECT_EQ(r.exitCode, c.torn ? 10 : 0) << r.standardOutput;
+    if (c.torn) {
+      EXPECT_EQ(outputLines(r).at(0), "DELETED.LOG line 5: line not understood (2 fields, not 13)");
+      EXPECT_EQ(outputLines(r).at(3),
+                "Undelete: 3 lines, 1 restored, 0 already not deleted, 1 not "
+                "restored, 1 named again.");
+    } else {
+      EXPECT_EQ(outputLines(r).at(2),
+                "Undelete: 2 lines, 1 restored, 0 already not deleted, 0 not "
+                "restored, 1 named again.");
+    }
     EXPECT_EQ(headerStatuses(header("LOCAL")), (std::vector<int>{1, 0}));
     EXPECT_EQ(headers("GENERAL"), afterFirst) << "the earlier run stays deleted";
     configure({"casino"}, {"spam king"});
@@ -442,11 +467,12 @@ TEST_F(UndeleteTest, ABareUndeleteReadsTheLatestRunWhateverStandsBeforeIt) {
             "\xC2\xA2\"): restored");
   EXPECT_EQ(outputLines(r).at(4), "DELETED.LOG line 5: line not understood (1 fields, not 13)");
   EXPECT_EQ(outputLines(r).at(9),
-            "Undelete: 9 lines, 4 restored, 4 already not deleted, 1 not restored.");
+            "Undelete: 9 lines, 4 restored, 0 already not deleted, 1 not restored, 4 named again.");
 }
 
-// --run takes the lines of one run wherever they stand among others', and a line not understood
-// from its first line until the next run's line after its last: one it may have torn.
+// --run takes the lines of one run wherever they stand among others', a line not understood
+// from its first line until the next run's line after its last, and one right before its first
+// line: lines it may have torn.
 TEST_F(UndeleteTest, ARunNamedByItsIdTakesItsLinesAndWhatItMayHaveTorn) {
   ASSERT_EQ(run().exitCode, 0);  // four deletions, one run
   const std::vector<DeletionEntry> entries = journalEntries();
@@ -467,12 +493,13 @@ TEST_F(UndeleteTest, ARunNamedByItsIdTakesItsLinesAndWhatItMayHaveTorn) {
   EXPECT_EQ(r.exitCode, 10);
   EXPECT_EQ(outputLines(r),
             (std::vector<std::string>{
+                "DELETED.LOG line 1: line not understood (1 fields, not 13)",
                 "DELETED.LOG line 2: base #1 General\\tChat message #2 (From JOE\\tBLOGGS, "
                 "Subject \"CASINO\\tnight\\x1B]0;x\\x07 \xC2\xA2\"): restored",
                 "DELETED.LOG line 4: base #1 General\\tChat message #4 (From BOB, Subject "
                 "\"lunch\"): restored",
                 "DELETED.LOG line 5: line not understood (1 fields, not 13)",
-                "Undelete: 3 lines, 2 restored, 0 already not deleted, 1 not restored.",
+                "Undelete: 4 lines, 2 restored, 0 already not deleted, 2 not restored.",
                 kReminder.substr(0, kReminder.size() - 1)}));
   EXPECT_EQ(headerStatuses(header("GENERAL")), (std::vector<int>{0, 0x80, 1, 0}));
   EXPECT_EQ(headers("LOCAL"), deletedLocal);
@@ -490,6 +517,102 @@ TEST_F(UndeleteTest, ARunNamedByItsIdTakesItsLinesAndWhatItMayHaveTorn) {
   EXPECT_EQ(lines[3], "DELETED.LOG line 7: line not understood (1 fields, not 13)");
   EXPECT_EQ(headerStatuses(header("GENERAL")), (std::vector<int>{0, 0x81, 0, 1}));
   EXPECT_EQ(headerStatuses(header("LOCAL")), (std::vector<int>{0, 0}));
+}
+
+// An undelete writes down what it set back, and only that: --undelete --list then tells the run
+// set back, a second bare --undelete takes the same deletion run again and says who set each
+// line back, and the undelete's own lines are never acted on.
+TEST_F(UndeleteTest, AnUndeleteWritesDownWhatItSetBack) {
+  ASSERT_EQ(run().exitCode, 0);  // four deletions at 03:00:12
+  const std::vector<DeletionEntry> deleted = journalEntries();
+  ASSERT_EQ(deleted.size(), 4u);
+  const auto before = readFile(kDeletionLogName);
+  const auto deletedGeneral = headers("GENERAL");
+
+  clock.second = 30;
+  RunResult dry = run({"--undelete", "--dry-run"});
+  EXPECT_EQ(dry.exitCode, 0) << dry.standardOutput;
+  EXPECT_EQ(readFile(kDeletionLogName), before) << "a dry run writes nothing down";
+
+  clock.second = 40;
+  RunResult undo = run({"--undelete"});
+  EXPECT_EQ(undo.exitCode, 0) << undo.standardOutput;
+  EXPECT_EQ(outputLines(undo).at(4),
+            "Undelete: 4 lines, 4 restored, 0 already not deleted, 0 not restored.");
+  const std::vector<DeletionEntry> after = journalEntries();
+  ASSERT_EQ(after.size(), 8u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(after[4 + i].run, "1999-03-07 03:00:40.000 pid 0 undelete");
+    EXPECT_EQ(after[4 + i].deletedAt, "1999-03-07 03:00:40");
+    EXPECT_EQ(after[4 + i].why, "deleted by run 1999-03-07 03:00:12.000 pid 0");
+    EXPECT_EQ(after[4 + i].recordIndex, deleted[i].recordIndex);
+    EXPECT_EQ(after[4 + i].check, deleted[i].check);
+    EXPECT_EQ(after[4 + i].hostPath, deleted[i].hostPath);
+  }
+
+  RunResult listed = run({"--undelete", "--list"});
+  EXPECT_EQ(listed.exitCode, 0);
+  EXPECT_EQ(listed.standardOutput,
+            "1999-03-07 03:00:12.000 pid 0: 4 lines in bases #1 General\\tChat, #2 Local, deleted "
+            "1999-03-07 03:00:12; 4 set back 1999-03-07 03:00:40 by run 1999-03-07 03:00:40.000 "
+            "pid 0\n"
+            "1999-03-07 03:00:40.000 pid 0 undelete: 4 lines in bases #1 General\\tChat, #2 Local, "
+            "set back 1999-03-07 03:00:40, of run 1999-03-07 03:00:12.000 pid 0\n"
+            "DELETED.LOG: 1 run, 4 lines, 1 undelete of 4 lines.\n");
+
+  // The latest run that deleted is the same one: each line already not deleted, set back.
+  clock.second = 50;
+  RunResult again = run({"--undelete"});
+  EXPECT_EQ(again.exitCode, 0) << again.standardOutput;
+  const std::vector<std::string> lines = outputLines(again);
+  ASSERT_EQ(lines.size(), 6u) << again.standardOutput;
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_TRUE(lines[i].starts_with("DELETED.LOG line " + std::to_string(i + 1) + ": "));
+    EXPECT_TRUE(
+        lines[i].ends_with("): already not deleted, set back by run 1999-03-07 "
+                           "03:00:40.000 pid 0 at 1999-03-07 03:00:40"))
+        << lines[i];
+  }
+  EXPECT_EQ(lines[4], "Undelete: 4 lines, 0 restored, 4 already not deleted, 0 not restored.");
+  EXPECT_EQ(journalEntries().size(), 8u) << "nothing set back, nothing written";
+  // --run names the deletion run alike; the undelete's own id names no run to set back.
+  EXPECT_EQ(run({"--undelete", "--run", "1999-03-07 03:00:12"}).exitCode, 0);
+  RunResult ofUndelete = run({"--undelete", "--run", "1999-03-07 03:00:40.000 pid 0"});
+  EXPECT_EQ(ofUndelete.exitCode, 2);
+
+  // Given as a journal of one's own, DELETED.LOG is read as far as it reached when the run
+  // began: the lines it adds are not read. The undelete's lines are left alone, and make no
+  // failure by themselves.
+  writeFile(header("GENERAL"), deletedGeneral);
+  clock.second = 55;
+  RunResult own = run({"--undelete", kDeletionLogName});
+  EXPECT_EQ(own.exitCode, 0) << own.standardOutput;
+  const std::vector<std::string> ownLines = outputLines(own);
+  ASSERT_EQ(ownLines.size(), 10u) << own.standardOutput;
+  EXPECT_TRUE(ownLines[4].ends_with("): a line of an undelete, left alone")) << ownLines[4];
+  EXPECT_EQ(ownLines[8],
+            "Undelete: 8 lines, 3 restored, 1 already not deleted, 0 not restored, 4 lines of an "
+            "undelete left alone.");
+  EXPECT_EQ(journalEntries().size(), 11u);
+  EXPECT_EQ(journalEntries().back().run, "1999-03-07 03:00:55.000 pid 0 undelete");
+}
+
+// Where it cannot write down what it sets back, the undelete sets nothing back.
+TEST_F(UndeleteTest, AnUndeleteThatCannotOpenDeletedLogChangesNothing) {
+  ASSERT_EQ(run().exitCode, 0);
+  const auto deleted = headers("GENERAL");
+  fs::rename(kDeletionLogName, "mine.log");
+  fs::create_directory(kDeletionLogName);
+  RunResult r = run({"--undelete", "mine.log"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_EQ(r.standardOutput, "");
+  ASSERT_FALSE(r.diagnostics.empty());
+  EXPECT_TRUE(r.diagnostics[0].starts_with("postsift: cannot open DELETED.LOG"))
+      << r.diagnostics[0];
+  EXPECT_EQ(headers("GENERAL"), deleted);
+  // A dry run writes nothing down, and needs no DELETED.LOG.
+  EXPECT_EQ(run({"--undelete", "--dry-run", "mine.log"}).exitCode, 0);
 }
 
 // A line of a dry run's list of hits deleted nothing: an undelete never clears a bit for it,
@@ -543,13 +666,13 @@ TEST_F(UndeleteTest, OnlyTheBoardsOwnHeaderFilesAreTouched) {
     bool outsideCheck;
     std::string outcome;
   };
+  // The line says whose board it was compared with: the configuration's.
+  const std::string kNotTheBoards = "not a header file of the board of postsift.cfg, left alone";
   std::vector<Case> cases = {
-      {"a file outside the board", (dir / "outside").string(), true,
-       "not a header file of this board, left alone"},
+      {"a file outside the board", (dir / "outside").string(), true, kNotTheBoards},
       {"reached with ..", msgs + separator + ".." + separator + ".." + separator + "outside", true,
-       "not a header file of this board, left alone"},
-      {"a Windows device name", msgs + separator + "COM1.hdr", true,
-       "not a header file of this board, left alone"},
+       kNotTheBoards},
+      {"a Windows device name", msgs + separator + "COM1.hdr", true, kNotTheBoards},
       {"the board's own", header("GENERAL").string(), false, "restored"},
       {"the board's own, reached with ..",
        msgs + separator + ".." + separator + "msgs" + separator + "GENERAL.hdr", false, "restored"},
@@ -557,13 +680,12 @@ TEST_F(UndeleteTest, OnlyTheBoardsOwnHeaderFilesAreTouched) {
 #ifndef _WIN32
   fs::create_symlink(dir / "outside", "link");
   fs::create_symlink(header("GENERAL"), "own-link");
-  cases.push_back({"a link to a file outside", (dir / "link").string(), true,
-                   "not a header file of this board, left alone"});
-  cases.push_back({"a device", "/dev/zero", true, "not a header file of this board, left alone"});
+  cases.push_back({"a link to a file outside", (dir / "link").string(), true, kNotTheBoards});
+  cases.push_back({"a device", "/dev/zero", true, kNotTheBoards});
   cases.push_back({"a link to the board's own", (dir / "own-link").string(), false, "restored"});
   cases.push_back({"the board's own in another case", msgs + "/GENERAL.HDR", false, "restored"});
 #else
-  cases.push_back({"a device", "\\\\.\\COM1", true, "not a header file of this board, left alone"});
+  cases.push_back({"a device", "\\\\.\\COM1", true, kNotTheBoards});
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

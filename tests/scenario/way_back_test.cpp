@@ -6,6 +6,7 @@
 
 #include "bbs/layout.h"
 #include "board_plan/board_plan.h"
+#include "platform/console/transcript.h"
 #include "platform/core/break_flag.h"
 #include "support/journal.h"
 #include "support/scenario.h"
@@ -93,7 +94,7 @@ TEST_F(WayBackRunTest, EveryEndOfARunThatDeletedNamesItsUndeleteBeforeTheLastLin
        true,
        255,
        "Totals so far: 1 message searched in 1 base (0 already deleted), 1 deleted.\n" + kWayBack +
-           "End of run: broken off (Ctrl-C or a signal to stop).\n"},
+           platform::transcriptEndLine(255, "")},
       {"AUTO, a run-time error",
        "auto",
        {"casino"},
@@ -161,8 +162,8 @@ TEST_F(WayBackRunTest, ADeletionCutShortByABreakOrAnErrorIsNamedToo) {
       run({}, {.operation = bitWritten + 1, .beforeOperation = [] { platform::requestBreak(); }});
   EXPECT_EQ(broken.exitCode, 255);
   EXPECT_EQ(headerStatuses(dir / "board" / "msgs" / "GENERAL.hdr"), (std::vector<int>{1, 0, 0, 0}));
-  EXPECT_EQ(fromTotals(), totalsSoFar + "1 deleted.\n" + kWayBack +
-                              "End of run: broken off (Ctrl-C or a signal to stop).\n");
+  EXPECT_EQ(fromTotals(),
+            totalsSoFar + "1 deleted.\n" + kWayBack + platform::transcriptEndLine(255, ""));
 
   writeBoard(dir / "board", board);
   fs::remove(kDeletionLogName);

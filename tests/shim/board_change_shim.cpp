@@ -15,10 +15,14 @@
 //
 //   POSTSIFT_FAULT        short (half of the bytes written, as a signal or a full pipe leaves
 //                         it) or eintr (interrupted before a byte is written)
+//
+// And every fsync of DELETED.LOG takes POSTSIFT_SLOW_SYNC_MS milliseconds more, signals or not,
+// as on a slow share.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -155,8 +159,25 @@ extern "C" ssize_t pwrite64(int fd, const void* buffer, size_t bytes, off_t offs
   return pwrite(fd, buffer, bytes, offset);
 }
 
+namespace {
+
+// Sleeps `milliseconds` through any signal.
+void sleepThrough(long milliseconds) {
+  timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
 extern "C" int fsync(int fd) {
   const int result = realFsync()(fd);
+  if (const std::string_view slow = setting("POSTSIFT_SLOW_SYNC_MS");
+      !slow.empty() && pathEndsWith(fd, "/DELETED.LOG")) {
+    const int saved = errno;
+    sleepThrough(std::atol(std::string(slow).c_str()));
+    errno = saved;
+  }
   if (!busy && !changed && setting("POSTSIFT_CHANGE_AT") == "journal" &&
       pathEndsWith(fd, "/DELETED.LOG"))
     changeBoard();

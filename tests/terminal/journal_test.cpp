@@ -152,16 +152,18 @@ class JournalTest : public PtyTest {
 };
 
 // What an earlier run, a hand or a full disk left at the journal's end: the next run's lines
-// stand on lines of their own after it, and a bare --undelete gives back every header byte.
+// stand on lines of their own after it, and a bare --undelete gives back every header byte. A
+// torn line right before the run may be its own first line: it is told as not restored.
 TEST_F(JournalTest, ATornOrUnendedJournalThenARunAndABareUndeleteGiveBackEveryByte) {
   const std::string old = earlierLine(0);
   const struct {
     const char* name;
     std::string before;
+    bool torn;
   } cases[] = {
-      {"its last line end cut by hand", old + old.substr(0, old.size() - 2)},
-      {"a line torn at 4096 bytes by a full disk", old + std::string(4096 - old.size(), 'x')},
-      {"a Ctrl-Z between two runs, as copy /a leaves it", old + "\x1A"},
+      {"its last line end cut by hand", old + old.substr(0, old.size() - 2), false},
+      {"a line torn at 4096 bytes by a full disk", old + std::string(4096 - old.size(), 'x'), true},
+      {"a Ctrl-Z between two runs, as copy /a leaves it", old + "\x1A", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,11 +179,14 @@ TEST_F(JournalTest, ATornOrUnendedJournalThenARunAndABareUndeleteGiveBackEveryBy
     writeFile(dir / "added.log", added.substr(2));
     EXPECT_EQ(journalEntries(dir / "added.log").size(), 3u) << "each line whole";
 
-    const std::string out = undelete(0);
-    EXPECT_TRUE(
-        out.ends_with("Undelete: 3 lines, 3 restored, 0 already not deleted, 0 not "
-                      "restored.\n" +
-                      kReminder))
+    const std::string out = undelete(c.torn ? 10 : 0);
+    EXPECT_TRUE(out.ends_with(c.torn
+                                  ? "Undelete: 4 lines, 3 restored, 0 already not deleted, 1 not "
+                                    "restored.\n" +
+                                        kReminder
+                                  : "Undelete: 3 lines, 3 restored, 0 already not deleted, 0 not "
+                                    "restored.\n" +
+                                        kReminder))
         << out;
     EXPECT_EQ(readFile(general()), before);
     fs::remove(dir / "ERRORS.LOG");
@@ -345,7 +350,7 @@ TEST_F(JournalTest, ABreakEndsALongUndeleteWithinASecondWithItsTotalsSoFar) {
       {.boardDirectory = directoryOf(dir / "board"), .actionMode = "AUTO", .users = {"SPAM"}});
   const std::vector<std::uint8_t> bytes = readFile(general());
   // A line for each record, then the same lines again and again: each one after the first
-  // finds its record restored already.
+  // names a record restored already, and is left alone.
   std::string once;
   for (std::uint64_t index = 0; index < kRecords; ++index) {
     DeletionEntry e;
@@ -411,10 +416,12 @@ TEST_F(JournalTest, ABreakEndsALongUndeleteWithinASecondWithItsTotalsSoFar) {
     for (std::size_t at = 0; (at = body.find("): restored\n", at)) != std::string::npos; ++at)
       ++restored;
     EXPECT_LT(said, kLines);
-    EXPECT_EQ(soFar, "Undelete so far: " + std::to_string(said) + " lines, " +
-                         std::to_string(restored) + " restored, " +
-                         std::to_string(said - restored) +
-                         " already not deleted, 0 not restored.\n");
+    EXPECT_EQ(
+        soFar,
+        "Undelete so far: " + std::to_string(said) + " lines, " + std::to_string(restored) +
+            " restored, 0 already not deleted, 0 not " + "restored" +
+            (said == restored ? "" : ", " + std::to_string(said - restored) + " named again") +
+            ".\n");
     const std::vector<int> now = headerStatuses(general());
     EXPECT_EQ(std::count(now.begin(), now.end(), 0), restored);
     EXPECT_FALSE(fs::exists(dir / "ERRORS.LOG"));
@@ -624,23 +631,29 @@ TEST_F(JournalTest, RunsAreListedAndSetBackOneByOne) {
   EXPECT_EQ(readFile(localHeaders), deletedLocal);
   EXPECT_FALSE(fs::exists(dir / "ERRORS.LOG"));
 
-  // Enough of its start names the second run: its two lines come back, and nothing else.
+  // Enough of its start names the second run: its two lines come back, and nothing else. Each
+  // is told as its record holds it (the lines were written with a Subject of their own).
   const auto [second, secondErrors] = undelete({"--run", "2027-01-03 04:00:01.9"}, 0);
   EXPECT_EQ(secondErrors, "");
   EXPECT_EQ(second,
-            "DELETED.LOG line 3: base #1 General message #4 (From SPAM, Subject \"Note\"): "
+            "DELETED.LOG line 3: base #1 General message #4 (From SPAM, Subject \"Note 3\"): "
             "restored\n"
-            "DELETED.LOG line 4: base #2 Local message #1 (From SPAM, Subject \"Note\"): restored\n"
+            "DELETED.LOG line 4: base #2 Local message #1 (From SPAM, Subject \"Local 0\"): "
+            "restored\n"
             "Undelete: 2 lines, 2 restored, 0 already not deleted, 0 not restored.\n" +
                 kReminder);
   EXPECT_EQ(statuses(), (std::vector<int>{0, 1, 0, 0, 0, 1}));
   EXPECT_EQ(readFile(localHeaders), localBefore);
-  // The older journal's id as it stands, then the first run's as listed.
+  // The older journal's id as it stands, then the first run's as listed, with the line not
+  // understood right before it, which may be its own first line torn.
   EXPECT_NE(undelete({"--run", old}, 0).first.find("line 5: base #1 General message #6"),
             std::string::npos);
   EXPECT_EQ(statuses(), (std::vector<int>{0, 1, 0, 0, 0, 0}));
-  EXPECT_NE(undelete({"--run", a}, 0).first.find("line 2: base #1 General message #2"),
-            std::string::npos);
+  const std::string first = undelete({"--run", a}, 10).first;
+  EXPECT_TRUE(
+      first.starts_with("DELETED.LOG line 1: line not understood (1 fields, not 13)\n"
+                        "DELETED.LOG line 2: base #1 General message #2"))
+      << first;
   EXPECT_EQ(readFile(general()), generalBefore);
 }
 
@@ -692,13 +705,218 @@ TEST_F(JournalTest, AnUndeleteWritesOnlyTheBoardsOwnHeaderFiles) {
     PtyRun run(dir, {.arguments = {"--undelete", "wanted.log"}, .outputToPipe = true, .input = ""});
     EXPECT_EQ(run.finish(), c.theBoards ? 0 : 10) << run.errors();
     EXPECT_NE(run.output().find(c.theBoards ? "): restored\n"
-                                            : "): not a header file of this board, left alone\n"),
+                                            : "): not a header file of the board of "
+                                              "postsift.cfg, left alone\n"),
               std::string::npos)
         << run.output();
     EXPECT_EQ(readFile(dir / "passwd"), passwd);
     EXPECT_EQ(readFile(dir / "board" / "msgs" / "com1.hdr"), passwd);
     EXPECT_EQ(statuses()[1], c.theBoards ? 0 : 1);
   }
+}
+
+}  // namespace
+}  // namespace postsift::testing
+
+namespace postsift::testing {
+namespace {
+
+// A journal cut by hand at its front, inside the latest run's first line, and one where a torn
+// last line of an earlier run has the latest run's first line glued on, as older versions left
+// it: the line that cannot be read right before the run counts for it, by a bare --undelete and
+// by --run alike, and by --run of the run before, whose last line it may be.
+TEST_F(JournalTest, ALineThatCannotBeReadRightBeforeARunCountsForIt) {
+  writeSpamBoard(36);
+  const auto before = readFile(general());
+  ASSERT_EQ(scan(), 0);
+  const std::string latest = textOf(dir / kDeletionLogName);
+  const std::vector<DeletionEntry> entries = journalEntries(dir / kDeletionLogName);
+  ASSERT_EQ(entries.size(), 18u);
+  const std::string id = entries[0].run;
+  const auto deleted = readFile(general());
+  const std::string old = earlierLine(0);
+  const std::string oldId = "1998-12-31 23:59:59 pid 1";
+  const struct {
+    const char* name;
+    std::string journal;
+    long torn;  // the line that cannot be read
+  } cases[] = {
+      {"cut at its front", latest.substr(100), 1},
+      {"glued to an earlier run's torn line", old + old.substr(0, 60) + latest, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string torn = "DELETED.LOG line " + std::to_string(c.torn) + ": line not understood";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--undelete"},
+          std::vector<std::string>{"--undelete", "--run", id}}) {
+      SCOPED_TRACE(arguments.size());
+      writeFile(dir / kDeletionLogName, c.journal);
+      writeFile(general(), deleted);
+      PtyRun run(dir, {.arguments = arguments, .outputToPipe = true, .input = ""});
+      EXPECT_EQ(run.finish(), 10) << run.errors();
+      EXPECT_TRUE(run.output().starts_with(torn)) << run.output();
+      EXPECT_NE(run.output().find("Undelete: 18 lines, 17 restored, 0 already not deleted, 1 not "
+                                  "restored.\n"),
+                std::string::npos)
+          << run.output();
+      // Every deletion but the one of the line that cannot be read is set back.
+      auto expected = before;
+      expected[1 * h::kSize + h::kStatusOffset] |= 1;
+      EXPECT_EQ(readFile(general()), expected);
+    }
+  }
+  // The run before: its own line, then the torn one, which may be its last.
+  writeFile(dir / kDeletionLogName, cases[1].journal);
+  PtyRun earlier(dir,
+                 {.arguments = {"--undelete", "--run", oldId}, .outputToPipe = true, .input = ""});
+  EXPECT_EQ(earlier.finish(), 10);
+  EXPECT_NE(earlier.output().find("\nDELETED.LOG line 2: line not understood"), std::string::npos)
+      << earlier.output();
+  EXPECT_NE(earlier.output().find("Undelete: 2 lines, 0 restored, 0 already not deleted, 2 not "
+                                  "restored.\n"),
+            std::string::npos)
+      << earlier.output();
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// 300,000 runs of a line each: --undelete --list, a prefix --run that names one of them and one
+// that names them all, each in flat memory: one small record a run, nothing a line.
+TEST_F(JournalTest, ThreeHundredThousandRunsAreListedAndSearchedInLittleMemory) {
+  constexpr long kRuns = 300000;
+  constexpr long kChosen = 150000;  // 2027-01-02 17:40:00
+  writeSpamBoard();
+  auto bytes = readFile(general());
+  bytes[1 * h::kSize + h::kStatusOffset] |= 1;
+  writeFile(general(), bytes);
+  const auto runId = [](long i) {
+    char text[64];
+    std::snprintf(text, sizeof text, "2027-01-%02ld %02ld:%02ld:%02ld.000 pid 4242", 1 + i / 86400,
+                  i / 3600 % 24, i / 60 % 60, i % 60);
+    return std::string(text);
+  };
+  const auto journalOf = [&](long runs) {
+    DeletionEntry e;
+    e.deletedAt = "2027-01-01 00:00:00";
+    e.baseNumber = 1;
+    e.baseName = "General";
+    e.from = "SPAM";
+    e.to = "ALL";
+    e.subject = "Note";
+    e.why = "\"SPAM\" in From Field";
+    e.boardPath = directoryOf(dir / "board" / "msgs") + "GENERAL.hdr";
+    e.hostPath = general().string();
+    std::string text;
+    for (long i = 0; i < runs; ++i) {
+      e.run = runId(i);
+      e.recordIndex = i == kChosen ? 1 : 0;
+      e.messageNumber = static_cast<std::uint32_t>(e.recordIndex + 1);
+      e.check = i == kChosen ? recordCheck(std::span(bytes).subspan(h::kSize, h::kSize)) : 1;
+      text += formatDeletionLine(e);
+    }
+    return text;
+  };
+  const std::vector<std::string> variables = {"ASAN_OPTIONS=quarantine_size_mb=0"};
+  writeFile(dir / kDeletionLogName, journalOf(1000));
+  const Ended small =
+      spawn(POSTSIFT_FASTCLOCK_BINARY, {"--undelete", "--list"}, dir, -1, variables);
+  ASSERT_EQ(small.exitCode, 0) << small.errors;
+  const long smallPeak = reported(small.errors, "peak_kib");
+  ASSERT_GT(smallPeak, 0) << small.errors;
+
+  writeFile(dir / kDeletionLogName, journalOf(kRuns));
+  const fs::path listed = dir / "listed.txt";
+  const int out = ::open(listed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(out, 0);
+  const Ended list =
+      spawn(POSTSIFT_FASTCLOCK_BINARY, {"--undelete", "--list"}, dir, out, variables);
+  ::close(out);
+  EXPECT_EQ(list.exitCode, 0) << list.errors;
+  const std::string text = textOf(listed);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kRuns + 1);
+  EXPECT_TRUE(text.starts_with(runId(0) + ": 1 line in base #1 General, deleted 2027-01-01 "
+                                          "00:00:00\n"))
+      << text.substr(0, 200);
+  EXPECT_TRUE(text.ends_with("DELETED.LOG: 300000 runs, 300000 lines.\n"));
+  fs::remove(listed);
+
+  const Ended one = spawn(POSTSIFT_FASTCLOCK_BINARY, {"--undelete", "--run", "2027-01-02 17:40:00"},
+                          dir, -1, variables);
+  EXPECT_EQ(one.exitCode, 0) << one.errors;
+  EXPECT_EQ(statuses()[1], 0) << "the one run named is set back";
+  const Ended all =
+      spawn(POSTSIFT_FASTCLOCK_BINARY, {"--undelete", "--run", "2027-01"}, dir, -1, variables);
+  EXPECT_EQ(all.exitCode, 2);
+  EXPECT_NE(all.errors.find("postsift: '2027-01' names 300000 runs of DELETED.LOG; nothing was "
+                            "restored. Give one of them with --run:\n  " +
+                            runId(0) + " (1 line)\n"),
+            std::string::npos)
+      << all.errors.substr(0, 300);
+  EXPECT_NE(all.errors.find("\n  and 299980 more\n"), std::string::npos);
+
+  for (const auto& [name, ended] :
+       {std::pair{"--list", &list}, std::pair{"--run one", &one}, std::pair{"--run all", &all}}) {
+    SCOPED_TRACE(name);
+    const long peak = reported(ended->errors, "peak_kib");
+    ASSERT_GT(peak, 0) << ended->errors;
+    RecordProperty(std::string("peak_kib_300000_runs ") + name, std::to_string(peak));
+    std::printf("peak resident memory, %s: %ld KiB for 1000 runs, %ld KiB for %ld runs\n", name,
+                smallPeak, peak, kRuns);
+    // A sanitizer's allocator takes its own; what the runs add is what is held to.
+    EXPECT_LT(kSanitized ? peak - smallPeak : peak, 64 * 1024);
+    EXPECT_LT(peak - smallPeak, 32 * 1024) << "the runs' records are larger than they need be";
+  }
+}
+
+}  // namespace
+}  // namespace postsift::testing
+
+namespace postsift::testing {
+namespace {
+
+// After --undelete, --undelete --list shows the run set back, and a second bare --undelete takes
+// the same deletion run again, never the undelete's lines.
+TEST_F(JournalTest, TheRunSetBackIsListedAndASecondUndeleteTakesItAgain) {
+  writeSpamBoard();
+  ASSERT_EQ(scan(), 0);
+  const std::string deletionRun = journalEntries(dir / kDeletionLogName).front().run;
+  undelete(0);
+  const std::vector<DeletionEntry> entries = journalEntries(dir / kDeletionLogName);
+  ASSERT_EQ(entries.size(), 6u);
+  const std::string undeleteRun = entries.back().run;
+  ASSERT_TRUE(undeleteRun.ends_with(" undelete")) << undeleteRun;
+  const std::string undeleteId = undeleteRun.substr(0, undeleteRun.size() - 9);
+  const std::string at = entries.back().deletedAt;
+
+  PtyRun list(dir, {.arguments = {"--undelete", "--list"}, .outputToPipe = true, .input = ""});
+  EXPECT_EQ(list.finish(), 0);
+  EXPECT_NE(list.output().find(deletionRun + ": 3 lines in base #1 General, deleted "),
+            std::string::npos)
+      << list.output();
+  EXPECT_NE(list.output().find("; 3 set back " + at + " by run " + undeleteId + "\n"),
+            std::string::npos)
+      << list.output();
+  EXPECT_NE(list.output().find(undeleteRun + ": 3 lines in base #1 General, set back " + at +
+                               ", of run " + deletionRun + "\n"),
+            std::string::npos)
+      << list.output();
+
+  const std::string again = undelete(0);
+  EXPECT_EQ(std::count(again.begin(), again.end(), '\n'), 5) << again;
+  for (const std::string line : {"line 1: ", "line 2: ", "line 3: "})
+    EXPECT_NE(again.find("DELETED.LOG " + line), std::string::npos) << again;
+  EXPECT_NE(
+      again.find("): already not deleted, set back by run " + undeleteId + " at " + at + "\n"),
+      std::string::npos)
+      << again;
+  EXPECT_NE(again.find("Undelete: 3 lines, 0 restored, 3 already not deleted, 0 not restored.\n"),
+            std::string::npos);
+  EXPECT_EQ(journalEntries(dir / kDeletionLogName).size(), 6u);
 }
 
 }  // namespace

@@ -333,7 +333,8 @@ TEST_F(OutsideBoardRunTest, NewListsAndJournalsAreTheOwnersAlone) {
   PtyRun more(dir, batch({}));
   EXPECT_EQ(more.finish(), 0) << more.errors();
   EXPECT_EQ(modeOf(dir / kDeletionLogName), 0644u);
-  EXPECT_EQ(journalEntries(dir / kDeletionLogName).size(), 2u);
+  // The deletion, the undelete's line of what it set back, the deletion again.
+  EXPECT_EQ(journalEntries(dir / kDeletionLogName).size(), 3u);
   ::umask(umaskBefore);
 }
 

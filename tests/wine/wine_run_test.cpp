@@ -233,6 +233,36 @@ TEST_F(WineRunTest, DeletedLogAndUndeleteAlike) {
       << undelete.linux.output;
   EXPECT_TRUE(snapshot(linuxBoard()) == before);
   EXPECT_TRUE(snapshot(windowsBoard()) == before);
+
+  // Each host wrote down what it set back into the DELETED.LOG it was reading, alike but for the
+  // ids, the times and the host's path; a second undelete takes the same run again.
+  const std::vector<DeletionEntry> linuxAll = journalEntries(dir / kDeletionLogName);
+  const std::vector<DeletionEntry> windowsAll = journalEntries(windowsDir() / kDeletionLogName);
+  ASSERT_EQ(linuxAll.size(), 6u);
+  ASSERT_EQ(windowsAll.size(), 6u);
+  for (std::size_t i = 3; i < 6; ++i) {
+    EXPECT_TRUE(windowsAll[i].run.ends_with(" undelete")) << windowsAll[i].run;
+    EXPECT_EQ(windowsAll[i].why, "deleted by run " + windowsLines[i - 3].run);
+    DeletionEntry windows = windowsAll[i];
+    windows.run = linuxAll[i].run;
+    windows.deletedAt = linuxAll[i].deletedAt;
+    windows.hostPath = linuxAll[i].hostPath;
+    windows.why = linuxAll[i].why;
+    EXPECT_EQ(windows, linuxAll[i]) << i;
+  }
+  const Both again = runBoth("", {"--undelete"});
+  EXPECT_EQ(again.linux.exitCode, 0) << again.linux.output;
+  EXPECT_EQ(again.windows.exitCode, 0) << again.windows.errors;
+  const std::regex setBack("set back by run [^\n]+");
+  EXPECT_EQ(std::regex_replace(again.windows.output, setBack, "set back"),
+            std::regex_replace(again.linux.output, setBack, "set back"));
+  EXPECT_NE(again.windows.output.find("Undelete: 3 lines, 0 restored, 3 already not deleted, "),
+            std::string::npos)
+      << again.windows.output;
+  EXPECT_NE(again.windows.output.find("): already not deleted, set back by run "),
+            std::string::npos)
+      << again.windows.output;
+  EXPECT_EQ(journalEntries(windowsDir() / kDeletionLogName).size(), 6u);
 }
 
 // On Windows the way back names the configuration given as the command prompt takes it: in
