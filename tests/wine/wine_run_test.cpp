@@ -280,9 +280,11 @@ TEST_F(WineRunTest, TheWayBackNamesTheConfigurationAsTheCommandPromptTakesIt) {
   ASSERT_EQ(deleting.exitCode, 0) << deleting.output << deleting.errors;
   const std::vector<DeletionEntry> lines = journalEntries(windowsDir() / kDeletionLogName);
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_NE(deleting.output.find("\nTo set them back: postsift --undelete --run \"" + lines[0].run +
-                                 "\" --config \"" + config + "\"\nEnd of run: completed.\n"),
-            std::string::npos)
+  // Redirected, the exe ends its lines in CR LF.
+  EXPECT_NE(
+      deleting.output.find("\r\nTo set them back: postsift --undelete --run \"" + lines[0].run +
+                           "\" --config \"" + config + "\"\r\nEnd of run: completed.\r\n"),
+      std::string::npos)
       << deleting.output;
   EXPECT_FALSE(snapshot(windowsBoard()) == before);
 
