@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 DEMO_DIR ?= scratch/demo
 
-.PHONY: all build demo test build-tests test-release test-sanitize check-format clean dist
+.PHONY: all build demo test build-tests test-release test-sanitize check-format clean dist manual
 
 all: build
 
@@ -54,6 +54,15 @@ test-sanitize: build/.deps-test
 check-format: build/.deps-format
 	find src tests tools bench fuzz \( -name '*.h' -o -name '*.cpp' \) -print0 | \
 	  xargs -0 clang-format-14 --dry-run -Werror
+
+# The manual page as the build makes it, put in the tree as doc/postsift.1, so that
+# `man -l doc/postsift.1` reads it whole from any folder: run it after changing
+# doc/postsift.1.in or doc/shared (a test fails while the page in the tree is another).
+.PHONY: manual
+manual: build/.deps-demo
+	@[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPOSTSIFT_TESTS=OFF
+	cmake -S . -B build
+	cp build/postsift.1 doc/postsift.1
 
 clean:
 	rm -rf build build-sanitize build-fuzz build-bench build-windows build-windows32 build-dist \

@@ -96,17 +96,11 @@ TEST(CommandOptionsTest, ASlashAndLettersIsASwitchWhereTheHostWritesThemSo) {
   }
 }
 
-// The help names a break as the host makes one, its exit code in the column of the others;
-// Windows' names no signal.
+// The help names a break as the host makes one; Windows' names no signal.
 TEST(CommandOptionsTest, TheHelpSpeaksTheHostsWords) {
   const std::string linux = helpText(platform::kPosixWords);
   const std::string windows = helpText(platform::kWindowsWords);
-  EXPECT_NE(
-      linux.find("\n  End of run: broken off (Ctrl-C or a signal to stop).             255\n"),
-      std::string::npos);
-  EXPECT_NE(
-      windows.find("\n  End of run: broken off (Ctrl-C or Ctrl-Break).                   255\n"),
-      std::string::npos);
+  EXPECT_NE(linux.find("\n  255  broken off by Ctrl-C or a signal to stop\n"), std::string::npos);
   EXPECT_NE(windows.find("\n  255  broken off by Ctrl-C or Ctrl-Break\n"), std::string::npos);
   for (const char* signal : {"signal", "SIGTERM", "SIGHUP"}) {
     EXPECT_EQ(windows.find(signal), std::string::npos) << signal;
@@ -133,49 +127,46 @@ TEST(CommandOptionsTest, EarlyEndsAndTheirStreams) {
   EXPECT_EQ(help->exitCode, 0);
   EXPECT_EQ(help->standardOutput, helpText());
   EXPECT_TRUE(help->standardError.empty());
+  // The usage, the options and the exit codes; the rest is the manual's.
   for (const char* part :
        {"Usage: postsift [--dry-run] [--private-mail] [CONFIG | --config CONFIG]",
         "--dry-run",
         "--config",
         "--version",
-        "field mode: TO, FROM or BOTH",
-        "action mode: ASK",
-        "from 0 to 255",
-        "is refused",
         "Exit codes:",
         "\n  10   the search is incomplete",
-        "\n  106  the configuration was refused",
+        "\n  106  the configuration, or a KEEP.LOG line not understood, was refused",
         "\n  255  ",
-        "ERRORS.LOG in the current directory",
-        "up to 36 characters",
-        "none of the screen's waits",
-        "End of run: completed; incomplete",
-        "answer given",
+        "ERRORS.LOG in the current folder",
         "--undelete",
         "DELETED.LOG",
-        "exits with 10 when a line was not restored",
-        "private mail is not",
-        "the board's own header files",
-        "totals so far",
         "--private-mail",
         "--hits LIST",
         "--delete LIST",
-        "To review the hits at leisure",
         "--run ID",
         "--list",
         "--whole-words",
+        "--keep LIST",
+        "KEEP.LOG",
         "\"Sussex news\"",
-        "nightly job and its dry runs the same option"}) {
+        "nightly job the same option",
+        "man postsift",
+        "POSTSIFT.DOC"}) {
     EXPECT_NE(help->standardOutput.find(part), std::string::npos) << part;
   }
-  EXPECT_NE(help->standardOutput.find("a word longer than 25 or a base name longer than 10"),
-            std::string::npos);
-  // It fits a console of 80 columns.
+  // The configuration's format and a run's last lines are the manual's alone.
+  for (const char* part : {"field mode:", "End of run:"}) {
+    EXPECT_EQ(help->standardOutput.find(part), std::string::npos) << part;
+  }
+  // It fits a console of 80 columns, a line short of its width, within 50 lines.
+  std::size_t helpLines = 0;
   for (std::size_t start = 0, end; start < help->standardOutput.size(); start = end + 1) {
     end = help->standardOutput.find('\n', start);
     ASSERT_NE(end, std::string::npos);
-    EXPECT_LE(end - start, 80u) << help->standardOutput.substr(start, end - start);
+    EXPECT_LE(end - start, 79u) << help->standardOutput.substr(start, end - start);
+    ++helpLines;
   }
+  EXPECT_LE(helpLines, 50u);
 
   const auto version = earlyEnd({"--version"});
   ASSERT_TRUE(version.has_value());

@@ -3,10 +3,11 @@
 bytes and line ends, POSTSIFT.DOC as a Windows sysop reads it (and what it shares with the
 manual page), the licence, the exe's resources and the Windows version its header and imports
 need against the one the DOC and the DIZ state, the static Linux binary, the Debian package
-(lintian, an install, `man`), and the sample configurations read by the program itself, on
-Linux and under wine, pointed at a demo board.
+(lintian, an install, `man`), the manual page kept in the tree read by `man -l` from another
+folder, and the sample configurations read by the program itself, on Linux and under wine,
+pointed at a demo board.
 
-usage: check_dist.py DIST_DIR DEMO_BOARD_TOOL VERSION
+usage: check_dist.py DIST_DIR DEMO_BOARD_TOOL VERSION TREE
 """
 import gzip
 import io
@@ -338,6 +339,21 @@ def check_deb(path, version, scratch, dos_paths):
     return os.path.join(root, "usr/bin/postsift")
 
 
+def check_tree_manual(tree, version, shipped):
+    """The manual page kept in the tree reads whole with `man -l` from a folder that is not the
+    tree's: no error, no include left, the version in its footer, and the very page shipped."""
+    page = os.path.join(tree, "doc", "postsift.1")
+    shown = subprocess.run(["man", "-l", page], cwd="/tmp", capture_output=True, text=True,
+                           env=dict(os.environ, MANPAGER="cat", PAGER="cat", MANWIDTH="80"))
+    lines = shown.stdout.rstrip("\n").splitlines()
+    check(shown.returncode == 0 and shown.stderr == "", f"man -l doc/postsift.1 from /tmp: exit {shown.returncode}:\n{shown.stderr}")
+    check(lines and re.match(rf"postsift {re.escape(version)}\s+POSTSIFT\(1\)$", lines[-1]),
+          f"man -l doc/postsift.1: its footer is {lines[-1:]!r}, not postsift {version}")
+    check("EXIT STATUS" in shown.stdout and "DELETED.LOG AND UNDELETE" in shown.stdout and "Line 1" in shown.stdout,
+          "man -l doc/postsift.1: the page is not whole")
+    check(os.path.exists(page) and open(page, "rb").read() == shipped, "doc/postsift.1 is not the page the tar.gz ships")
+
+
 def run_sample(command, folder, cfg_name, cfg, what, env=None):
     with open(os.path.join(folder, cfg_name), "wb") as file:
         file.write(cfg)
@@ -357,12 +373,13 @@ def runs_32_bit_programs():
 
 
 def main():
-    dist, demo_tool, version = sys.argv[1:4]
+    dist, demo_tool, version, tree = sys.argv[1:5]
     with tempfile.TemporaryDirectory() as scratch:
         subprocess.run([demo_tool, os.path.join(scratch, "demo")], check=True, capture_output=True)
         board = os.path.join(scratch, "demo", "board") + "/"
         tar = check_linux_tar(os.path.join(dist, f"postsift-{version}-linux-x86_64.tar.gz"), version)
         manual = tar.get("share/man/man1/postsift.1", b"")
+        check_tree_manual(tree, version, manual)
         zips = {bits: check_windows_zip(os.path.join(dist, f"postsift-{version}-win{bits}.zip"), bits, version, manual) for bits in (64, 32)}
         dos_paths = b"\n".join(tar.get("postsift.cfg", b"").split(b"\n")[8:11])
         installed = check_deb(os.path.join(dist, f"postsift_{version}_amd64.deb"), version, scratch, dos_paths)

@@ -78,7 +78,7 @@ done
 
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$commit") \
   python3 "$top/tests/dist/check_dist.py" "$first/dist" "$demo_tool" \
-  "$(sed -n 's/^project(postsift VERSION \([0-9.]*\) .*/\1/p' "$top/CMakeLists.txt")" || status=1
+  "$(sed -n 's/^project(postsift VERSION \([0-9.]*\) .*/\1/p' "$top/CMakeLists.txt")" "$first" || status=1
 
 echo "a change" >>"$first/README.md"
 if (cd "$first" && make --no-print-directory dist JOBS="$jobs" >"$scratch/dirty.log" 2>&1) ||

@@ -385,8 +385,11 @@ TEST_F(JournalTest, ABreakEndsALongUndeleteWithinASecondWithItsTotalsSoFar) {
     PtyOptions options{.arguments = {"--undelete"}, .outputToPipe = true};
     if (way.signal != 0) options.input = "";
     PtyRun run(dir, options);
+    // Under way: each line restored is written down in DELETED.LOG, forced to disk, before the
+    // next, which a slow disk or the sanitizers make slow.
     ASSERT_TRUE(run.waitUntil(
-        [&] { return std::count(run.output().begin(), run.output().end(), '\n') >= 500; }));
+        [&] { return std::count(run.output().begin(), run.output().end(), '\n') >= 50; },
+        std::chrono::seconds(60)));
     const auto broken = std::chrono::steady_clock::now();
     if (way.signal != 0) {
       run.signal(way.signal);

@@ -706,9 +706,7 @@ TEST_F(WineRunTest, RedirectedTheExeSpeaksWindowsWordsWithWindowsLineEnds) {
   EXPECT_EQ(help.exitCode, 0) << help.errors;
   EXPECT_GT(help.output.size(), 1000u);
   const std::string lines = withLinuxLineEnds(help.output);
-  EXPECT_NE(
-      lines.find("\n  End of run: broken off (Ctrl-C or Ctrl-Break).                   255\n"),
-      std::string::npos)
+  EXPECT_NE(lines.find("\n  255  broken off by Ctrl-C or Ctrl-Break\n"), std::string::npos)
       << lines;
   EXPECT_EQ(lines.find("signal"), std::string::npos) << lines;
 
