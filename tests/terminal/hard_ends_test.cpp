@@ -268,8 +268,8 @@ TEST_F(HardEndsTest, ABreakWhileNobodyReadsTheTranscriptEndsTheRunWithin255AndIt
 
   ::kill(run.pid(), SIGTERM);
   const auto sent = std::chrono::steady_clock::now();
-  EXPECT_EQ(run.wait(5s), 255);
-  EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
+  EXPECT_EQ(run.wait(promptly(5s)), 255);
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, promptly(1s));
   EXPECT_NE(errorLog().find("Program Termination\r\n" + exitReason(255) + "\r\n"),
             std::string::npos)
       << errorLog();
@@ -365,8 +365,8 @@ TEST_F(SpecialFileTest, ABreakWhileAFifoIsAwaitedEndsTheRunAt255) {
     ASSERT_TRUE(holdsOpen(run.pid(), file, 10s)) << place;
     ::kill(run.pid(), SIGTERM);
     const auto sent = std::chrono::steady_clock::now();
-    EXPECT_EQ(run.wait(5s), 255);
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
+    EXPECT_EQ(run.wait(promptly(5s)), 255);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, promptly(1s));
     EXPECT_NE(output.readAll().find("End of run: broken off"), std::string::npos);
     EXPECT_NE(errorLog().find("Program Termination\r\n"), std::string::npos) << errorLog();
     ::close(writer);

@@ -270,7 +270,7 @@ TEST_F(JournalTest, AFifoOrADeviceNamedDeletedLogIsRefusedAtOnce) {
     c.make(journal);
     PtyRun run(dir, {.outputToPipe = true, .input = ""});
     EXPECT_EQ(run.finish(10s), 5);
-    EXPECT_LT(run.runTime(), 1s);
+    EXPECT_LT(run.runTime(), promptly(1s));
     EXPECT_NE(run.errors().find("postsift: cannot open DELETED.LOG: " + journal.string() + " (" +
                                 c.what + ")\n"),
               std::string::npos)
@@ -398,7 +398,7 @@ TEST_F(JournalTest, ABreakEndsALongUndeleteWithinASecondWithItsTotalsSoFar) {
     }
     EXPECT_EQ(run.finish(), 255) << run.errors();
     const auto took = std::chrono::steady_clock::now() - broken;
-    EXPECT_LT(took, 1s);
+    EXPECT_LT(took, promptly(1s));
     std::printf("from %s to the end: %lld ms\n", way.name,
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));

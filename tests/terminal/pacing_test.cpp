@@ -27,7 +27,7 @@ TEST_F(PacingTest, ARealRunLastsAsLongAsItsWaitsAndLittleLonger) {
   ASSERT_TRUE(recorded.recordedWaits().has_value()) << recorded.errors();
   EXPECT_EQ(recorded.recordedWaits()->count, 102u);
   EXPECT_EQ(recorded.recordedWaits()->milliseconds, 3000u);
-  EXPECT_LT(recorded.runTime(), 2s) << "the fast clock does not sleep";
+  EXPECT_LT(recorded.runTime(), promptly(2s)) << "the fast clock does not sleep";
 
   PtyRun real(dir, {.realClock = true});
   ASSERT_EQ(real.finish(), 0) << real.errors();
@@ -35,7 +35,7 @@ TEST_F(PacingTest, ARealRunLastsAsLongAsItsWaitsAndLittleLonger) {
   const auto waited = std::chrono::milliseconds(recorded.recordedWaits()->milliseconds);
   EXPECT_GE(real.runTime(), waited);
   // Generous for a loaded machine, yet short of the time of one more wait of each 10.
-  EXPECT_LE(real.runTime(), waited + waited / 10 + 500ms);
+  EXPECT_LE(real.runTime(), waited + waited / 10 + promptly(500ms));
   EXPECT_EQ(real.output(), recorded.output()) << "the same frames, however long the waits";
   EXPECT_EQ(real.errors(), "");
   EXPECT_EQ(recorded.errors(), "");
@@ -57,7 +57,7 @@ TEST_F(PacingTest, ADryRunWithAListOnATerminalTakesTheTimeOfItsWorkAlone) {
 
   PtyRun real(dir, {.arguments = arguments, .realClock = true});
   ASSERT_EQ(real.finish(), 0) << real.errors();
-  EXPECT_LT(real.runTime(), 5s) << "its waits would take 32 s and 15 s";
+  EXPECT_LT(real.runTime(), promptly(5s)) << "its waits would take 32 s and 15 s";
   EXPECT_EQ(real.errors(), "");
   // The screen as any dry run leaves it, the list's count below it.
   const EmulatedTerminal& t = real.terminal();

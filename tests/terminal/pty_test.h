@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -12,6 +13,18 @@
 #include "board_plan/board_plan.h"
 
 namespace postsift::testing {
+
+// A bound in wall time on what the program does: the sanitizers' build runs it several times
+// slower, and its exit (the leak check) takes time of its own.
+#ifdef POSTSIFT_SANITIZED
+inline constexpr int kSlowdown = 4;
+#else
+inline constexpr int kSlowdown = 1;
+#endif
+template <typename Rep, typename Period>
+constexpr auto promptly(std::chrono::duration<Rep, Period> bound) {
+  return bound * kSlowdown;
+}
 
 namespace ansi {
 inline constexpr int kBlack = 0;

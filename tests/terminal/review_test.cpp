@@ -166,7 +166,7 @@ TEST_F(ReviewRunTest, ABreakEndsALongDeletionWithinASecondWithItsTotalsSoFar) {
   run.signal(SIGTERM);
   EXPECT_EQ(run.finish(), 255) << run.errors();
   const auto took = std::chrono::steady_clock::now() - broken;
-  EXPECT_LT(took, 1s);
+  EXPECT_LT(took, promptly(1s));
   std::printf(
       "from SIGTERM to the end: %lld ms\n",
       static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
@@ -225,7 +225,7 @@ TEST_F(ReviewRunTest, ABreakDuringASlowForcedWriteSetsNoBitAfterIt) {
   run.signal(SIGTERM);
   EXPECT_EQ(run.finish(), 255) << run.errors();
   const auto took = std::chrono::steady_clock::now() - written;
-  EXPECT_LT(took, 4s) << "ended within a second of the forced write's end";
+  EXPECT_LT(took, promptly(4s)) << "ended within a second of the forced write's end";
   EXPECT_EQ(run.errors(), "");
   EXPECT_EQ(bytesOf("GENERAL"), before) << "no bit set after the break";
 
@@ -319,7 +319,7 @@ TEST_F(ReviewRunTest, ABreakWhileAListComesThroughAFifoEndsWithTheTotalsSoFar) {
     const auto broken = std::chrono::steady_clock::now();
     run.signal(SIGTERM);
     EXPECT_EQ(run.finish(), 255) << run.errors();
-    EXPECT_LT(std::chrono::steady_clock::now() - broken, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - broken, promptly(1s));
     ::close(writer);
     EXPECT_EQ(run.output(), c.soFar);
     EXPECT_EQ(run.errors(), "");
