@@ -168,11 +168,7 @@ std::string formatDeletionLine(const DeletionEntry& e) {
   return line + "\r\n";
 }
 
-std::optional<DeletionEntry> parseDeletionLine(std::string_view line, std::string* problem) {
-  const auto refuse = [problem](std::string why) -> std::optional<DeletionEntry> {
-    if (problem != nullptr) *problem = std::move(why);
-    return std::nullopt;
-  };
+std::vector<std::string_view> lineFields(std::string_view line) {
   std::vector<std::string_view> fields;
   for (std::size_t start = 0;;) {
     const std::size_t tab = line.find('\t', start);
@@ -180,6 +176,15 @@ std::optional<DeletionEntry> parseDeletionLine(std::string_view line, std::strin
     if (tab == std::string_view::npos) break;
     start = tab + 1;
   }
+  return fields;
+}
+
+std::optional<DeletionEntry> parseDeletionLine(std::string_view line, std::string* problem) {
+  const auto refuse = [problem](std::string why) -> std::optional<DeletionEntry> {
+    if (problem != nullptr) *problem = std::move(why);
+    return std::nullopt;
+  };
+  const std::vector<std::string_view> fields = lineFields(line);
   if (fields.size() != kFieldCount)
     return refuse(std::to_string(fields.size()) + " fields, not " + std::to_string(kFieldCount));
 

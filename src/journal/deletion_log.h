@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace postsift {
 
@@ -54,6 +55,9 @@ struct DeletionEntry {
 std::string escapeField(std::string_view cp437);
 // The bytes an escaped field stands for; nothing when it is not one escapeField writes.
 std::optional<std::string> unescapeField(std::string_view text);
+
+// A line's fields as they stand between its TABs (one, when it has none).
+std::vector<std::string_view> lineFields(std::string_view line);
 
 // The line for `entry`, CR LF included.
 std::string formatDeletionLine(const DeletionEntry& entry);

@@ -37,17 +37,6 @@ std::uint64_t keyOf(std::string_view baseFileName, const Names& from, const Name
   return fnv1a64(Bytes(size, 2), hash);
 }
 
-std::vector<std::string_view> fieldsOf(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (std::size_t start = 0;;) {
-    const std::size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-    if (tab == std::string_view::npos) break;
-    start = tab + 1;
-  }
-  return fields;
-}
-
 }  // namespace
 
 KeptMessage keptMessageOf(std::string_view baseFileName, const MessageHeader& header) {
@@ -101,7 +90,7 @@ std::optional<KeepLine> parseKeepLine(std::string_view line, std::string* proble
     if (problem != nullptr) *problem = std::move(why);
     return std::nullopt;
   };
-  const std::vector<std::string_view> fields = fieldsOf(line);
+  const std::vector<std::string_view> fields = lineFields(line);
   if (fields.size() != kJournalFields + kOwnFields) {
     return refuse(std::to_string(fields.size()) + " fields, not " +
                   std::to_string(kJournalFields + kOwnFields));
