@@ -99,6 +99,14 @@ TEST_F(KeepTest, WhatTheSysopKeptStaysKeptThroughAPackUntilItIsEdited) {
   writeFile(dir / "hits.txt", hits[1] + hits[2]);
   const std::vector<std::uint8_t> untouched = readFile(headers());
 
+  // Tried first: it says what it would do and writes nothing.
+  Ran tried = run({"--keep", "--dry-run", "keep.txt"});
+  EXPECT_EQ(tried.code, 0) << tried.errors;
+  EXPECT_NE(tried.output.find("(From SPAM KING, Subject \"Cheap watches\"): would be kept\n"),
+            std::string::npos)
+      << tried.output;
+  EXPECT_FALSE(fs::exists(dir / "KEEP.LOG"));
+
   Ran kept = run({"--keep", "keep.txt"});
   EXPECT_EQ(kept.code, 0) << kept.errors;
   EXPECT_EQ(kept.output,
