@@ -87,19 +87,20 @@ std::string escapeField(std::string_view cp437) {
   return out;
 }
 
-std::optional<std::string> unescapeField(std::string_view text) {
+bool unescapeFieldInto(std::string_view text, std::string& out) {
   // Most fields are plain ASCII, which stands for itself.
   if (std::all_of(text.begin(), text.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte >= 0x20 && byte < 0x7F && c != '\\';
-      }))
-    return std::string(text);
-  std::string out;
-  out.reserve(text.size());
+      })) {
+    out.assign(text);
+    return true;
+  }
+  out.clear();
   for (std::size_t at = 0; at < text.size();) {
     const auto byte = static_cast<unsigned char>(text[at]);
     if (byte == '\\') {
-      if (at + 1 >= text.size()) return std::nullopt;
+      if (at + 1 >= text.size()) return false;
       const char kind = text[at + 1];
       at += 2;
       switch (kind) {
@@ -116,19 +117,19 @@ std::optional<std::string> unescapeField(std::string_view text) {
           out += '\\';
           continue;
         case 'x': {
-          if (at + 2 > text.size()) return std::nullopt;
+          if (at + 2 > text.size()) return false;
           const int high = hexValue(text[at]);
           const int low = hexValue(text[at + 1]);
-          if (high < 0 || low < 0) return std::nullopt;
+          if (high < 0 || low < 0) return false;
           out += static_cast<char>(high * 16 + low);
           at += 2;
           continue;
         }
         default:
-          return std::nullopt;
+          return false;
       }
     }
-    if (byte < 0x20 || byte == 0x7F) return std::nullopt;  // never written bare
+    if (byte < 0x20 || byte == 0x7F) return false;  // never written bare
     if (byte < 0x80) {
       out += static_cast<char>(byte);
       ++at;
@@ -137,12 +138,18 @@ std::optional<std::string> unescapeField(std::string_view text) {
     // A form that is no UTF-8, or a character that is no glyph of a byte from 128, was not
     // written here.
     const std::optional<char32_t> code = nextUtf8Character(text, at);
-    if (!code) return std::nullopt;
+    if (!code) return false;
     const std::optional<std::uint8_t> stored = cp437Byte(*code);
-    if (!stored || *stored < 0x80) return std::nullopt;
+    if (!stored || *stored < 0x80) return false;
     out += static_cast<char>(*stored);
   }
-  return out;
+  return true;
+}
+
+std::optional<std::string> unescapeField(std::string_view text) {
+  std::string bytes;
+  if (!unescapeFieldInto(text, bytes)) return std::nullopt;
+  return bytes;
 }
 
 std::string timestampText(int year, int month, int day, int hour, int minute, int second) {
@@ -168,27 +175,26 @@ std::string formatDeletionLine(const DeletionEntry& e) {
   return line + "\r\n";
 }
 
-std::vector<std::string_view> lineFields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (std::size_t start = 0;;) {
+std::size_t splitFields(std::string_view line, std::span<std::string_view> fields) {
+  std::size_t count = 0;
+  for (std::size_t start = 0;; ++count) {
     const std::size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-    if (tab == std::string_view::npos) break;
+    if (count < fields.size())
+      fields[count] = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
+    if (tab == std::string_view::npos) return count + 1;
     start = tab + 1;
   }
-  return fields;
 }
 
-std::optional<DeletionEntry> parseDeletionLine(std::string_view line, std::string* problem) {
-  const auto refuse = [problem](std::string why) -> std::optional<DeletionEntry> {
+bool parseDeletionLineInto(std::string_view line, DeletionEntry& e, std::string* problem) {
+  const auto refuse = [problem](std::string why) {
     if (problem != nullptr) *problem = std::move(why);
-    return std::nullopt;
+    return false;
   };
-  const std::vector<std::string_view> fields = lineFields(line);
-  if (fields.size() != kFieldCount)
-    return refuse(std::to_string(fields.size()) + " fields, not " + std::to_string(kFieldCount));
+  std::array<std::string_view, kFieldCount> fields;
+  if (const std::size_t count = splitFields(line, fields); count != kFieldCount)
+    return refuse(std::to_string(count) + " fields, not " + std::to_string(kFieldCount));
 
-  DeletionEntry e;
   static constexpr const char* kNames[kFieldCount] = {
       "run",     "time",  "base number", "base name", "message number", "From", "To",
       "Subject", "match", "header file", "host file", "record index",   "check"};
@@ -197,9 +203,8 @@ std::optional<DeletionEntry> parseDeletionLine(std::string_view line, std::strin
       &e.subject, &e.why,       &e.boardPath, &e.hostPath, nullptr, nullptr};
   for (std::size_t i = 0; i < kFieldCount; ++i) {
     if (texts[i] == nullptr) continue;
-    std::optional<std::string> text = unescapeField(fields[i]);
-    if (!text) return refuse(std::string("the ") + kNames[i] + " field has a bad escape");
-    *texts[i] = std::move(*text);
+    if (!unescapeFieldInto(fields[i], *texts[i]))
+      return refuse(std::string("the ") + kNames[i] + " field has a bad escape");
   }
   if (e.run.empty()) return refuse("no run");
   if (e.hostPath.empty()) return refuse("no host file");
@@ -208,7 +213,13 @@ std::optional<DeletionEntry> parseDeletionLine(std::string_view line, std::strin
   if (!parseNumber(fields[11], e.recordIndex)) return refuse("the record index is not a number");
   if (!parseCheckField(fields[12], e.check))
     return refuse("the check is not fnv1a64: and 16 digits");
-  return e;
+  return true;
+}
+
+std::optional<DeletionEntry> parseDeletionLine(std::string_view line, std::string* problem) {
+  DeletionEntry entry;
+  if (!parseDeletionLineInto(line, entry, problem)) return std::nullopt;
+  return entry;
 }
 
 }  // namespace postsift

@@ -11,9 +11,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace postsift {
 
@@ -55,15 +55,21 @@ struct DeletionEntry {
 std::string escapeField(std::string_view cp437);
 // The bytes an escaped field stands for; nothing when it is not one escapeField writes.
 std::optional<std::string> unescapeField(std::string_view text);
+// The same into `bytes`, whose room is used again: a file of many lines is read without a
+// new string for each field. False, and `bytes` unspecified, when it is no such field.
+bool unescapeFieldInto(std::string_view text, std::string& bytes);
 
-// A line's fields as they stand between its TABs (one, when it has none).
-std::vector<std::string_view> lineFields(std::string_view line);
+// A line's fields as they stand between its TABs (one, when it has none): the first
+// fields.size() of them into `fields`, and how many the line has.
+std::size_t splitFields(std::string_view line, std::span<std::string_view> fields);
 
 // The line for `entry`, CR LF included.
 std::string formatDeletionLine(const DeletionEntry& entry);
 // The entry of `line` (its line end already taken off); nothing, with `problem` telling why,
 // when it is not a line formatDeletionLine writes.
 std::optional<DeletionEntry> parseDeletionLine(std::string_view line, std::string* problem);
+// The same into `entry`, whose strings' room is used again; false when it is no such line.
+bool parseDeletionLineInto(std::string_view line, DeletionEntry& entry, std::string* problem);
 
 // A check as a field writes it ("fnv1a64:" and 16 hex digits), and back.
 std::string checkField(std::uint64_t check);

@@ -50,25 +50,23 @@ void loadKeepList(KeepListProblem& problem) {
   // taken from the system only as it is filled.
   kept.reserve(static_cast<std::size_t>(reader.size() / kShortestKeepLine) + 1);
   JournalLine line;
+  KeepLine k;  // its strings' room serves every line
+  std::string why;
   while (nextLine(reader, line)) {
     if (line.number == 1 && line.text.starts_with(kByteOrderMark))
       line.text.erase(0, kByteOrderMark.size());
     if (line.text.find_first_not_of(" \t") == std::string::npos && !line.tooLong) continue;
-    std::string why;
-    std::optional<KeepLine> k;
-    if (line.tooLong)
-      why = "longer than " + std::to_string(kLongestJournalLine) + " bytes";
-    else
-      k = parseKeepLine(line.text, &why);
-    if (!k) {
+    const bool understood = !line.tooLong && parseKeepLineInto(line.text, k, &why);
+    if (line.tooLong) why = "longer than " + std::to_string(kLongestJournalLine) + " bytes";
+    if (!understood) {
       if (problem.count++ == 0) {
         problem.line = line.number;
         problem.why = std::move(why);
       }
       continue;
     }
-    kept.push_back({keptKey(k->message), k->message.textCheck});
-    baseKeys.push_back(baseKey(k->message.baseFileName));
+    kept.push_back({keptKey(k.message), k.message.textCheck});
+    baseKeys.push_back(baseKey(k.message.baseFileName));
     // The names of few bases, over and over: kept short as it grows.
     if (baseKeys.size() >= 4096) {
       std::sort(baseKeys.begin(), baseKeys.end());

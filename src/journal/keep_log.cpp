@@ -1,7 +1,7 @@
 #include "journal/keep_log.h"
 
+#include <array>
 #include <charconv>
-#include <vector>
 
 namespace postsift {
 
@@ -85,33 +85,27 @@ std::string formatKeepLine(const DeletionEntry& entry, const KeptMessage& m) {
   return line;
 }
 
-std::optional<KeepLine> parseKeepLine(std::string_view line, std::string* problem) {
-  const auto refuse = [problem](std::string why) -> std::optional<KeepLine> {
+bool parseKeepLineInto(std::string_view line, KeepLine& k, std::string* problem) {
+  const auto refuse = [problem](std::string why) {
     if (problem != nullptr) *problem = std::move(why);
-    return std::nullopt;
+    return false;
   };
-  const std::vector<std::string_view> fields = lineFields(line);
-  if (fields.size() != kJournalFields + kOwnFields) {
-    return refuse(std::to_string(fields.size()) + " fields, not " +
-                  std::to_string(kJournalFields + kOwnFields));
-  }
+  std::array<std::string_view, kJournalFields + kOwnFields> fields;
+  if (const std::size_t count = splitFields(line, fields); count != fields.size())
+    return refuse(std::to_string(count) + " fields, not " + std::to_string(fields.size()));
   // The thirteen as DELETED.LOG's line takes them.
   const std::size_t ownStart =
       static_cast<std::size_t>(fields[kJournalFields].data() - line.data());
-  KeepLine k;
-  std::optional<DeletionEntry> entry = parseDeletionLine(line.substr(0, ownStart - 1), problem);
-  if (!entry) return std::nullopt;
-  if (!entry->run.ends_with(kKeepMark)) return refuse("the run is not marked \" keep\"");
-  k.entry = std::move(*entry);
+  if (!parseDeletionLineInto(line.substr(0, ownStart - 1), k.entry, problem)) return false;
+  if (!k.entry.run.ends_with(kKeepMark)) return refuse("the run is not marked \" keep\"");
   KeptMessage& m = k.message;
   static constexpr const char* kNames[] = {"base file", "From 1", "From 2", "From 3",
                                            "To 1",      "To 2",   "To 3",   "stored Subject"};
   std::string* const texts[] = {&m.baseFileName, &m.from[0], &m.from[1], &m.from[2],
                                 &m.to[0],        &m.to[1],   &m.to[2],   &m.subject};
   for (std::size_t i = 0; i < 8; ++i) {
-    std::optional<std::string> text = unescapeField(fields[kJournalFields + i]);
-    if (!text) return refuse(std::string("the ") + kNames[i] + " field has a bad escape");
-    *texts[i] = std::move(*text);
+    if (!unescapeFieldInto(fields[kJournalFields + i], *texts[i]))
+      return refuse(std::string("the ") + kNames[i] + " field has a bad escape");
   }
   if (m.baseFileName.empty()) return refuse("no base file");
   const std::string_view size = fields[kJournalFields + 8];
@@ -122,6 +116,12 @@ std::optional<KeepLine> parseKeepLine(std::string_view line, std::string* proble
     return refuse("the text size is not a number from 0 to 65535");
   if (!parseCheckField(fields[kJournalFields + 9], m.textCheck))
     return refuse("the text check is not fnv1a64: and 16 digits");
+  return true;
+}
+
+std::optional<KeepLine> parseKeepLine(std::string_view line, std::string* problem) {
+  KeepLine k;
+  if (!parseKeepLineInto(line, k, problem)) return std::nullopt;
   return k;
 }
 

@@ -59,5 +59,7 @@ struct KeepLine {
 // The line of `line` (its line end already taken off); nothing, with `problem` telling why,
 // when it is not a line formatKeepLine writes.
 std::optional<KeepLine> parseKeepLine(std::string_view line, std::string* problem);
+// The same into `line`, whose strings' room is used again; false when it is no such line.
+bool parseKeepLineInto(std::string_view text, KeepLine& line, std::string* problem);
 
 }  // namespace postsift
