@@ -28,28 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Whether process `pid`, once it runs the program, has `file` open, looked for in /proc until
-// `limit` has passed.
-bool holdsOpen(pid_t pid, const fs::path& file, std::chrono::milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  const fs::path process = fs::path("/proc") / std::to_string(pid);
-  const fs::path fds = process / "fd";
-  while (std::chrono::steady_clock::now() < until) {
-    std::error_code error;
-    if (fs::read_symlink(process / "exe", error) !=
-        fs::weakly_canonical(POSTSIFT_FASTCLOCK_BINARY)) {
-      std::this_thread::sleep_for(10ms);
-      continue;
-    }
-    for (const fs::directory_entry& fd : fs::directory_iterator(fds, error)) {
-      std::error_code linkError;
-      if (fs::read_symlink(fd.path(), linkError) == file) return true;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
-
 constexpr int kClosed = -1;
 
 // postsift_fastclock started in `directory` with descriptors 0 to 2 taken from `streams`

@@ -93,6 +93,8 @@ class PtyRun {
   // What postsift_fastclock told of its waits on leaving; nothing from the real binary, or when
   // the program was killed.
   const std::optional<RecordedWaits>& recordedWaits() const { return recordedWaits_; }
+  // The program's process.
+  pid_t pid() const { return pid_; }
   // From the start of the program to its end, as finish() saw it.
   std::chrono::steady_clock::duration runTime() const { return runTime_; }
   // The terminal's modes now, and as they were before the program started.

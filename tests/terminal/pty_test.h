@@ -3,11 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board_plan/board_plan.h"
@@ -57,6 +59,30 @@ inline std::string anyRunId(const std::string& text) {
   return std::regex_replace(text, id, "--run \"ID\"");
 }
 inline const std::string kWayBackOfAnyRun = "To set them back: postsift --undelete --run \"ID\"";
+
+// Whether process `pid`, once it runs the program, has `file` open, looked for in /proc until
+// `limit` has passed.
+inline bool holdsOpen(pid_t pid, const std::filesystem::path& file,
+                      std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  const std::filesystem::path process = std::filesystem::path("/proc") / std::to_string(pid);
+  const std::filesystem::path fds = process / "fd";
+  while (std::chrono::steady_clock::now() < until) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(process / "exe", error) !=
+        std::filesystem::weakly_canonical(POSTSIFT_FASTCLOCK_BINARY)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    for (const std::filesystem::directory_entry& fd :
+         std::filesystem::directory_iterator(fds, error)) {
+      std::error_code linkError;
+      if (std::filesystem::read_symlink(fd.path(), linkError) == file) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
 
 class PtyTest : public ::testing::Test {
  protected:

@@ -315,7 +315,9 @@ TEST_F(ReviewRunTest, ABreakWhileAListComesThroughAFifoEndsWithTheTotalsSoFar) {
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::write(writer, line.data(), line.size()), static_cast<ssize_t>(line.size()));
     PtyRun run(dir, {.arguments = {c.command, "fifo"}, .outputToPipe = true, .input = ""});
-    std::this_thread::sleep_for(300ms);
+    // Once it holds the FIFO open it hears a break, however slowly a loaded machine (or the
+    // sanitizers) brought it there.
+    ASSERT_TRUE(holdsOpen(run.pid(), fifo, 10s));
     const auto broken = std::chrono::steady_clock::now();
     run.signal(SIGTERM);
     EXPECT_EQ(run.finish(), 255) << run.errors();
