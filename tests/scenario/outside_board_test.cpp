@@ -59,22 +59,7 @@ class OutsideBoardTest : public ScenarioTest {
   // A line for record 1 of the header file, whose path on this host is `hostPath`: a line of a
   // dry run's list, or one of DELETED.LOG.
   std::string lineFor(const fs::path& hostPath, bool hit) const {
-    const std::vector<std::uint8_t> bytes = readFile(general);
-    DeletionEntry e;
-    e.run = hit ? kDryRun : kDeletingRun;
-    e.deletedAt = "1999-03-07 03:00:13";
-    e.baseNumber = 1;
-    e.baseName = "General";
-    e.messageNumber = 2;
-    e.from = "SPAM";
-    e.to = "ALL";
-    e.subject = "deals";
-    e.why = "\"SPAM\" in From Field";
-    e.boardPath = "GENERAL.hdr";
-    e.hostPath = hostPath.string();
-    e.recordIndex = 1;
-    e.check = recordCheck(std::span(bytes).subspan(h::kSize, h::kSize));
-    return formatDeletionLine(e);
+    return spamDealsLine(hit ? kDryRun : kDeletingRun, hostPath, readFile(general));
   }
   static bool deletedAt(const std::vector<std::uint8_t>& bytes, std::size_t record) {
     return (bytes[record * h::kSize + h::kStatusOffset] & h::kDeletedBit) != 0;

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "bbs/layout.h"
+#include "bbs/records.h"
 #include "board_plan/board_plan.h"
 #include "journal/deletion_log.h"
 
@@ -45,6 +48,29 @@ inline std::vector<std::pair<std::string, std::uint64_t>> journalPlaces(
     places.emplace_back(std::filesystem::path(e.hostPath).filename().string(), e.recordIndex);
   }
   return places;
+}
+
+// The line of `run` for message #2 of base #1 General, from SPAM to ALL about "deals", found as
+// record 1 of `headers`, the header file that `hostPath` names: a line of a dry run's list when
+// `run` is a dry run's, else one of DELETED.LOG.
+inline std::string spamDealsLine(const std::string& run, const std::filesystem::path& hostPath,
+                                 std::span<const std::uint8_t> headers) {
+  namespace h = layout::header;
+  DeletionEntry e;
+  e.run = run;
+  e.deletedAt = run.substr(0, 19);
+  e.baseNumber = 1;
+  e.baseName = "General";
+  e.messageNumber = 2;
+  e.from = "SPAM";
+  e.to = "ALL";
+  e.subject = "deals";
+  e.why = "\"SPAM\" in From Field";
+  e.boardPath = "GENERAL.hdr";
+  e.hostPath = hostPath.string();
+  e.recordIndex = 1;
+  e.check = recordCheck(headers.subspan(h::kSize, h::kSize));
+  return formatDeletionLine(e);
 }
 
 }  // namespace postsift::testing

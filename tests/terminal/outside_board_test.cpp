@@ -46,24 +46,12 @@ Bytes passwdLike(char statusByte) {
   return Bytes(text.begin(), text.end());
 }
 
-// A line naming record 1 of the file `hostPath` with the check of `record`'s bytes: a line of
+// A line naming record 1 of the file `hostPath`, with the check of record 1 in `file`: a line of
 // a dry run's list, or one of DELETED.LOG.
 std::string lineFor(const fs::path& hostPath, const Bytes& file, bool hit) {
-  DeletionEntry e;
-  e.run = hit ? "2027-01-03 04:00:01.237 pid 4242 dry run" : "2027-01-03 04:00:01.237 pid 4242";
-  e.deletedAt = "2027-01-03 04:00:02";
-  e.baseNumber = 1;
-  e.baseName = "General";
-  e.messageNumber = 2;
-  e.from = "SPAM";
-  e.to = "ALL";
-  e.subject = "deals";
-  e.why = "\"SPAM\" in From Field";
-  e.boardPath = "GENERAL.hdr";
-  e.hostPath = hostPath.string();
-  e.recordIndex = 1;
-  e.check = recordCheck(std::span(file).subspan(h::kSize, h::kSize));
-  return formatDeletionLine(e);
+  return spamDealsLine(
+      hit ? "2027-01-03 04:00:01.237 pid 4242 dry run" : "2027-01-03 04:00:01.237 pid 4242",
+      hostPath, file);
 }
 
 // Puts `make`'s new entry in the place of `path` in one rename, as an attacker who may write its
