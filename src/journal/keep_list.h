@@ -20,6 +20,14 @@ struct KeepListProblem {
   long line = 0;  // 0: every line was understood
   std::string why;
   long count = 0;
+
+  // "KEEP.LOG line 7", and "not understood (why), and 2 more lines": how every command tells it.
+  std::string place() const { return std::string(kKeepLogName) + " line " + std::to_string(line); }
+  std::string words() const {
+    std::string text = "not understood (" + why + ")";
+    if (count > 1) text += ", and " + std::to_string(count - 1) + " more lines";
+    return text;
+  }
 };
 
 // Forgets the index of an earlier run in this process.

@@ -106,6 +106,7 @@ ChosenRun namedRun(JournalReader& journal, const std::string& wanted, const std:
 }
 
 void findStretch(JournalReader& journal, ChosenRun& chosen) {
+  journal.restart();
   const std::string setBackFrom = std::string(kSetBackFrom) + chosen.id;
   long lastUnderstood = 0;
   JournalLine line;
@@ -133,6 +134,7 @@ void findStretch(JournalReader& journal, ChosenRun& chosen) {
   std::stable_sort(
       chosen.setBack.begin(), chosen.setBack.end(),
       [](const ChosenRun::SetBack& a, const ChosenRun::SetBack& b) { return a.record < b.record; });
+  journal.restart();
 }
 
 LineChooser linesOf(const std::optional<ChosenRun>& chosen) {

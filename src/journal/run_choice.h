@@ -40,8 +40,9 @@ ChosenRun latestRun(JournalReader& journal);
 ChosenRun namedRun(JournalReader& journal, const std::string& wanted, const std::string& shownPath,
                    std::string_view nothingDone = "nothing was restored");
 
-// Reads the journal through once more for where `chosen` stands (its first and last line, and
-// the lines not understood right before it) and which of its lines undeletes set back.
+// Reads the journal through once more, from its start, for where `chosen` stands (its first and
+// last line, and the lines not understood right before it) and which of its lines undeletes set
+// back; the journal is left at its start again, for the lines to be taken.
 void findStretch(JournalReader& journal, ChosenRun& chosen);
 
 // The lines of `chosen`: from its first line on, a line not understood in its stretch may be

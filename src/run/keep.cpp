@@ -35,23 +35,17 @@ void runKeep() {
   KeepListProblem problem;
   loadKeepList(problem);
   if (problem.count != 0) {
-    platform::reportDiagnostic(
-        DiagnosticLine("postsift: " + std::string(kKeepLogName) + " line " +
-                       std::to_string(problem.line) + ": not understood (")
-            .program(problem.why)
-            .program(problem.count > 1
-                         ? "), and " + std::to_string(problem.count - 1) + " more lines"
-                         : ")")
-            .program("; a scan that may delete stops there until it is mended"));
+    platform::reportDiagnostic(DiagnosticLine("postsift: " + problem.place() + ": ")
+                                   .program(problem.words())
+                                   .program("; a scan that may delete stops there until it is "
+                                            "mended"));
   }
   JournalReader lines;
   const std::string shownPath = startLines(lines, commandOptions.keepListPath);
   std::optional<ChosenRun> chosen;
   if (commandOptions.runGiven) {
     chosen = namedRun(lines, commandOptions.runWanted, shownPath, kKeep.words.nothingDone);
-    lines.restart();
     findStretch(lines, *chosen);
-    lines.restart();
   }
   runLines(lines, shownPath, linesOf(chosen));
   endLines(lines, shownPath);

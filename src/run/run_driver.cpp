@@ -39,9 +39,8 @@ void takeKeepList() {
   loadKeepList(problem);
   runTotals.keepList = keepListInUse();
   if (problem.count == 0) return;
-  const std::string where = std::string(kKeepLogName) + " line " + std::to_string(problem.line);
-  std::string why = "not understood (" + problem.why + ")";
-  if (problem.count > 1) why += ", and " + std::to_string(problem.count - 1) + " more lines";
+  const std::string where = problem.place();
+  const std::string why = problem.words();
   if (commandOptions.dryRun) {
     platform::reportDiagnostic(DiagnosticLine("postsift: " + where + ": ")
                                    .program(why)

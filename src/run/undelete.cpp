@@ -64,11 +64,7 @@ void runUndelete() {
   } else if (commandOptions.journalPath.empty()) {
     chosen = latestRun(journal);
   }
-  if (chosen) {
-    journal.restart();
-    findStretch(journal, *chosen);
-    journal.restart();
-  }
+  if (chosen) findStretch(journal, *chosen);
   runLines(journal, shownPath, linesOf(chosen), setBackNote(chosen));
   endLines(journal, shownPath);
 }
