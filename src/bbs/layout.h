@@ -79,6 +79,8 @@ inline constexpr std::size_t kSubjectCapacity = 65;  // all within the record
 // A line of a message's text (.dat): a length byte and that many characters.
 namespace text {
 inline constexpr std::size_t kLineCapacity = 255;
+// A line's most bytes in the file: its length byte and kLineCapacity characters.
+inline constexpr std::size_t kLongestLine = 1 + kLineCapacity;
 }  // namespace text
 
 }  // namespace postsift::layout

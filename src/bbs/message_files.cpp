@@ -37,8 +37,7 @@ std::int32_t countedLength(std::size_t length) {
   return static_cast<std::int32_t>(length) + 1;
 }
 
-// A line's most bytes in the file: its length byte and 255 characters.
-constexpr std::size_t kLongestLine = 1 + 255;
+using layout::text::kLongestLine;
 
 // The current message's text, read ahead from its pointer. Lines are taken from here in
 // order; only a line that needs bytes beyond it reads again, so a file that ends early fails

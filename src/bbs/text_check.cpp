@@ -2,14 +2,12 @@
 
 #include <vector>
 
+#include "bbs/layout.h"
 #include "bbs/records.h"
 
 namespace postsift {
 
-namespace {
-// A line's most bytes in the file: its length byte and 255 characters.
-constexpr std::size_t kLongestLine = 1 + 255;
-}  // namespace
+using layout::text::kLongestLine;
 
 platform::FileStatus readTextCheck(platform::GivenPath textPath, std::uint32_t textPointer,
                                    std::uint16_t textSize, std::uint64_t& check) {
