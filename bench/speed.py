@@ -172,6 +172,16 @@ class Bench:
         if result.code != 0:
             sys.exit(f"bench: {what} ended with exit code {result.code}\n{result.errors}")
 
+    def side_by_side(self, first, second):
+        """Both measured self.rounds times, in turns that swap which goes first, so that the
+        machine's drift weighs on both alike: the results of each."""
+        firsts, seconds = [], []
+        for round_ in range(self.rounds):
+            pair = ((first, firsts), (second, seconds))
+            for measure, results in pair if round_ % 2 == 0 else reversed(pair):
+                results.append(measure())
+        return firsts, seconds
+
     def figure(self, name, measured, target, passed, note=""):
         self.rows.append((name, measured, target, "ok" if passed else "MISSED", note))
         if not passed:
@@ -261,11 +271,7 @@ class Bench:
         if int(reads["headers"]) != COST_HEADERS or int(reads["texts"]) != int(board["live"]):
             sys.exit(f"bench: the minimal reads did {first_floor.errors.strip()}")
 
-        batches, floors = [], []
-        for round_ in range(self.rounds):
-            pair = (batch_run, floor) if round_ % 2 == 0 else (floor, batch_run)
-            for side in pair:
-                (batches if side is batch_run else floors).append(side())
+        batches, floors = self.side_by_side(batch_run, floor)
         scan_wall = statistics.median(r.wall for r in batches)
         floor_wall = statistics.median(r.wall for r in floors)
         ratio = scan_wall / floor_wall
@@ -325,11 +331,7 @@ class Bench:
 
         dry_run(False)
         dry_run(True)
-        plain, listed = [], []
-        for round_ in range(self.rounds):
-            order = (False, True) if round_ % 2 == 0 else (True, False)
-            for listing in order:
-                (listed if listing else plain).append(dry_run(listing))
+        plain, listed = self.side_by_side(lambda: dry_run(False), lambda: dry_run(True))
         with open(hits, "rb") as f:
             lines = f.read().count(b"\r\n")
         if lines != int(board["matches"]):
@@ -347,11 +349,8 @@ class Bench:
 
         # Typed at a terminal, as the README shows it: the screen is drawn at most once a
         # display frame, and the run takes about the time of its batch run.
-        watched, batch = [], []
-        for round_ in range(self.rounds):
-            order = (False, True) if round_ % 2 == 0 else (True, False)
-            for terminal in order:
-                (watched if terminal else batch).append(dry_run(True, terminal=terminal))
+        batch, watched = self.side_by_side(lambda: dry_run(True),
+                                           lambda: dry_run(True, terminal=True))
         watched_wall = statistics.median(r.wall for r in watched)
         batch_wall = statistics.median(r.wall for r in batch)
         ratio = watched_wall / batch_wall
