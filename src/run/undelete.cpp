@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "journal/deletion_log.h"
 #include "journal/journal_reader.h"
 #include "journal/line_engine.h"
 #include "journal/run_choice.h"
@@ -11,7 +10,6 @@
 #include "run/line_commands.h"
 #include "run/run_list.h"
 #include "run/way_back.h"
-#include "text/diagnostic_line.h"
 
 namespace postsift {
 
@@ -24,15 +22,10 @@ std::optional<ChosenRun> chosen;
 // is back, the same lines of the same journal, over the same board.
 std::string keepThem(const LineTotals& totals) {
   if (totals.dryRun || totals.changed + totals.asAsked == 0) return "";
-  // A path as the command line gave it: host text, quoted for the host's shell, made safe for
-  // a terminal once quoted.
-  const auto quoted = [](const std::string& path) {
-    return safeText(TextOrigin::kHost, quotedForShell(path, platform::hostShell()));
-  };
   std::string line = "To keep them from the next run: postsift --keep";
-  if (!commandOptions.journalPath.empty()) line += " " + quoted(commandOptions.journalPath);
-  if (chosen) line += " --run \"" + escapeField(chosen->id) + "\"";
-  if (!commandOptions.configPath.empty()) line += " --config " + quoted(commandOptions.configPath);
+  if (!commandOptions.journalPath.empty()) line += " " + typedPath(commandOptions.journalPath);
+  if (chosen) line += runOption(chosen->id);
+  line += configOption();
   return line + "\n";
 }
 

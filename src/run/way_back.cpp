@@ -75,15 +75,21 @@ std::string quotedForShell(std::string_view argument, platform::HostShell shell)
                                               : commandPromptQuoted(argument);
 }
 
-std::string wayBackLine() {
-  std::string line = "To set them back: postsift --undelete --run \"" + escapeField(runId()) + "\"";
+std::string typedPath(std::string_view path) {
+  return safeText(TextOrigin::kHost, quotedForShell(path, platform::hostShell()));
+}
+
+std::string runOption(std::string_view id) {
+  return " --run \"" + escapeField(id) + "\"";
+}
+
+std::string configOption() {
   const std::string& config = commandOptions.configPath;
-  if (!config.empty()) {
-    // The path as the command line gave it: host text, made safe for a terminal once quoted.
-    line +=
-        " --config " + safeText(TextOrigin::kHost, quotedForShell(config, platform::hostShell()));
-  }
-  return line;
+  return config.empty() ? std::string() : " --config " + typedPath(config);
+}
+
+std::string wayBackLine() {
+  return "To set them back: postsift --undelete" + runOption(runId()) + configOption();
 }
 
 void deletionUnderway() {

@@ -15,6 +15,14 @@ namespace postsift {
 // before a quote or the end doubled, a quote as \").
 std::string quotedForShell(std::string_view argument, platform::HostShell shell);
 
+// A path as the command line gave it (host text), quoted for this host's shell and made safe
+// for a terminal once quoted: a byte that would be a control is shown escaped.
+std::string typedPath(std::string_view path);
+// " --run "<id>"", and " --config <path>" when the command line named the configuration (else
+// nothing): the options by which a command typed back reads the same run and board.
+std::string runOption(std::string_view id);
+std::string configOption();
+
 // "To set them back: postsift --undelete --run "<id>"", with " --config <path>" when the
 // command line named the configuration: the undelete reads the board that this run read.
 // UTF-8 with no control: a byte of the path that would be one is shown escaped.
