@@ -107,14 +107,10 @@ void holdInKeepList(std::uint64_t key, std::uint64_t textCheck) {
   added.insert({key, textCheck});
 }
 
-platform::FileStatus keptMessageAt(HeaderFile& file, const BoardHeader& board, std::uint64_t index,
-                                   std::uint64_t check, KeptMessage& message, bool& same) {
+platform::FileStatus readKeptMessage(const BoardHeader& board, const HeaderBytes& record,
+                                     KeptMessage& message) {
   MessageHeader header;
-  bool there = false;
-  if (platform::FileStatus read = file.readIfThere(index, header.raw, there); read.failed())
-    return read;
-  same = there && recordCheck(header.raw) == check;
-  if (!same) return {};
+  header.raw = record;
   decodeHeader(header);
   message = keptMessageOf(board.fileName, header);
   return readTextCheck({baseFilePath(board.fileName, ".dat"), TextOrigin::kCp437},

@@ -51,11 +51,10 @@ bool keepListHolds(std::uint64_t key, std::uint64_t textCheck);
 // Takes the message in as kept for the rest of the run.
 void holdInKeepList(std::uint64_t key, std::uint64_t textCheck);
 
-// What record `index` of `file`, a header file of the board's base `board`, is known by, its
-// text read for the check; `same` is clear, and nothing more read, when the record no longer
-// passes `check` (recordCheck of the record as a line has it).
-platform::FileStatus keptMessageAt(HeaderFile& file, const BoardHeader& board, std::uint64_t index,
-                                   std::uint64_t check, KeptMessage& message, bool& same);
+// What `record`, as a look at a header file of the board's base `board` found it, is known by,
+// its text read for the check.
+platform::FileStatus readKeptMessage(const BoardHeader& board, const HeaderBytes& record,
+                                     KeptMessage& message);
 
 // Opens KEEP.LOG for appending as DELETED.LOG is (created when missing, its owner's alone; a
 // link, a device, a pipe or a directory refused); a failure ends the run with the open's error.

@@ -209,12 +209,8 @@ void lookToKeep(Group& group, Pending& p) {
   if (found != HeaderChange::kWouldWrite && found != HeaderChange::kAlreadyThat)
     return leftAlone(p, leftAloneText(found, since));
   KeptMessage message;
-  bool same = false;
-  if (const platform::FileStatus read =
-          keptMessageAt(*header.file, *p.board, e.recordIndex, e.check, message, same);
-      read.failed())
+  if (const platform::FileStatus read = readKeptMessage(*p.board, record, message); read.failed())
     return failed(p, "cannot read", read);
-  if (!same) return leftAlone(p, leftAloneText(HeaderChange::kChangedSince, since));
   remember(p);
   const std::uint64_t key = keptKey(message);
   if (keepListHolds(key, message.textCheck)) {
