@@ -169,8 +169,8 @@ bool asFound(Pending& p, const HeaderFile& file, const HeaderBytes& record) {
   const BoardBase* base = nullptr;
   for (const BoardBase& b : p.board->bases)
     if (b.number == e.baseNumber && b.name == e.baseName) base = &b;
-  if (run.command.takesHits && (base == nullptr || f.from != e.from || f.to != e.to ||
-                                f.subject != e.subject || f.messageNumber != e.messageNumber))
+  if (e.isHit() && (base == nullptr || f.from != e.from || f.to != e.to || f.subject != e.subject ||
+                    f.messageNumber != e.messageNumber))
     return false;
   if (base == nullptr) base = &p.board->bases.front();
   f.baseNumber = base->number;
@@ -208,6 +208,8 @@ void lookToKeep(Group& group, Pending& p) {
     return failed(p, changeFailureText(found, looked), looked);
   if (found != HeaderChange::kWouldWrite && found != HeaderChange::kAlreadyThat)
     return leftAlone(p, leftAloneText(found, since));
+  if (!asFound(p, *header.file, record))
+    return leftAlone(p, "its fields do not match the record (edited?), left alone");
   KeptMessage message;
   if (const platform::FileStatus read = readKeptMessage(*p.board, record, message); read.failed())
     return failed(p, "cannot read", read);

@@ -526,6 +526,13 @@ TEST_F(ReviewTest, AListLineIsTakenOnlyWhereTheRecordHoldsWhatItShows) {
       EXPECT_EQ(headers("GENERAL"), general);
     }
     EXPECT_EQ(text(kDeletionLogName), "");
+    // Nor is a message kept that the sysop did not see.
+    RunResult kept = run({"--keep", "hits.txt"});
+    EXPECT_EQ(kept.exitCode, 10);
+    EXPECT_EQ(outputLines(kept).at(0), "hits.txt line 1: " + shownOf(c.line) +
+                                           ": its fields do not match the record (edited?), "
+                                           "left alone");
+    EXPECT_EQ(text("KEEP.LOG"), "");
   }
 
   // Fields 10 and 11 as a hand may leave them: another file named as the board's, the board's
