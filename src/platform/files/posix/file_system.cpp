@@ -251,9 +251,12 @@ Result FileSystem::openFile(std::string_view path, OpenMode mode, Creation creat
                              "a pipe, not a file that can be changed in place", found);
     }
     // Reads wait for what comes (a device, a FIFO's writer); a break ends the wait. A pipe has
-    // no positions: it is read as a stream.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (pipe) posix::holdAsStream(fd);
+    // no positions: it is read as a stream, which waits for it itself (its open is ours alone).
+    if (pipe) {
+      posix::holdAsStream(fd);
+    } else {
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
   }
   file = fd;
   return Result{dosError::kNone, {}, found};

@@ -1,5 +1,6 @@
 #include "platform/files/posix/stream_file.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,16 @@ std::map<int, Stream>& streams() {
   return held;
 }
 
+// Waits a while for `fd` to have bytes, or its end, to read: EINTR when a break came, before
+// the wait began (so that it cut no call short) or during it; else 0, and the read is tried
+// again.
+int awaitReadable(int fd) {
+  if (breakRequested()) return EINTR;
+  pollfd wanted{.fd = fd, .events = POLLIN, .revents = 0};
+  if (::poll(&wanted, 1, 100) < 0 && errno != EINTR) return errno;
+  return breakRequested() ? EINTR : 0;
+}
+
 // Reads on until `stream` holds `wanted` bytes or has ended. A signal that breaks the run ends
 // the wait; any other is waited through.
 int fill(int fd, Stream& stream, std::uint64_t wanted) {
@@ -35,6 +46,8 @@ int fill(int fd, Stream& stream, std::uint64_t wanted) {
       stream.bytes.append(chunk, static_cast<std::size_t>(count));
     } else if (count == 0) {
       stream.ended = true;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (const int error = awaitReadable(fd); error != 0) return error;
     } else if (errno == EINTR && !breakRequested()) {
       continue;
     } else {

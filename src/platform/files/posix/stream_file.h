@@ -14,7 +14,8 @@ namespace postsift::platform::posix {
 inline constexpr int kStreamTooLong = -1;
 inline constexpr std::uint64_t kMostStreamBytes = 64u << 20;
 
-// `fd` (blocking) is read as a stream from now on, until forgotten at its close.
+// `fd` (opened O_NONBLOCK, an open of our own) is read as a stream from now on, until forgotten
+// at its close.
 void holdAsStream(int fd);
 bool isStream(int fd);
 void forgetStream(int fd);
